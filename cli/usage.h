@@ -1,0 +1,19 @@
+// The usage and help texts, each written to standard error in one piece.
+#pragma once
+
+#include <string_view>
+
+#include "platform/terminal.h"
+
+namespace ravlin {
+
+void usage(Terminal& terminal);
+// reason is written as it is, a "%" included.
+void usage_verb(Terminal& terminal, std::string_view reason);
+void usage_help(Terminal& terminal);
+void usage_add(Terminal& terminal);
+void usage_add_missing_object(Terminal& terminal);
+void usage_remove(Terminal& terminal);
+void usage_remove_missing_object(Terminal& terminal);
+
+}  // namespace ravlin

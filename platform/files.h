@@ -1,0 +1,61 @@
+// Files: existence, kinds, file URLs, modification dates and alias records.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravlin {
+
+// A reference to an item that could be looked up (without following a final
+// symbolic link). Opaque to callers outside the platform.
+struct FileRef {
+  std::string path;
+  friend bool operator==(const FileRef&, const FileRef&) = default;
+};
+
+struct CatalogInfo {
+  // Content-modification date, in seconds relative to 2001-01-01 00:00:00 UTC.
+  double contentModificationDate = 0;
+  // The folder that holds the item; nullopt for "/".
+  std::optional<FileRef> parent;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Whether something exists at path, following symbolic links. Never fails.
+  virtual bool fileExists(std::string_view path) = 0;
+
+  // nullopt when nothing exists at path; else whether it is a folder
+  // (following symbolic links).
+  virtual std::optional<bool> directoryAt(std::string_view path) = 0;
+
+  // The absolute string of the file URL for path: escaped, with a closing "/"
+  // for a folder. Never fails.
+  virtual std::string fileURLString(std::string_view path) = 0;
+
+  // The string made from a path's file-system bytes; nullopt when the bytes
+  // cannot be read as a string.
+  virtual std::optional<std::string> stringWithFileSystemRepresentation(std::string_view bytes) = 0;
+
+  // The path's bytes as the file system takes them.
+  virtual std::string fileSystemRepresentation(std::string_view path) = 0;
+
+  // A reference to the item at path, or nullopt when the path itself cannot
+  // be looked up.
+  virtual std::optional<FileRef> fileRef(std::string_view path) = 0;
+
+  // The item's content-modification date and its holding folder; nullopt when
+  // the item can no longer be looked up.
+  virtual std::optional<CatalogInfo> catalogInfo(const FileRef& ref) = 0;
+
+  // The bytes of a new alias record for the item; nullopt when it cannot be
+  // made. The caller owns the bytes.
+  virtual std::optional<std::vector<std::uint8_t>> newAlias(const FileRef& ref) = 0;
+};
+
+}  // namespace ravlin

@@ -1,0 +1,32 @@
+// The preferences store: property-list values kept by application id and key.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/plist/value.h"
+
+namespace ravlin {
+
+class PreferencesStore {
+ public:
+  virtual ~PreferencesStore() = default;
+
+  // A copy of the value stored under key for the application, owned by the
+  // caller; nullopt when the key has no value or the application's values
+  // cannot be read. May block: the first read of an application's values
+  // takes the lock that keeps concurrent edits apart, held until
+  // appSynchronize or the end of the process.
+  virtual std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) = 0;
+
+  // Replaces the in-memory value of key; nothing reaches the disk before
+  // appSynchronize. The store keeps its own copy. Never fails.
+  virtual void setAppValue(std::string_view key, plist::Value value, std::string_view appId) = 0;
+
+  // Writes the application's values to permanent storage. True when they
+  // reached the disk (or nothing was set); false leaves what was stored before
+  // as it was. Releases the application's lock either way. Blocks on disk I/O.
+  virtual bool appSynchronize(std::string_view appId) = 0;
+};
+
+}  // namespace ravlin

@@ -1,0 +1,242 @@
+#include "tests/support/e2e.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+namespace ravlin::testing {
+
+namespace {
+
+constexpr const char* kTestUser = "ravlin-test";
+
+struct Ids {
+  uid_t uid;
+  gid_t gid;
+};
+
+Ids makeTestUser() {
+  if (::geteuid() != 0) return {::getuid(), ::getgid()};
+  if (::getpwnam(kTestUser) == nullptr) {
+    RunResult r = runProgram({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell",
+                              "/usr/sbin/nologin", kTestUser},
+                             RunOptions{{}, true, 60});
+    // Another test process may have made it meanwhile.
+    if (r.status != 0 && ::getpwnam(kTestUser) == nullptr) {
+      throw std::runtime_error("cannot create the test user: " + r.err);
+    }
+  }
+  const passwd* pw = ::getpwnam(kTestUser);
+  if (pw == nullptr) throw std::runtime_error("no test user");
+  return {pw->pw_uid, pw->pw_gid};
+}
+
+const Ids& testIds() {
+  static const Ids ids = makeTestUser();
+  return ids;
+}
+
+std::string makeTempFolder(const char* prefix) {
+  std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+  }
+  return pattern;
+}
+
+void readAll(int outFd, int errFd, std::string& out, std::string& err, pid_t child, int timeoutSeconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  int open = 2;
+  bool killed = false;
+  while (open > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 && !killed) {
+      ::kill(child, SIGKILL);
+      killed = true;
+    }
+    int n = ::poll(fds, 2, killed ? 1000 : static_cast<int>(std::min<long>(left.count(), 1000)));
+    if (n < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+      if (got > 0) {
+        (i == 0 ? out : err).append(buf, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+int lchownTarget(const char* path, const struct stat*, int, FTW*) {
+  // Best effort: a file that vanished meanwhile needs no owner.
+  (void)::lchown(path, testIds().uid, testIds().gid);
+  return 0;
+}
+
+int removeEntry(const char* path, const struct stat*, int, FTW*) {
+  ::remove(path);
+  return 0;
+}
+
+}  // namespace
+
+uid_t testUserId() {
+  return testIds().uid;
+}
+
+gid_t testGroupId() {
+  return testIds().gid;
+}
+
+std::string reachableCopy(const std::string& builtPath) {
+  static std::mutex mu;
+  static std::map<std::string, std::string> copies;
+  static const std::string folder = [] {
+    std::string f = makeTempFolder("ravlin-bin-");
+    ::chmod(f.c_str(), 0755);
+    return f;
+  }();
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = copies.find(builtPath);
+  if (it != copies.end()) return it->second;
+  std::filesystem::path source(builtPath);
+  std::string target = folder + "/" + source.filename().string();
+  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+  ::chmod(target.c_str(), 0755);
+  copies[builtPath] = target;
+  return target;
+}
+
+const std::string& ravlinBinary() {
+  static const std::string path = reachableCopy(RAVLIN_BINARY);
+  return path;
+}
+
+RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& options) {
+  RunResult result;
+  int outPipe[2];
+  int errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin"};
+  for (const auto& [k, v] : options.env) envStrings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (auto& s : args) argp.push_back(s.data());
+  argp.push_back(nullptr);
+  bool switchUser = !options.asRoot && ::geteuid() == 0;
+  Ids ids{0, 0};
+  if (switchUser) ids = testIds();
+
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::dup2(outPipe[1], 1);
+    ::dup2(errPipe[1], 2);
+    int devnull = ::open("/dev/null", O_RDONLY);
+    if (devnull >= 0) ::dup2(devnull, 0);
+    ::setpgid(0, 0);
+    if (switchUser) {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(ids.gid, ids.gid, ids.gid) != 0 ||
+          ::setresuid(ids.uid, ids.uid, ids.uid) != 0) {
+        ::_exit(126);
+      }
+    }
+    ::execve(argp[0], argp.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  readAll(outPipe[0], errPipe[0], result.out, result.err, child, options.timeoutSeconds);
+  ::close(outPipe[0]);
+  ::close(errPipe[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+Sandbox::Sandbox() : home_(makeTempFolder("ravlin-home-")) {
+  ::chmod(home_.c_str(), 0755);
+  handOver();
+}
+
+Sandbox::~Sandbox() {
+  ::nftw(home_.c_str(), removeEntry, 32, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string Sandbox::path(std::string_view relative) const {
+  return home_ + "/" + std::string(relative);
+}
+
+std::string Sandbox::preferencesFile(std::string_view appId) const {
+  return path("Library/Preferences/" + std::string(appId) + ".plist");
+}
+
+void Sandbox::makeDirectories(std::string_view relative) const {
+  std::filesystem::create_directories(path(relative));
+}
+
+void Sandbox::writeFile(std::string_view relative, std::string_view bytes) const {
+  std::filesystem::path p(path(relative));
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string Sandbox::readFile(std::string_view relative) const {
+  std::ifstream f(path(relative), std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void Sandbox::handOver() const {
+  if (::geteuid() == 0) ::nftw(home_.c_str(), lchownTarget, 32, FTW_PHYS);
+}
+
+RunResult Sandbox::run(const std::vector<std::string>& args, RunOptions options) const {
+  std::vector<std::string> argv = {ravlinBinary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runAsUser(argv, std::move(options));
+}
+
+RunResult Sandbox::runAsUser(const std::vector<std::string>& argv, RunOptions options) const {
+  handOver();
+  options.env["HOME"] = home_;
+  return runProgram(argv, options);
+}
+
+RunResult runPython(std::string_view script, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/python3", "-c", std::string(script)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(argv, RunOptions{{}, true, 60});
+}
+
+}  // namespace ravlin::testing

@@ -1,0 +1,158 @@
+#include "tests/support/fake_platform.h"
+
+#include "platform/paths.h"
+
+namespace ravlin::testing {
+
+std::optional<plist::Value> FakePreferences::copyAppValue(std::string_view key, std::string_view appId) {
+  calls.push_back("copy " + std::string(key));
+  auto pending = pending_.find(appId);
+  const plist::Dictionary* values = nullptr;
+  if (pending != pending_.end()) {
+    values = &pending->second;
+  } else if (auto it = stored.find(appId); it != stored.end()) {
+    values = &it->second;
+  }
+  if (values == nullptr) return std::nullopt;
+  const plist::Value* v = values->find(key);
+  if (v == nullptr) return std::nullopt;
+  return *v;
+}
+
+void FakePreferences::setAppValue(std::string_view key, plist::Value value, std::string_view appId) {
+  calls.push_back("set " + std::string(key));
+  auto it = pending_.find(appId);
+  if (it == pending_.end()) {
+    auto s = stored.find(appId);
+    it = pending_.emplace(std::string(appId), s == stored.end() ? plist::Dictionary() : s->second).first;
+  }
+  it->second.set(std::string(key), std::move(value));
+}
+
+bool FakePreferences::appSynchronize(std::string_view appId) {
+  calls.emplace_back("sync");
+  ++synchronizations;
+  auto it = pending_.find(appId);
+  if (it == pending_.end()) return !failSynchronize;
+  if (failSynchronize) {
+    pending_.erase(it);
+    return false;
+  }
+  ++writes;
+  stored[std::string(appId)] = std::move(it->second);
+  pending_.erase(it);
+  return true;
+}
+
+std::optional<plist::Value> FakeBundles::infoValue(std::string_view bundlePath, std::string_view key) {
+  lookups.push_back(std::string(bundlePath) + " " + std::string(key));
+  auto it = bundles.find(bundlePath);
+  if (it == bundles.end()) return std::nullopt;
+  const plist::Value* v = it->second.find(key);
+  if (v == nullptr) return std::nullopt;
+  return *v;
+}
+
+bool FakeFiles::fileExists(std::string_view path) {
+  return items.find(path) != items.end();
+}
+
+std::optional<bool> FakeFiles::directoryAt(std::string_view path) {
+  auto it = items.find(path);
+  if (it == items.end()) return std::nullopt;
+  return it->second.directory;
+}
+
+std::string FakeFiles::fileURLString(std::string_view path) {
+  auto it = items.find(path);
+  return paths::fileURLStringForPath(path, it != items.end() && it->second.directory);
+}
+
+std::optional<std::string> FakeFiles::stringWithFileSystemRepresentation(std::string_view bytes) {
+  return std::string(bytes);
+}
+
+std::string FakeFiles::fileSystemRepresentation(std::string_view path) {
+  return std::string(path);
+}
+
+std::optional<FileRef> FakeFiles::fileRef(std::string_view path) {
+  auto it = items.find(path);
+  if (it == items.end() || !it->second.lookable) return std::nullopt;
+  return FileRef{std::string(path)};
+}
+
+std::optional<CatalogInfo> FakeFiles::catalogInfo(const FileRef& ref) {
+  if (failCatalogInfo.count(ref.path) != 0) return std::nullopt;
+  auto it = items.find(ref.path);
+  if (it == items.end()) return std::nullopt;
+  CatalogInfo info;
+  info.contentModificationDate = it->second.modificationDate;
+  if (ref.path != "/") {
+    auto slash = ref.path.find_last_of('/');
+    std::string parent = slash == 0 ? "/" : ref.path.substr(0, slash);
+    info.parent = FileRef{parent};
+  }
+  return info;
+}
+
+std::optional<std::vector<std::uint8_t>> FakeFiles::newAlias(const FileRef& ref) {
+  if (failAlias) return std::nullopt;
+  ++aliasesMade;
+  return std::vector<std::uint8_t>(ref.path.begin(), ref.path.end());
+}
+
+int FakeProcesses::getNextProcess(ProcessSerialNumber& psn) {
+  if (psn == ProcessSerialNumber{0, 0}) {
+    if (snapshots.empty()) return kProcNotFound;
+    std::size_t index = std::min(static_cast<std::size_t>(walks), snapshots.size() - 1);
+    current_ = &snapshots[index];
+    ++walks;
+    if (current_->empty()) return kProcNotFound;
+    psn.lowLongOfPSN = 1;
+    return kNoErr;
+  }
+  if (current_ == nullptr || psn.lowLongOfPSN >= current_->size()) return kProcNotFound;
+  ++psn.lowLongOfPSN;
+  return kNoErr;
+}
+
+const FakeProcess* FakeProcesses::at(const ProcessSerialNumber& psn) const {
+  if (current_ == nullptr || psn.lowLongOfPSN == 0 || psn.lowLongOfPSN > current_->size()) return nullptr;
+  return &(*current_)[psn.lowLongOfPSN - 1];
+}
+
+std::optional<plist::Dictionary> FakeProcesses::processInformation(const ProcessSerialNumber& psn) {
+  const FakeProcess* p = at(psn);
+  if (p == nullptr || !p->informationReadable) return std::nullopt;
+  plist::Dictionary info;
+  info.set("pid", plist::Value::integer(p->pid));
+  if (p->bundleIdentifier) info.set("CFBundleIdentifier", *p->bundleIdentifier);
+  return info;
+}
+
+std::optional<std::int32_t> FakeProcesses::processPID(const ProcessSerialNumber& psn) {
+  const FakeProcess* p = at(psn);
+  if (p == nullptr || !p->pidReadable) return std::nullopt;
+  return p->pid;
+}
+
+int FakeQuitEvents::sendQuitEvent(std::uint32_t signature) {
+  sent.push_back(signature);
+  return result;
+}
+
+int FakeSignals::sendSignal(std::int32_t pid, Signal signal) {
+  sent.emplace_back(pid, signal);
+  return failing.count(signal) != 0 ? -1 : 0;
+}
+
+void FakeSignals::pause(long seconds, long nanoseconds) {
+  pauses.emplace_back(seconds, nanoseconds);
+}
+
+void FakeSignals::resumeOnInterrupt(std::int32_t pid) {
+  guarded = pid;
+}
+
+}  // namespace ravlin::testing

@@ -1,0 +1,145 @@
+// In-memory fakes of every platform service. Each records the calls made to
+// it and can be told to fail; FakePlatform hands them down as one Platform.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace ravlin::testing {
+
+class FakePreferences final : public PreferencesStore {
+ public:
+  std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) override;
+  void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
+  bool appSynchronize(std::string_view appId) override;
+
+  // What is "on disk" for each application; tests seed it and read it back.
+  std::map<std::string, plist::Dictionary, std::less<>> stored;
+  bool failSynchronize = false;
+
+  // "copy KEY", "set KEY", "sync", in call order.
+  std::vector<std::string> calls;
+  int synchronizations = 0;
+  int writes = 0;
+
+ private:
+  std::map<std::string, plist::Dictionary, std::less<>> pending_;
+};
+
+class FakeBundles final : public BundleInfo {
+ public:
+  std::optional<plist::Value> infoValue(std::string_view bundlePath, std::string_view key) override;
+
+  // Information lists by bundle path.
+  std::map<std::string, plist::Dictionary, std::less<>> bundles;
+  std::vector<std::string> lookups;  // "PATH KEY"
+};
+
+struct FakeItem {
+  bool directory = false;
+  double modificationDate = 0;  // seconds since 2001-01-01
+  bool lookable = true;         // false: exists, but no reference can be made
+};
+
+class FakeFiles final : public FileSystem {
+ public:
+  bool fileExists(std::string_view path) override;
+  std::optional<bool> directoryAt(std::string_view path) override;
+  std::string fileURLString(std::string_view path) override;
+  std::optional<std::string> stringWithFileSystemRepresentation(std::string_view bytes) override;
+  std::string fileSystemRepresentation(std::string_view path) override;
+  std::optional<FileRef> fileRef(std::string_view path) override;
+  std::optional<CatalogInfo> catalogInfo(const FileRef& ref) override;
+  std::optional<std::vector<std::uint8_t>> newAlias(const FileRef& ref) override;
+
+  std::map<std::string, FakeItem, std::less<>> items;
+  std::set<std::string, std::less<>> failCatalogInfo;  // paths whose catalog lookup fails
+  bool failAlias = false;
+  int aliasesMade = 0;
+};
+
+struct FakeProcess {
+  std::int32_t pid = 0;
+  std::optional<std::string> bundleIdentifier;
+  bool informationReadable = true;
+  bool pidReadable = true;
+};
+
+// Each walk of the table (a getNextProcess from {0, 0}) sees the next snapshot;
+// the last one stays once reached.
+class FakeProcesses final : public ProcessTable {
+ public:
+  int getNextProcess(ProcessSerialNumber& psn) override;
+  std::optional<plist::Dictionary> processInformation(const ProcessSerialNumber& psn) override;
+  std::optional<std::int32_t> processPID(const ProcessSerialNumber& psn) override;
+
+  std::vector<std::vector<FakeProcess>> snapshots;
+  int walks = 0;
+
+ private:
+  const std::vector<FakeProcess>* current_ = nullptr;
+  const FakeProcess* at(const ProcessSerialNumber& psn) const;
+};
+
+class FakeQuitEvents final : public QuitEvents {
+ public:
+  int sendQuitEvent(std::uint32_t signature) override;
+  int result = 0;
+  std::vector<std::uint32_t> sent;
+};
+
+class FakeSignals final : public Signals {
+ public:
+  int sendSignal(std::int32_t pid, Signal signal) override;
+  void pause(long seconds, long nanoseconds) override;
+  void resumeOnInterrupt(std::int32_t pid) override;
+
+  std::set<Signal> failing;
+  std::vector<std::pair<std::int32_t, Signal>> sent;
+  std::vector<std::pair<long, long>> pauses;
+  std::int32_t guarded = 0;
+};
+
+class FakeUsers final : public Users {
+ public:
+  std::uint32_t realUserId() override { return uid; }
+  std::uint32_t effectiveUserId() override { return euid; }
+  std::uint32_t uid = 501;
+  std::uint32_t euid = 501;
+};
+
+// Thrown by FakeTerminal::exitProcess so a test can see the status.
+struct FakeExit {
+  int status;
+};
+
+class FakeTerminal final : public Terminal {
+ public:
+  void writeError(std::string_view text) override { err.append(text); }
+  [[noreturn]] void exitProcess(int status) override { throw FakeExit{status}; }
+  std::string err;
+};
+
+struct FakePlatform {
+  FakePreferences preferences;
+  FakeBundles bundles;
+  FakeFiles files;
+  FakeProcesses processes;
+  FakeQuitEvents quitEvents;
+  FakeSignals signals;
+  FakeUsers users;
+  FakeTerminal terminal;
+
+  Platform platform() {
+    return Platform{preferences, bundles, files, processes, quitEvents, signals, users, terminal};
+  }
+};
+
+}  // namespace ravlin::testing
