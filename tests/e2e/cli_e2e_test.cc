@@ -1,3 +1,50 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/support/cli_cases.h"
 #include "tests/support/e2e.h"
-TEST(Cli, Builds) { ravlin::testing::Sandbox s; auto r = s.run({"help"}); EXPECT_EQ(r.status, 0); }
+
+namespace ravlin::testing {
+namespace {
+
+TEST(CliEndToEnd, AnswersEveryCommandLineWithoutAnEdit) {
+  Sandbox sandbox;
+  for (const auto& c : cliCasesWithoutEdit()) {
+    SCOPED_TRACE(c.name);
+    RunResult r = sandbox.run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    if (c.parserDiagnostic == nullptr) {
+      EXPECT_EQ(r.err, c.err);
+    } else {
+      // The parser's diagnostic comes first, on a line of its own.
+      std::string text = c.err;
+      ASSERT_GE(r.err.size(), text.size()) << r.err;
+      EXPECT_EQ(r.err.substr(r.err.size() - text.size()), text);
+      std::string diagnostic = r.err.substr(0, r.err.size() - text.size());
+      EXPECT_NE(diagnostic.find(c.parserDiagnostic), std::string::npos) << diagnostic;
+    }
+  }
+  // None of these runs may leave anything behind in HOME.
+  EXPECT_EQ(sandbox.readFile("Library/Preferences/com.apple.dock.plist"), "");
+}
+
+TEST(CliEndToEnd, RefusesTheSuperUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  Sandbox sandbox;
+  static const std::vector<std::vector<std::string>> commandLines = {
+      {}, {"help"}, {"-help", "help"}, {"add", "-no-kill", "/tmp"}, {"remove", "-bogus", "x"}};
+  for (const auto& args : commandLines) {
+    std::vector<std::string> argv = {ravlinBinary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult r = runProgram(argv, RunOptions{{{"HOME", sandbox.home()}}, true, 60});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kSuperUserText);
+  }
+}
+
+}  // namespace
+}  // namespace ravlin::testing

@@ -1,0 +1,74 @@
+// The usage and help texts as a user sees them on standard error, written out
+// by hand so that the tests do not share the tool's own copy.
+#pragma once
+
+namespace ravlin::testing {
+
+inline constexpr const char* kShortUsageText =
+    "Usage: ravlin <verb> <options>\n"
+    "<verb> is one of the following:\n"
+    "help\n"
+    "add\n"
+    "remove\n";
+
+inline constexpr const char* kMissingVerbText =
+    "ravli: missing verb\n"
+    "Usage: ravlin <verb> <options>\n"
+    "<verb> is one of the following:\n"
+    "help\n"
+    "add\n"
+    "remove\n";
+
+inline constexpr const char* kVerbNotRecognizedText =
+    "ravli: verb not recognized\n"
+    "Usage: ravlin <verb> <options>\n"
+    "<verb> is one of the following:\n"
+    "help\n"
+    "add\n"
+    "remove\n";
+
+inline constexpr const char* kUsageText =
+    "Usage: ravlin <verb> <options>\n"
+    "<verb> is one of the following:\n"
+    "help\n"
+    "add\n"
+    "remove\n"
+    "\n"
+    "Usage: ravli add [options] <path>\n"
+    "       ravli add -help\n"
+    "\n"
+    "Usage: ravli remove [options] <path|name>\n"
+    "       ravli remove -help\n"
+    "\n";
+
+inline constexpr const char* kUsageHelpText = "help\t\tdisplay more detailed help\n";
+
+inline constexpr const char* kUsageAddText =
+    "ravlin add: add item to the Dock\n"
+    "Usage: ravli add <path>\n"
+    "Common options:\n"
+    "   -no-kill             Do not kill and relaunch the Dock\n"
+    "   -no-duplicate        Remove existing application items with the same bundle-identifier\n";
+
+inline constexpr const char* kUsageAddMissingObjectText =
+    "ravlin: add: missing <path>\n"
+    "Usage: ravli add [options] <path>\n"
+    "       ravli add -help\n";
+
+inline constexpr const char* kUsageRemoveText =
+    "ravlin remove: remove item(s) from the Dock\n"
+    "Usage: ravli remove <path|name>\n"
+    "Common options:\n"
+    "   -no-kill             Do not kill and relaunch the Dock\n"
+    "   -bundle-identifier   Look for items with a bundle-identifier identical to name\n"
+    "   -regex               Evaluate path|name as a regular expression\n"
+    "\n";
+
+inline constexpr const char* kUsageRemoveMissingObjectText =
+    "ravlin: remove: missing <path>\n"
+    "Usage: ravli remove [options] <path|name>\n"
+    "       ravli remove -help\n";
+
+inline constexpr const char* kSuperUserText = "ravlin: super-user not permitted for your own good\n";
+
+}  // namespace ravlin::testing
