@@ -1,13 +1,13 @@
 #include "cli/driver.h"
 
+#include "cli/usage.h"
+#include "tiles/constants.h"
+#include "tiles/rv_utility.h"
+
 #include <getopt.h>
 
 #include <cstring>
 #include <string_view>
-
-#include "cli/usage.h"
-#include "tiles/constants.h"
-#include "tiles/rv_utility.h"
 
 namespace ravlin {
 
@@ -108,7 +108,8 @@ int ravlinMain(const Platform& platform, int argc, char* argv[]) {
   }
 
   const char* argument = argv[optind];
-  ItemString item = platform.files.stringWithFileSystemRepresentation(std::string_view(argument, std::strlen(argument)));
+  ItemString item =
+      platform.files.stringWithFileSystemRepresentation(std::string_view(argument, std::strlen(argument)));
 
   if (noKillFlag != 0) return runEdit(platform, verb, item, options) ? 0 : 1;
 

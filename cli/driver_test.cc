@@ -1,12 +1,12 @@
 #include "cli/driver.h"
 
+#include "tests/support/cli_cases.h"
+#include "tests/support/fake_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "tests/support/cli_cases.h"
-#include "tests/support/fake_platform.h"
 
 namespace ravlin {
 namespace {

@@ -1,9 +1,9 @@
 // The usage and help texts, each written to standard error in one piece.
 #pragma once
 
-#include <string_view>
-
 #include "platform/terminal.h"
+
+#include <string_view>
 
 namespace ravlin {
 

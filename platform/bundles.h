@@ -1,10 +1,10 @@
 // Bundle information: values from a bundle's information property list.
 #pragma once
 
+#include "platform/plist/value.h"
+
 #include <optional>
 #include <string_view>
-
-#include "platform/plist/value.h"
 
 namespace ravlin {
 

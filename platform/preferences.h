@@ -1,10 +1,10 @@
 // The preferences store: property-list values kept by application id and key.
 #pragma once
 
+#include "platform/plist/value.h"
+
 #include <optional>
 #include <string_view>
-
-#include "platform/plist/value.h"
 
 namespace ravlin {
 

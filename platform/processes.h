@@ -1,10 +1,10 @@
 // The process table and the quit event.
 #pragma once
 
+#include "platform/plist/value.h"
+
 #include <cstdint>
 #include <optional>
-
-#include "platform/plist/value.h"
 
 namespace ravlin {
 

@@ -2,6 +2,10 @@
 #include "tiles/rv_utility.h"
 
 namespace ravlin {
-bool RVUtility::removeTileWithItemAtPath(const Platform&, const ItemString&, unsigned) { return false; }
-bool RVUtility::removeTiteWithItemAtPath(const Platform&, const ItemString&, unsigned, unsigned) { return false; }
+bool RVUtility::removeTileWithItemAtPath(const Platform&, const ItemString&, unsigned) {
+  return false;
+}
+bool RVUtility::removeTiteWithItemAtPath(const Platform&, const ItemString&, unsigned, unsigned) {
+  return false;
+}
 }  // namespace ravlin

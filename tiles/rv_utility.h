@@ -3,11 +3,11 @@
 // control in dockproc/.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "platform/platform.h"
 
 namespace ravlin {
 

@@ -2,11 +2,11 @@
 // formats. Pure functions over bytes: no file or other system access.
 #pragma once
 
+#include "platform/plist/value.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/plist/value.h"
 
 namespace ravlin::plist {
 
@@ -15,7 +15,7 @@ enum class Format { kBinary, kXml };
 struct ParseResult {
   std::optional<Value> value;  // nullopt on failure
   Format format = Format::kBinary;
-  std::string error;           // why it failed; empty on success
+  std::string error;  // why it failed; empty on success
 };
 
 // Reads either format, told apart by the "bplist00" magic. Malformed input

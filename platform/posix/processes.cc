@@ -6,7 +6,9 @@ namespace {
 class PosixProcessTable final : public ProcessTable {
  public:
   int getNextProcess(ProcessSerialNumber&) override { return kProcNotFound; }
-  std::optional<plist::Dictionary> processInformation(const ProcessSerialNumber&) override { return std::nullopt; }
+  std::optional<plist::Dictionary> processInformation(const ProcessSerialNumber&) override {
+    return std::nullopt;
+  }
   std::optional<std::int32_t> processPID(const ProcessSerialNumber&) override { return std::nullopt; }
 };
 class PosixQuitEvents final : public QuitEvents {

@@ -1,9 +1,9 @@
+#include "platform/posix/posix_services.h"
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-
-#include "platform/posix/posix_services.h"
 
 namespace ravlin {
 
@@ -17,9 +17,7 @@ class PosixUsers final : public Users {
 
 class PosixTerminal final : public Terminal {
  public:
-  void writeError(std::string_view text) override {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-  }
+  void writeError(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
   [[noreturn]] void exitProcess(int status) override {
     std::fflush(stderr);
     std::exit(status);

@@ -1,10 +1,11 @@
+#include "tests/support/cli_cases.h"
+#include "tests/support/e2e.h"
+
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <string>
-
-#include "tests/support/cli_cases.h"
-#include "tests/support/e2e.h"
 
 namespace ravlin::testing {
 namespace {

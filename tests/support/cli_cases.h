@@ -2,10 +2,10 @@
 // must see; shared by the in-process and the end-to-end tests.
 #pragma once
 
+#include "tests/support/usage_texts.h"
+
 #include <string>
 #include <vector>
-
-#include "tests/support/usage_texts.h"
 
 namespace ravlin::testing {
 
@@ -41,14 +41,22 @@ inline const std::vector<CliCase>& cliCasesWithoutEdit() {
       {"add help before verb", {"-he", "add"}, kUsageAddText, 0},
       {"remove without item", {"remove"}, kUsageRemoveMissingObjectText, 1},
       {"remove-prefixed verb without item", {"removeall"}, kUsageRemoveMissingObjectText, 1},
-      {"remove with options but no item", {"remove", "-regex", "--bundle-identifier"},
-       kUsageRemoveMissingObjectText, 1},
+      {"remove with options but no item",
+       {"remove", "-regex", "--bundle-identifier"},
+       kUsageRemoveMissingObjectText,
+       1},
       {"remove help", {"remove", "--help"}, kUsageRemoveText, 0},
       {"unknown option skipped", {"-bogus", "help"}, kUsageText, 0, "unrecognized option '-bogus'"},
-      {"unknown option after verb skipped", {"remove", "-frob"}, kUsageRemoveMissingObjectText, 1,
+      {"unknown option after verb skipped",
+       {"remove", "-frob"},
+       kUsageRemoveMissingObjectText,
+       1,
        "unrecognized option '-frob'"},
       {"ambiguous abbreviation skipped", {"-no", "help"}, kUsageText, 0, "option '-no' is ambiguous"},
-      {"option with argument refused", {"-help=yes", "help"}, kUsageText, 0,
+      {"option with argument refused",
+       {"-help=yes", "help"},
+       kUsageText,
+       0,
        "option '-help' doesn't allow an argument"},
   };
   return cases;

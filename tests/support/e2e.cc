@@ -34,9 +34,9 @@ struct Ids {
 Ids makeTestUser() {
   if (::geteuid() != 0) return {::getuid(), ::getgid()};
   if (::getpwnam(kTestUser) == nullptr) {
-    RunResult r = runProgram({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell",
-                              "/usr/sbin/nologin", kTestUser},
-                             RunOptions{{}, true, 60});
+    RunResult r = runProgram(
+        {"/usr/sbin/useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kTestUser},
+        RunOptions{{}, true, 60});
     // Another test process may have made it meanwhile.
     if (r.status != 0 && ::getpwnam(kTestUser) == nullptr) {
       throw std::runtime_error("cannot create the test user: " + r.err);
@@ -66,7 +66,8 @@ void readAll(int outFd, int errFd, std::string& out, std::string& err, pid_t chi
   int open = 2;
   bool killed = false;
   while (open > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 && !killed) {
       ::kill(child, SIGKILL);
       killed = true;

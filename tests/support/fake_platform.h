@@ -2,6 +2,8 @@
 // it and can be told to fail; FakePlatform hands them down as one Platform.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -9,8 +11,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/platform.h"
 
 namespace ravlin::testing {
 
