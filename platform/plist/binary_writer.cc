@@ -35,10 +35,10 @@ void appendInteger(std::string& out, std::uint64_t v) {
 
 void appendHeader(std::string& out, unsigned char type, std::uint64_t count) {
   if (count < 15) {
-    out.push_back(static_cast<char>(type << 4 | count));
+    out.push_back(static_cast<char>((unsigned{type} << 4) | static_cast<unsigned>(count)));
     return;
   }
-  out.push_back(static_cast<char>(type << 4 | 0x0F));
+  out.push_back(static_cast<char>((unsigned{type} << 4) | 0x0Fu));
   appendInteger(out, count);
 }
 

@@ -17,15 +17,16 @@ class PosixBundleInfo final : public BundleInfo {
     const std::string bundle(bundlePath);
     struct stat info {};
     if (bundle.empty() || ops.stat(bundle.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    // The first list that reads as a dictionary is the bundle's.
     for (const char* list : {"/Contents/Info.plist", "/Info.plist"}) {
       int error = 0;
       std::optional<std::string> bytes = readRegularFile(ops, bundle + list, error);
       if (!bytes) continue;
       plist::ParseResult parsed = plist::parse(*bytes);
       if (!parsed.value || parsed.value->asDictionary() == nullptr) continue;
-      const plist::Value* value = parsed.value->asDictionary()->find(key);
+      plist::Value* value = parsed.value->asDictionary()->find(key);
       if (value == nullptr) return std::nullopt;
-      return *value;
+      return std::move(*value);
     }
     return std::nullopt;
   }

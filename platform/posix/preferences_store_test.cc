@@ -1,0 +1,571 @@
+#include "platform/posix/preferences_store.h"
+
+#include "platform/plist/codec.h"
+#include "tests/support/e2e.h"
+#include "tests/support/sample_dock.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace ravlin {
+namespace {
+
+namespace fs = std::filesystem;
+using plist::Value;
+
+constexpr const char* kDock = "com.apple.dock";
+
+std::string readFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& p, std::string_view bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+mode_t modeOf(const fs::path& p) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(p.c_str(), &info), 0) << p;
+  return info.st_mode & 07777;
+}
+
+std::set<std::string> entries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// True when nobody holds the lock file's lock.
+bool lockIsFree(const fs::path& lockFile) {
+  int fd = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+class TempHome {
+ public:
+  TempHome() {
+    std::string pattern = (fs::temp_directory_path() / "ravlin-store-XXXXXX").string();
+    home_ = ::mkdtemp(pattern.data());
+  }
+  ~TempHome() { fs::remove_all(home_); }
+  const fs::path& home() const { return home_; }
+  fs::path folder() const { return home_ / "Library/Preferences"; }
+  fs::path file(std::string_view app = kDock) const { return folder() / (std::string(app) + ".plist"); }
+
+ private:
+  fs::path home_;
+};
+
+// Forwards to the real calls, records each, and fails the ones a test picks.
+class FaultyFileOps final : public FileOps {
+ public:
+  struct Call {
+    std::string op;
+    std::string path;  // for calls on a descriptor, the path it was opened with
+    int flags = 0;
+  };
+  // Gives the errno to fail the call with, or 0 to make it.
+  std::function<int(const Call&)> inject = [](const Call&) { return 0; };
+  // Bytes a write may take before it is cut short; unlimited when negative.
+  long writeLimit = -1;
+  std::vector<Call> calls;
+
+  int open(const char* path, int flags, mode_t mode) override {
+    if (fail({"open", path, flags})) return -1;
+    const int fd = real().open(path, flags, mode);
+    if (fd >= 0) paths_[fd] = path;
+    return fd;
+  }
+  ssize_t read(int fd, void* buffer, std::size_t count) override {
+    return fail({"read", paths_[fd]}) ? -1 : real().read(fd, buffer, count);
+  }
+  ssize_t write(int fd, const void* buffer, std::size_t count) override {
+    if (fail({"write", paths_[fd]})) return -1;
+    if (writeLimit >= 0 && count > static_cast<std::size_t>(writeLimit))
+      count = static_cast<std::size_t>(writeLimit);
+    const ssize_t n = real().write(fd, buffer, count);
+    if (writeLimit >= 0 && n > 0) writeLimit -= n;
+    return n;
+  }
+  int fstat(int fd, struct stat* info) override {
+    return fail({"fstat", paths_[fd]}) ? -1 : real().fstat(fd, info);
+  }
+  int stat(const char* path, struct stat* info) override {
+    return fail({"stat", path}) ? -1 : real().stat(path, info);
+  }
+  int lstat(const char* path, struct stat* info) override {
+    return fail({"lstat", path}) ? -1 : real().lstat(path, info);
+  }
+  ssize_t readlink(const char* path, char* buffer, std::size_t size) override {
+    return fail({"readlink", path}) ? -1 : real().readlink(path, buffer, size);
+  }
+  int fchmod(int fd, mode_t mode) override {
+    return fail({"fchmod", paths_[fd]}) ? -1 : real().fchmod(fd, mode);
+  }
+  int fsync(int fd) override { return fail({"fsync", paths_[fd]}) ? -1 : real().fsync(fd); }
+  int close(int fd) override {
+    const std::string path = paths_[fd];
+    paths_.erase(fd);
+    const int r = real().close(fd);
+    return fail({"close", path}) ? -1 : r;
+  }
+  int rename(const char* from, const char* to) override {
+    return fail({"rename", from}) ? -1 : real().rename(from, to);
+  }
+  int unlink(const char* path) override { return fail({"unlink", path}) ? -1 : real().unlink(path); }
+  int mkdir(const char* path, mode_t mode) override {
+    return fail({"mkdir", path}) ? -1 : real().mkdir(path, mode);
+  }
+  int flock(int fd, int operation) override {
+    return fail({"flock", paths_[fd]}) ? -1 : real().flock(fd, operation);
+  }
+
+ private:
+  static FileOps& real() { return realFileOps(); }
+  bool fail(Call call) {
+    calls.push_back(call);
+    const int error = inject(calls.back());
+    if (error == 0) return false;
+    errno = error;
+    return true;
+  }
+  std::map<int, std::string> paths_;
+};
+
+bool isTemporary(const FaultyFileOps::Call& c) {
+  return fs::path(c.path).filename().string().rfind(".com.apple.dock.plist.", 0) == 0;
+}
+
+// Reads the sections, drops the first application tile and adds a value, as
+// an edit does.
+bool edit(PreferencesStore& store) {
+  std::optional<Value> apps = store.copyAppValue("persistent-apps", kDock);
+  plist::Array tiles = apps && apps->asArray() ? *apps->asArray() : plist::Array();
+  if (!tiles.empty()) tiles.erase(tiles.begin());
+  store.setAppValue("persistent-apps", Value(std::move(tiles)), kDock);
+  return store.appSynchronize(kDock);
+}
+
+Value edited(Value dock) {
+  plist::Array& tiles = *dock.asDictionary()->find("persistent-apps")->asArray();
+  tiles.erase(tiles.begin());
+  return dock;
+}
+
+TEST(PreferencesStore, NewFileIsBinary0600InFolders0700) {
+  TempHome t;
+  PosixPreferencesStore store(t.home().string());
+  EXPECT_FALSE(store.copyAppValue("persistent-apps", kDock));
+  store.setAppValue("persistent-others", Value(plist::Array{Value("x")}), kDock);
+  ASSERT_TRUE(store.appSynchronize(kDock));
+
+  EXPECT_EQ(modeOf(t.home() / "Library"), 0700u);
+  EXPECT_EQ(modeOf(t.folder()), 0700u);
+  EXPECT_EQ(modeOf(t.file()), 0600u);
+  EXPECT_EQ(readFile(t.file()).substr(0, 8), "bplist00");
+  EXPECT_EQ(entries(t.folder()),
+            (std::set<std::string>{"com.apple.dock.plist", "com.apple.dock.plist.lock"}));
+  const testing::RunResult py = testing::runPython(
+      "import plistlib, sys\nprint(plistlib.load(open(sys.argv[1], 'rb')))", {t.file().string()});
+  EXPECT_EQ(py.out, "{'persistent-others': ['x']}\n") << py.err;
+}
+
+TEST(PreferencesStore, ExistingFoldersKeepTheirModes) {
+  TempHome t;
+  fs::create_directories(t.folder());
+  ::chmod((t.home() / "Library").c_str(), 0755);
+  ::chmod(t.folder().c_str(), 0750);
+  PosixPreferencesStore store(t.home().string());
+  EXPECT_TRUE(edit(store));
+  EXPECT_EQ(modeOf(t.home() / "Library"), 0755u);
+  EXPECT_EQ(modeOf(t.folder()), 0750u);
+}
+
+TEST(PreferencesStore, KeepsFormatAndEverythingNotSet) {
+  const Value dock = testing::sampleDock(40);
+  for (plist::Format format : {plist::Format::kBinary, plist::Format::kXml}) {
+    SCOPED_TRACE(format == plist::Format::kBinary ? "binary" : "XML");
+    TempHome t;
+    writeFile(t.file(), plist::write(dock, format));
+    PosixPreferencesStore store(t.home().string());
+    ASSERT_TRUE(edit(store));
+    plist::ParseResult back = plist::parse(readFile(t.file()));
+    ASSERT_TRUE(back.value) << back.error;
+    EXPECT_EQ(back.format, format);
+    // What the XML file held had no 32-bit reals; what it read, it keeps.
+    const Value expected =
+        edited(format == plist::Format::kBinary ? dock : *plist::parse(plist::writeXml(dock)).value);
+    EXPECT_TRUE(*back.value == expected);
+  }
+}
+
+TEST(PreferencesStore, XmlFileThatWouldLoseAValueBecomesBinary) {
+  TempHome t;
+  writeFile(t.file(), plist::writeXml(testing::sampleDock(3)));
+  PosixPreferencesStore store(t.home().string());
+  store.setAppValue("label", Value(std::string("a\0b", 3)), kDock);
+  ASSERT_TRUE(store.appSynchronize(kDock));
+  plist::ParseResult back = plist::parse(readFile(t.file()));
+  ASSERT_TRUE(back.value) << back.error;
+  EXPECT_EQ(back.format, plist::Format::kBinary);
+  EXPECT_TRUE(*back.value->asDictionary()->find("label") == Value(std::string("a\0b", 3)));
+}
+
+TEST(PreferencesStore, UnreadableOrMalformedFileIsNeverReplaced) {
+  static const struct {
+    const char* name;
+    std::string content;
+    int readError;  // injected into the read of the file
+  } cases[] = {
+      {"garbage", "not a property list", 0},
+      {"empty file", "", 0},
+      {"truncated binary", plist::writeBinary(testing::sampleDock(2)).substr(0, 100), 0},
+      {"top level an array", plist::writeBinary(Value(plist::Array{Value("x")})), 0},
+      {"top level a string, XML", plist::writeXml(Value("x")), 0},
+      {"cannot be opened", plist::writeBinary(testing::sampleDock(2)), EACCES},
+      {"read fails", plist::writeBinary(testing::sampleDock(2)), EIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome t;
+    writeFile(t.file(), c.content);
+    FaultyFileOps ops;
+    const std::string file = t.file().string();
+    ops.inject = [&](const FaultyFileOps::Call& call) {
+      if (c.readError == 0 || call.path != file) return 0;
+      return (c.readError == EACCES && call.op == "open") || (c.readError == EIO && call.op == "read")
+                 ? c.readError
+                 : 0;
+    };
+    PosixPreferencesStore store(t.home().string(), ops);
+    EXPECT_FALSE(store.copyAppValue("persistent-apps", kDock));
+    EXPECT_FALSE(store.copyAppValue("version", kDock));
+    EXPECT_FALSE(edit(store));
+    EXPECT_EQ(readFile(t.file()), c.content);
+    EXPECT_EQ(entries(t.folder()),
+              (std::set<std::string>{"com.apple.dock.plist", "com.apple.dock.plist.lock"}));
+  }
+}
+
+TEST(PreferencesStore, SomethingElseAtThePathIsNeverReplaced) {
+  for (const char* kind : {"folder", "FIFO"}) {
+    SCOPED_TRACE(kind);
+    TempHome t;
+    fs::create_directories(t.folder());
+    if (std::string_view(kind) == "folder") {
+      fs::create_directory(t.file());
+    } else {
+      ASSERT_EQ(::mkfifo(t.file().c_str(), 0600), 0);
+    }
+    PosixPreferencesStore store(t.home().string());
+    EXPECT_FALSE(store.copyAppValue("persistent-apps", kDock));
+    EXPECT_FALSE(edit(store));
+    EXPECT_EQ(fs::is_directory(t.file()), std::string_view(kind) == "folder");
+    EXPECT_EQ(fs::is_fifo(t.file()), std::string_view(kind) == "FIFO");
+  }
+}
+
+// The write goes in this order; each step that fails leaves the old file
+// byte for byte and no temporary file.
+TEST(PreferencesStore, EveryFailedWriteStepLeavesTheOldFile) {
+  static const struct {
+    const char* name;
+    const char* op;
+    int error;
+    long writeLimit;
+  } cases[] = {
+      {"temporary file cannot be made", "open", EACCES, -1},
+      {"disk full at the first write", "write", ENOSPC, -1},
+      {"disk full after a partial write", "write", ENOSPC, 1000},
+      {"permission bits cannot be set", "fchmod", EPERM, -1},
+      {"flush fails", "fsync", EIO, -1},
+      {"close reports an error", "close", EIO, -1},
+      {"rename fails", "rename", EIO, -1},
+  };
+  const std::string old = plist::writeBinary(testing::sampleDock(30));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome t;
+    writeFile(t.file(), old);
+    FaultyFileOps ops;
+    bool cut = false;
+    ops.inject = [&](const FaultyFileOps::Call& call) {
+      if (call.op != c.op || !isTemporary(call)) return 0;
+      // A partial write goes through once; the next one finds the disk full.
+      if (c.writeLimit >= 0 && !cut) {
+        cut = true;
+        return 0;
+      }
+      return c.error;
+    };
+    ops.writeLimit = c.writeLimit;
+    PosixPreferencesStore store(t.home().string(), ops);
+    EXPECT_FALSE(edit(store));
+    EXPECT_EQ(readFile(t.file()), old);
+    EXPECT_EQ(entries(t.folder()),
+              (std::set<std::string>{"com.apple.dock.plist", "com.apple.dock.plist.lock"}));
+    EXPECT_TRUE(lockIsFree(t.folder() / "com.apple.dock.plist.lock"));
+    // The failure was the injected one, in the write: the step was reached.
+    bool reached = false;
+    for (const auto& call : ops.calls) reached = reached || (call.op == c.op && isTemporary(call));
+    EXPECT_TRUE(reached);
+  }
+}
+
+TEST(PreferencesStore, WritesFlushesAndRenamesInThatOrder) {
+  TempHome t;
+  writeFile(t.file(), plist::writeBinary(testing::sampleDock(3)));
+  FaultyFileOps ops;
+  PosixPreferencesStore store(t.home().string(), ops);
+  ASSERT_TRUE(edit(store));
+  std::vector<std::string> steps;
+  for (const auto& call : ops.calls) {
+    if (isTemporary(call) && call.op != "write") steps.push_back(call.op);
+    if (call.op == "write" && (steps.empty() || steps.back() != "write")) steps.push_back("write");
+    if (call.op == "fsync" && call.path == t.folder().string()) steps.push_back("fsync folder");
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"open", "write", "fchmod", "fsync", "close", "rename",
+                                             "fsync folder"}));
+}
+
+TEST(PreferencesStore, FolderFlushFailureIsReported) {
+  TempHome t;
+  const Value dock = testing::sampleDock(3);
+  writeFile(t.file(), plist::writeBinary(dock));
+  FaultyFileOps ops;
+  ops.inject = [&](const FaultyFileOps::Call& call) {
+    return call.op == "fsync" && call.path == t.folder().string() ? EIO : 0;
+  };
+  PosixPreferencesStore store(t.home().string(), ops);
+  EXPECT_FALSE(edit(store));
+  // Past the rename the new file is in place, only not known to be on disk.
+  EXPECT_TRUE(*plist::parse(readFile(t.file())).value == edited(dock));
+}
+
+TEST(PreferencesStore, KeepsPermissionBits) {
+  for (mode_t mode : {0600u, 0644u, 0640u, 0444u, 0660u}) {
+    SCOPED_TRACE(mode);
+    TempHome t;
+    writeFile(t.file(), plist::writeBinary(testing::sampleDock(2)));
+    ::chmod(t.file().c_str(), mode);
+    PosixPreferencesStore store(t.home().string());
+    ASSERT_TRUE(edit(store));
+    EXPECT_EQ(modeOf(t.file()), mode);
+  }
+}
+
+TEST(PreferencesStore, WritesThroughSymbolicLinks) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> links;  // from the preferences file to the target, each relative to the home
+    bool targetExists;
+  } cases[] = {
+      {"relative link", {"../../dotfiles/dock.plist"}, true},
+      {"absolute link", {"@/dotfiles/dock.plist"}, true},
+      {"chain of two links", {"../../dotfiles/link.plist", "dock.plist"}, true},
+      {"dangling link", {"../../dotfiles/dock.plist"}, false},
+  };
+  const Value dock = testing::sampleDock(4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome t;
+    fs::create_directories(t.folder());
+    fs::create_directories(t.home() / "dotfiles");
+    const fs::path target = t.home() / "dotfiles/dock.plist";
+    if (c.targetExists) {
+      writeFile(target, plist::writeBinary(dock));
+      ::chmod(target.c_str(), 0644);
+    }
+    fs::path from = t.file();
+    for (const std::string& link : c.links) {
+      const std::string to = link[0] == '@' ? t.home().string() + link.substr(1) : link;
+      fs::create_symlink(to, from);
+      from = from.parent_path() / to;
+    }
+    PosixPreferencesStore store(t.home().string());
+    ASSERT_TRUE(edit(store));
+    EXPECT_TRUE(fs::is_symlink(t.file()));
+    plist::ParseResult back = plist::parse(readFile(target));
+    ASSERT_TRUE(back.value) << back.error;
+    if (c.targetExists) {
+      EXPECT_TRUE(*back.value == edited(dock));
+      EXPECT_EQ(modeOf(target), 0644u);
+    }
+    EXPECT_EQ(entries(t.home() / "dotfiles").count("dock.plist"), 1u);
+    EXPECT_EQ(entries(t.home() / "dotfiles").size(), c.links.size());
+  }
+}
+
+TEST(PreferencesStore, HoldsTheLockFromTheFirstReadToSynchronization) {
+  TempHome t;
+  const fs::path lockFile = t.folder() / "com.apple.dock.plist.lock";
+  PosixPreferencesStore store(t.home().string());
+  EXPECT_FALSE(store.copyAppValue("persistent-apps", kDock));
+  EXPECT_FALSE(lockIsFree(lockFile));
+  store.setAppValue("persistent-apps", Value(plist::Array()), kDock);
+  EXPECT_FALSE(lockIsFree(lockFile));
+  EXPECT_TRUE(store.appSynchronize(kDock));
+  EXPECT_TRUE(lockIsFree(lockFile));
+
+  // A synchronization with nothing set writes nothing, and also lets go.
+  const std::string before = readFile(t.file());
+  EXPECT_TRUE(store.copyAppValue("persistent-apps", kDock));
+  EXPECT_FALSE(lockIsFree(lockFile));
+  EXPECT_TRUE(store.appSynchronize(kDock));
+  EXPECT_TRUE(lockIsFree(lockFile));
+  EXPECT_EQ(readFile(t.file()), before);
+
+  // The store ending (as the process does) lets go too.
+  {
+    PosixPreferencesStore other(t.home().string());
+    EXPECT_TRUE(other.copyAppValue("persistent-apps", kDock));
+    EXPECT_FALSE(lockIsFree(lockFile));
+  }
+  EXPECT_TRUE(lockIsFree(lockFile));
+}
+
+TEST(PreferencesStore, ReadsAfreshAfterSynchronization) {
+  TempHome t;
+  PosixPreferencesStore store(t.home().string());
+  store.setAppValue("version", Value::integer(1), kDock);
+  ASSERT_TRUE(store.appSynchronize(kDock));
+  plist::Dictionary changed;
+  changed.append("version", Value::integer(2));
+  writeFile(t.file(), plist::writeBinary(Value(changed)));
+  std::optional<Value> version = store.copyAppValue("version", kDock);
+  ASSERT_TRUE(version);
+  EXPECT_TRUE(*version == Value::integer(2));
+}
+
+TEST(PreferencesStore, WithoutTheLockTheWriteIsRefused) {
+  for (const char* failing : {"open", "flock", "mkdir"}) {
+    SCOPED_TRACE(failing);
+    TempHome t;
+    const std::string old = plist::writeBinary(testing::sampleDock(2));
+    writeFile(t.file(), old);
+    FaultyFileOps ops;
+    ops.inject = [&](const FaultyFileOps::Call& call) {
+      if (call.op != failing) return 0;
+      if (call.op == "mkdir") return EROFS;
+      return call.path == t.file().string() + ".lock" ? EACCES : 0;
+    };
+    PosixPreferencesStore store(t.home().string(), ops);
+    EXPECT_TRUE(store.copyAppValue("persistent-apps", kDock));
+    EXPECT_FALSE(edit(store));
+    EXPECT_EQ(readFile(t.file()), old);
+  }
+}
+
+TEST(PreferencesStore, AppIdsNameOnlyFilesInTheFolder) {
+  TempHome t;
+  for (const char* id : {"../escape", "", ".", "..", "a/b"}) {
+    SCOPED_TRACE(id);
+    PosixPreferencesStore store(t.home().string());
+    EXPECT_FALSE(store.copyAppValue("k", id));
+    store.setAppValue("k", Value::integer(1), id);
+    EXPECT_FALSE(store.appSynchronize(id));
+  }
+  EXPECT_FALSE(fs::exists(t.home() / "Library/escape.plist"));
+}
+
+class ScopedHome {
+ public:
+  explicit ScopedHome(const char* value) {
+    if (const char* old = std::getenv("HOME")) saved_ = old;
+    if (value != nullptr) {
+      ::setenv("HOME", value, 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+  }
+  ~ScopedHome() {
+    if (saved_) {
+      ::setenv("HOME", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(PreferencesStore, FindsTheHomeFolder) {
+  const passwd* pw = ::getpwuid(::getuid());
+  ASSERT_NE(pw, nullptr);
+  for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    SCOPED_TRACE(home == nullptr ? "unset" : home);
+    ScopedHome scoped(home);
+    EXPECT_EQ(homeFromEnvironment(), pw->pw_dir);
+  }
+  TempHome t;
+  ScopedHome scoped(t.home().c_str());
+  EXPECT_EQ(homeFromEnvironment(), t.home().string());
+  PosixPreferencesStore store;
+  store.setAppValue("k", Value::integer(1), "org.example.app");
+  ASSERT_TRUE(store.appSynchronize("org.example.app"));
+  EXPECT_TRUE(fs::exists(t.file("org.example.app")));
+}
+
+// 16 runs at once, each adding one to a counter 25 times from a home with no
+// Library yet: every edit must survive.
+TEST(PreferencesStore, ConcurrentEditsLoseNothing) {
+  constexpr int kRuns = 16;
+  constexpr int kEach = 25;
+  TempHome t;
+  const std::string homeVariable = "HOME=" + t.home().string();
+  std::vector<pid_t> children;
+  for (int i = 0; i < kRuns; ++i) {
+    std::string program = RAVLIN_PREFS_INCREMENT;
+    std::string count = std::to_string(kEach);
+    std::string app = "org.example.counter";
+    char* argv[] = {program.data(), count.data(), app.data(), nullptr};
+    std::string env = homeVariable;
+    char* envp[] = {env.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp), 0);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const testing::RunResult py =
+      testing::runPython("import plistlib, sys\nprint(plistlib.load(open(sys.argv[1], 'rb'))['counter'])",
+                         {t.file("org.example.counter").string()});
+  EXPECT_EQ(py.out, std::to_string(kRuns * kEach) + "\n") << py.err;
+  EXPECT_EQ(entries(t.folder()),
+            (std::set<std::string>{"org.example.counter.plist", "org.example.counter.plist.lock"}));
+}
+
+}  // namespace
+}  // namespace ravlin
