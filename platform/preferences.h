@@ -24,7 +24,8 @@ class PreferencesStore {
   virtual void setAppValue(std::string_view key, plist::Value value, std::string_view appId) = 0;
 
   // Writes the application's values to permanent storage. True when they
-  // reached the disk (or nothing was set); false leaves what was stored before
+  // reached the disk (or nothing was set); false when the stored values could
+  // not be read, even when nothing was set. False leaves what was stored before
   // as it was. Releases the application's lock either way. Blocks on disk I/O.
   virtual bool appSynchronize(std::string_view appId) = 0;
 };

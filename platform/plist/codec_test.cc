@@ -159,6 +159,7 @@ std::vector<RoundTrip> roundTrips() {
       {"date at the end of year 9999", date(252423993599.0), "datetime.datetime(9999, 12, 31, 23, 59, 59)"},
       {"fractional date", date(10.5), "D(10.5)", kBinaryOnly},
       {"fractional date before the reference", date(-1.5), "D(-1.5)", kBinaryOnly},
+      {"date -0, XML would make it +0", date(-0.0), "D(0)", kBinaryOnly, "", date(0.0)},
       {"empty data", bytes({}), "b''"},
       {"every byte", bytes(pattern(256)), "bytes((i * 7) % 256 for i in range(256))"},
       {"data over many lines", bytes(pattern(1000)), "bytes((i * 7) % 256 for i in range(1000))"},

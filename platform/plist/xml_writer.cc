@@ -30,9 +30,11 @@ bool looksLikeUid(const Dictionary& d) {
   return i != nullptr && (i->isUnsigned || i->value >= 0);
 }
 
+// -0 is a whole second too, but its text reads back as +0.
 bool isWholeXmlSecond(double seconds) {
   return std::isfinite(seconds) && std::floor(seconds) == seconds &&
-         seconds >= static_cast<double>(kFirstXmlSecond) && seconds <= static_cast<double>(kLastXmlSecond);
+         !(seconds == 0 && std::signbit(seconds)) && seconds >= static_cast<double>(kFirstXmlSecond) &&
+         seconds <= static_cast<double>(kLastXmlSecond);
 }
 
 void appendEscaped(std::string& out, std::string_view text) {

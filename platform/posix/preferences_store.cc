@@ -170,8 +170,9 @@ bool PosixPreferencesStore::appSynchronize(std::string_view appId) {
   if (it == apps_.end()) return true;
   const App& a = *it->second;
   // A file that could not be read is never replaced: what it holds is the
-  // user's, whatever it is.
-  const bool ok = !a.changed || (a.readable && a.lockFd.valid() && writeThrough(a));
+  // user's, whatever it is. Nothing of it was read either, which the caller
+  // learns even when it set nothing.
+  const bool ok = a.readable && (!a.changed || (a.lockFd.valid() && writeThrough(a)));
   apps_.erase(it);
   return ok;
 }

@@ -40,8 +40,10 @@ class PosixPreferencesStore final : public PreferencesStore {
   // Replaces the file atomically (a temporary file in the same folder,
   // written, flushed, renamed over it, and the folder flushed), keeping its
   // format and permission bits and writing through a symbolic link to its
-  // target; a new file is binary with mode 0600. False, with nothing written,
-  // when the file was unreadable or malformed or the lock could not be taken;
+  // target; a new file is binary with mode 0600. True without a write when
+  // nothing was set. False, with nothing written, when the file was
+  // unreadable or malformed (even when nothing was set) or, when something
+  // was set, the lock could not be taken;
   // false when any step fails, and then the old file is as it was and no
   // temporary file is left (except when only the final flush of the folder
   // fails: the new file is in place, but not known to be on the disk). Then

@@ -268,6 +268,7 @@ TEST(PreferencesStore, UnreadableOrMalformedFileIsNeverReplaced) {
     PosixPreferencesStore store(t.home().string(), ops);
     EXPECT_FALSE(store.copyAppValue("persistent-apps", kDock));
     EXPECT_FALSE(store.copyAppValue("version", kDock));
+    EXPECT_FALSE(store.appSynchronize(kDock));
     EXPECT_FALSE(edit(store));
     EXPECT_EQ(readFile(t.file()), c.content);
     EXPECT_EQ(entries(t.folder()),

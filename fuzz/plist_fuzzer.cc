@@ -1,0 +1,58 @@
+// Feeds arbitrary bytes to the property-list readers. Besides the sanitizers'
+// findings, it stops on a failure without a reason and on a value that does
+// not come back the same from a write and a read.
+#include "platform/plist/codec.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+using namespace ravlin::plist;
+
+// Equal up to what XML does not keep: the width of reals and NaN payloads.
+bool sameAsXmlKeepsIt(const Value& a, const Value& b) {
+  if (a.kind() != b.kind()) return false;
+  if (const Array* x = a.asArray()) {
+    const Array& y = *b.asArray();
+    if (x->size() != y.size()) return false;
+    for (std::size_t i = 0; i < x->size(); ++i) {
+      if (!sameAsXmlKeepsIt((*x)[i], y[i])) return false;
+    }
+    return true;
+  }
+  if (const Dictionary* x = a.asDictionary()) {
+    const Dictionary& y = *b.asDictionary();
+    if (x->size() != y.size()) return false;
+    for (auto i = x->begin(), j = y.begin(); i != x->end(); ++i, ++j) {
+      if (i->first != j->first || !sameAsXmlKeepsIt(i->second, j->second)) return false;
+    }
+    return true;
+  }
+  if (const Real* x = a.asReal()) {
+    const double u = x->value;
+    const double v = b.asReal()->value;
+    return (std::isnan(u) && std::isnan(v)) || Value(Real{u, false}) == Value(Real{v, false});
+  }
+  return a == b;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const ParseResult read = parse(bytes);
+  if (!read.value) {
+    if (read.error.empty()) std::abort();
+    return 0;
+  }
+  const ParseResult binary = parse(writeBinary(*read.value));
+  if (!binary.value || !(*binary.value == *read.value)) std::abort();
+  if (xmlCanHold(*read.value)) {
+    const ParseResult xml = parse(writeXml(*read.value));
+    if (!xml.value || !sameAsXmlKeepsIt(*xml.value, *read.value)) std::abort();
+  }
+  return 0;
+}
