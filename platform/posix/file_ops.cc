@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace ravlin {
 
@@ -52,6 +53,10 @@ std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path
     error = EINVAL;
     return std::nullopt;
   }
+  if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
+    error = EFBIG;
+    return std::nullopt;
+  }
   std::string content;
   content.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
@@ -64,6 +69,11 @@ std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path
       return std::nullopt;
     }
     content.append(buffer, static_cast<std::size_t>(got));
+    // It may grow while it is read.
+    if (content.size() > kMaxFileBytes) {
+      error = EFBIG;
+      return std::nullopt;
+    }
   }
   error = 0;
   return content;

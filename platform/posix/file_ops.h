@@ -73,10 +73,15 @@ class ScopedFd {
   int fd_;
 };
 
+// Files larger than this are not read: a property list of a Dock with tens
+// of thousands of tiles is tens of megabytes.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
+
 // The whole content of the regular file at path, following symbolic links.
-// nullopt with error set to the errno when it cannot be opened or read, or to
-// EINVAL when it is not a regular file. Opening never blocks (a FIFO at the
-// path is refused, not waited on).
+// nullopt with error set to the errno when it cannot be opened or read, to
+// EINVAL when it is not a regular file, or to EFBIG when it is larger than
+// kMaxFileBytes. Opening never blocks (a FIFO at the path is refused, not
+// waited on).
 std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path, int& error);
 
 }  // namespace ravlin

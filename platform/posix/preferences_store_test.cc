@@ -276,6 +276,29 @@ TEST(PreferencesStore, UnreadableOrMalformedFileIsNeverReplaced) {
   }
 }
 
+TEST(PreferencesStore, HugeOrDeepFilesAreNeverReplaced) {
+  for (const char* kind : {"sparse 4 GiB file", "100,000 levels of XML nesting"}) {
+    SCOPED_TRACE(kind);
+    TempHome t;
+    std::string nested = "<plist>";
+    for (int i = 0; i < 100000; ++i) nested += "<array>";
+    for (int i = 0; i < 100000; ++i) nested += "</array>";
+    nested += "</plist>";
+    writeFile(t.file(), std::string_view(kind) == "sparse 4 GiB file" ? "bplist00" : nested);
+    if (std::string_view(kind) == "sparse 4 GiB file") fs::resize_file(t.file(), std::uintmax_t{4} << 30);
+    const auto size = fs::file_size(t.file());
+    FaultyFileOps ops;
+    PosixPreferencesStore store(t.home().string(), ops);
+    EXPECT_FALSE(store.copyAppValue("persistent-apps", kDock));
+    EXPECT_FALSE(edit(store));
+    EXPECT_EQ(fs::file_size(t.file()), size);
+    // Too large to be a Dock's: refused before a byte of it is read.
+    int reads = 0;
+    for (const auto& call : ops.calls) reads += call.op == "read" && call.path == t.file().string() ? 1 : 0;
+    EXPECT_EQ(reads == 0, std::string_view(kind) == "sparse 4 GiB file");
+  }
+}
+
 TEST(PreferencesStore, SomethingElseAtThePathIsNeverReplaced) {
   for (const char* kind : {"folder", "FIFO"}) {
     SCOPED_TRACE(kind);
