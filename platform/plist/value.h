@@ -40,11 +40,12 @@ class Dictionary {
   void append(String key, Value value);
   bool erase(std::string_view key);
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  void reserve(std::size_t n) { entries_.reserve(n); }
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
+  // Defined below Value: the entries' type is complete only there.
+  std::size_t size() const;
+  bool empty() const;
+  void reserve(std::size_t n);
+  std::vector<Entry>::const_iterator begin() const;
+  std::vector<Entry>::const_iterator end() const;
 
   friend bool operator==(const Dictionary&, const Dictionary&);
 
@@ -137,5 +138,21 @@ class Value {
  private:
   Storage storage_;
 };
+
+inline std::size_t Dictionary::size() const {
+  return entries_.size();
+}
+inline bool Dictionary::empty() const {
+  return entries_.empty();
+}
+inline void Dictionary::reserve(std::size_t n) {
+  entries_.reserve(n);
+}
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const {
+  return entries_.begin();
+}
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const {
+  return entries_.end();
+}
 
 }  // namespace ravlin::plist
