@@ -85,7 +85,7 @@ TEST(AddEndToEnd, NoDuplicateDropsEveryOtherTileOfTheSameApplication) {
             "");
 }
 
-TEST(AddEndToEnd, FailuresAndTheItemAlreadyThereWriteNothing) {
+TEST(AddEndToEnd, FailuresAndTheItemAlreadyThereLeaveTheFileAsItWas) {
   static const struct {
     const char* name;
     const char* dock;  // Python expression
@@ -93,6 +93,7 @@ TEST(AddEndToEnd, FailuresAndTheItemAlreadyThereWriteNothing) {
     std::vector<std::string> options;
     int status;
     std::string err;  // "~" stands for HOME
+    bool readOnlyPreferences = false;
   } cases[] = {
       {"already there in another letter case", "base_dock()", "/APPLICATIONS/EDITOR.app", {}, 0, ""},
       {"already there, though gone from disk",
@@ -119,6 +120,13 @@ TEST(AddEndToEnd, FailuresAndTheItemAlreadyThereWriteNothing) {
        {"-regex", "Projects"},
        1,
        "ravlin: add: absolute file or folder path\n"},
+      {"the write fails",
+       "base_dock()",
+       "/Projects",
+       {},
+       1,
+       "ravlin: unable to write the Dock preferences\n",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,6 +137,8 @@ TEST(AddEndToEnd, FailuresAndTheItemAlreadyThereWriteNothing) {
     std::vector<std::string> args = {"add", "-no-kill"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     if (!c.path.empty()) args.push_back(sandbox.home() + c.path);
+    sandbox.handOver();
+    if (c.readOnlyPreferences) ::chmod(sandbox.path("Library/Preferences").c_str(), 0555);
     RunResult r = sandbox.run(args);
     EXPECT_EQ(r.status, c.status);
     std::string err = c.err;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -87,6 +89,18 @@ TEST(RemoveEndToEnd, WritesNothingWhenNoSectionIsStored) {
   RunResult r = sandbox.run({"remove", "-no-kill", "Editor"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(sandbox.readFile("Library/Preferences/com.apple.dock.plist"), before);
+}
+
+TEST(RemoveEndToEnd, ReportsAWriteThatFails) {
+  Sandbox sandbox;
+  writeDockFile(sandbox, "base_dock()");
+  std::string before = sandbox.readFile("Library/Preferences/com.apple.dock.plist");
+  sandbox.handOver();
+  ::chmod(sandbox.path("Library/Preferences").c_str(), 0555);
+  RunResult r = sandbox.run({"remove", "-no-kill", "Editor"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ravlin: unable to write the Dock preferences\n");
   EXPECT_EQ(sandbox.readFile("Library/Preferences/com.apple.dock.plist"), before);
 }
 
