@@ -22,8 +22,23 @@ struct ParseResult {
 // gives a failure in bounded time and memory, never a crash.
 ParseResult parse(std::string_view bytes);
 
+// The binary writer keeps everything: a 32-bit real stays 32-bit, an
+// integer above 2^63-1 is written in 16 bytes, a string that is not ASCII as
+// UTF-16 (a lone surrogate as it was read).
 std::string writeBinary(const Value& value);
+
+// XML holds less than the binary format; see xmlCanHold. What it cannot hold
+// is written the nearest way it can: a character XML 1.0 does not allow as
+// U+FFFD, a date to the whole second within the years 1 to 9999. A UID is
+// written, and read back, as the one-entry dictionary {"CF$UID": n}.
 std::string writeXml(const Value& value);
+
 std::string write(const Value& value, Format format);
+
+// True when writeXml keeps the value exactly, up to the width of reals: every
+// string and key is well-formed text of characters XML 1.0 allows, every date
+// is a whole second within the years 1 to 9999, and no dictionary is one the
+// reader would take for a UID.
+bool xmlCanHold(const Value& value);
 
 }  // namespace ravlin::plist

@@ -124,6 +124,7 @@ class Value {
   const Array* asArray() const { return std::get_if<Array>(&storage_); }
   Array* asArray() { return std::get_if<Array>(&storage_); }
   const String* asString() const { return std::get_if<String>(&storage_); }
+  String* asString() { return std::get_if<String>(&storage_); }
   const Integer* asInteger() const { return std::get_if<Integer>(&storage_); }
   const Real* asReal() const { return std::get_if<Real>(&storage_); }
   const Boolean* asBoolean() const { return std::get_if<Boolean>(&storage_); }

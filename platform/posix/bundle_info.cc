@@ -1,15 +1,41 @@
-// PLACEHOLDER: replaced by the real lookup.
+#include "platform/plist/codec.h"
+#include "platform/posix/file_ops.h"
 #include "platform/posix/posix_services.h"
 
+#include <sys/stat.h>
+
+#include <string>
+
 namespace ravlin {
+
 namespace {
+
 class PosixBundleInfo final : public BundleInfo {
  public:
-  std::optional<plist::Value> infoValue(std::string_view, std::string_view) override { return std::nullopt; }
+  std::optional<plist::Value> infoValue(std::string_view bundlePath, std::string_view key) override {
+    FileOps& ops = realFileOps();
+    const std::string bundle(bundlePath);
+    struct stat info {};
+    if (bundle.empty() || ops.stat(bundle.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    for (const char* list : {"/Contents/Info.plist", "/Info.plist"}) {
+      int error = 0;
+      std::optional<std::string> bytes = readRegularFile(ops, bundle + list, error);
+      if (!bytes) continue;
+      plist::ParseResult parsed = plist::parse(*bytes);
+      if (!parsed.value || parsed.value->asDictionary() == nullptr) continue;
+      const plist::Value* value = parsed.value->asDictionary()->find(key);
+      if (value == nullptr) return std::nullopt;
+      return *value;
+    }
+    return std::nullopt;
+  }
 };
+
 }  // namespace
+
 BundleInfo& posixBundleInfo() {
   static PosixBundleInfo info;
   return info;
 }
+
 }  // namespace ravlin

@@ -1,0 +1,317 @@
+// The "bplist00" reader. Every offset, count and reference is checked against
+// the file before it is followed, and what one file can make the reader build
+// is bounded by the file's size, so that a hostile file fails quickly.
+#include "platform/plist/formats.h"
+#include "platform/plist/text.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace ravlin::plist {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 8;
+constexpr std::size_t kTrailerSize = 32;
+
+// Shared references let a small file name a huge tree (each level referring
+// twice to the next doubles it). A file the system writes shares only
+// scalars, and materializes at most one value per reference it holds; these
+// budgets leave room for writers that also share containers while keeping
+// time and memory linear in the file's size.
+constexpr std::uint64_t kValuesPerByte = 4;
+constexpr std::uint64_t kValueAllowance = 4096;
+constexpr std::uint64_t kPayloadPerByte = 16;
+constexpr std::uint64_t kPayloadAllowance = 1 << 20;
+
+std::uint64_t readBigEndian(const unsigned char* p, std::size_t n) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < n; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+// The payload of a 32-bit real widened without passing through the FPU, so
+// that even a signalling NaN keeps its bits when it is narrowed on write.
+double widenFloatBits(std::uint32_t bits) {
+  const std::uint64_t sign = std::uint64_t{bits >> 31} << 63;
+  const std::uint32_t exponent = (bits >> 23) & 0xFF;
+  const std::uint64_t mantissa = bits & 0x7FFFFF;
+  if (exponent == 0xFF && mantissa != 0) {
+    return std::bit_cast<double>(sign | std::uint64_t{0x7FF} << 52 | mantissa << 29);
+  }
+  float f = std::bit_cast<float>(bits);
+  return static_cast<double>(f);
+}
+
+class BinaryReader {
+ public:
+  explicit BinaryReader(std::string_view bytes)
+      : data_(reinterpret_cast<const unsigned char*>(bytes.data())), size_(bytes.size()) {}
+
+  ParseResult read() {
+    ParseResult result;
+    result.format = Format::kBinary;
+    std::optional<Value> value;
+    if (readTrailer()) value = readObject(topObject_, 0);
+    if (!value) {
+      result.error = "binary property list: " + error_;
+      return result;
+    }
+    result.value = std::move(value);
+    return result;
+  }
+
+ private:
+  bool fail(std::string why) {
+    if (error_.empty()) error_ = std::move(why);
+    return false;
+  }
+  std::optional<Value> failed(std::string why) {
+    fail(std::move(why));
+    return std::nullopt;
+  }
+
+  bool readTrailer() {
+    if (size_ < kHeaderSize + 1 + kTrailerSize) return fail("file too short");
+    if (std::memcmp(data_, "bplist00", kHeaderSize) != 0) return fail("not a bplist00 file");
+    const unsigned char* t = data_ + size_ - kTrailerSize;
+    offsetSize_ = t[6];
+    refSize_ = t[7];
+    objectCount_ = readBigEndian(t + 8, 8);
+    topObject_ = readBigEndian(t + 16, 8);
+    offsetTableStart_ = readBigEndian(t + 24, 8);
+    if (offsetSize_ < 1 || offsetSize_ > 8) return fail("offset size out of range");
+    if (refSize_ < 1 || refSize_ > 8) return fail("reference size out of range");
+    if (objectCount_ == 0) return fail("no objects");
+    if (topObject_ >= objectCount_) return fail("top object out of range");
+    const std::uint64_t tableEnd = size_ - kTrailerSize;
+    if (offsetTableStart_ < kHeaderSize + 1 || offsetTableStart_ > tableEnd) {
+      return fail("offset table out of range");
+    }
+    if (objectCount_ > (tableEnd - offsetTableStart_) / offsetSize_) {
+      return fail("object count larger than the offset table");
+    }
+    objectsEnd_ = offsetTableStart_;
+    onPath_.assign(objectCount_, false);
+    valuesLeft_ = kValuesPerByte * size_ + kValueAllowance;
+    payloadLeft_ = kPayloadPerByte * size_ + kPayloadAllowance;
+    return true;
+  }
+
+  bool objectOffset(std::uint64_t index, std::uint64_t& offset) {
+    offset = readBigEndian(data_ + offsetTableStart_ + index * offsetSize_, offsetSize_);
+    if (offset < kHeaderSize || offset >= objectsEnd_) return fail("object offset out of range");
+    return true;
+  }
+
+  // Bytes left between pos and the offset table.
+  std::uint64_t room(std::uint64_t pos) const { return pos <= objectsEnd_ ? objectsEnd_ - pos : 0; }
+
+  // The count in a marker's low nibble, or in the integer that follows it
+  // when the nibble is 0xF; pos moves past what was read.
+  bool readCount(unsigned nibble, std::uint64_t& pos, std::uint64_t& count) {
+    if (nibble != 0xF) {
+      count = nibble;
+      return true;
+    }
+    if (room(pos) < 1) return fail("count runs past the objects");
+    const unsigned char marker = data_[pos];
+    if ((marker & 0xF0) != 0x10 || (marker & 0x0F) > 3) return fail("malformed count");
+    const std::size_t width = std::size_t{1} << (marker & 0x0F);
+    if (room(pos + 1) < width) return fail("count runs past the objects");
+    count = readBigEndian(data_ + pos + 1, width);
+    pos += 1 + width;
+    return true;
+  }
+
+  bool takeValue() {
+    if (valuesLeft_ == 0) return fail("too many values for the file's size (shared references?)");
+    --valuesLeft_;
+    return true;
+  }
+
+  bool takePayload(std::uint64_t bytes) {
+    if (bytes > payloadLeft_) return fail("too much content for the file's size (shared references?)");
+    payloadLeft_ -= bytes;
+    return true;
+  }
+
+  bool readRef(std::uint64_t pos, std::uint64_t& ref) {
+    ref = readBigEndian(data_ + pos, refSize_);
+    if (ref >= objectCount_) return fail("object reference out of range");
+    return true;
+  }
+
+  std::optional<Value> readObject(std::uint64_t index, int depth) {
+    if (!takeValue()) return std::nullopt;
+    std::uint64_t offset = 0;
+    if (!objectOffset(index, offset)) return std::nullopt;
+    const unsigned char marker = data_[offset];
+    const unsigned nibble = marker & 0x0F;
+    std::uint64_t pos = offset + 1;
+    switch (marker >> 4) {
+      case 0x0:
+        if (marker == 0x08) return Value::boolean(false);
+        if (marker == 0x09) return Value::boolean(true);
+        return failed("unsupported object type (null, fill, URL or UUID)");
+      case 0x1:
+        return readInteger(nibble, pos);
+      case 0x2: {
+        if (nibble == 2) {
+          if (room(pos) < 4) return failed("real runs past the objects");
+          auto bits = static_cast<std::uint32_t>(readBigEndian(data_ + pos, 4));
+          return Value(Real{widenFloatBits(bits), true});
+        }
+        if (nibble == 3) {
+          if (room(pos) < 8) return failed("real runs past the objects");
+          return Value(Real{std::bit_cast<double>(readBigEndian(data_ + pos, 8)), false});
+        }
+        return failed("real of unsupported width");
+      }
+      case 0x3:
+        if (marker != 0x33) return failed("malformed date");
+        if (room(pos) < 8) return failed("date runs past the objects");
+        return Value(Date{std::bit_cast<double>(readBigEndian(data_ + pos, 8))});
+      case 0x4: {
+        std::uint64_t count = 0;
+        if (!readCount(nibble, pos, count)) return std::nullopt;
+        if (count > room(pos)) return failed("data runs past the objects");
+        if (!takePayload(count)) return std::nullopt;
+        return Value(Data{std::vector<std::uint8_t>(data_ + pos, data_ + pos + count)});
+      }
+      case 0x5: {
+        std::uint64_t count = 0;
+        if (!readCount(nibble, pos, count)) return std::nullopt;
+        if (count > room(pos)) return failed("string runs past the objects");
+        if (!takePayload(count)) return std::nullopt;
+        std::string text(reinterpret_cast<const char*>(data_ + pos), count);
+        if (!isAscii(text)) return failed("ASCII string with a byte above 0x7F");
+        return Value(std::move(text));
+      }
+      case 0x6: {
+        std::uint64_t count = 0;
+        if (!readCount(nibble, pos, count)) return std::nullopt;
+        if (count > room(pos) / 2) return failed("string runs past the objects");
+        if (!takePayload(3 * count)) return std::nullopt;
+        std::vector<std::uint16_t> units(count);
+        for (std::uint64_t i = 0; i < count; ++i) {
+          units[i] = static_cast<std::uint16_t>(data_[pos + 2 * i] << 8 | data_[pos + 2 * i + 1]);
+        }
+        return Value(wtf8FromUtf16(units));
+      }
+      case 0x8: {
+        const std::size_t width = nibble + 1;
+        if (room(pos) < width) return failed("UID runs past the objects");
+        for (std::size_t i = 0; i + 8 < width; ++i) {
+          if (data_[pos + i] != 0) return failed("UID above 2^64-1");
+        }
+        const std::size_t low = width > 8 ? 8 : width;
+        return Value(Uid{readBigEndian(data_ + pos + (width - low), low)});
+      }
+      case 0xA:
+        return readArray(index, nibble, pos, depth);
+      case 0xC:
+        return failed("sets are not supported");
+      case 0xD:
+        return readDictionary(index, nibble, pos, depth);
+      default:
+        return failed("unknown object type");
+    }
+  }
+
+  std::optional<Value> readInteger(unsigned nibble, std::uint64_t pos) {
+    if (nibble > 4) return failed("integer of unsupported width");
+    const std::size_t width = std::size_t{1} << nibble;
+    if (room(pos) < width) return failed("integer runs past the objects");
+    // 1, 2 and 4 bytes are unsigned, 8 bytes signed.
+    if (width <= 8)
+      return Value(Integer::fromSigned(static_cast<std::int64_t>(readBigEndian(data_ + pos, width))));
+    // 128 bits, signed: kept when it fits in -2^63 .. 2^64-1.
+    const std::uint64_t high = readBigEndian(data_ + pos, 8);
+    const std::uint64_t low = readBigEndian(data_ + pos + 8, 8);
+    if (high == 0) return Value(Integer::fromUnsigned(low));
+    if (high == std::numeric_limits<std::uint64_t>::max() && (low >> 63) != 0) {
+      return Value(Integer::fromSigned(static_cast<std::int64_t>(low)));
+    }
+    return failed("integer outside -2^63 .. 2^64-1");
+  }
+
+  // Marks index as being read below the current path; a reference back to it
+  // is a cycle.
+  bool enter(std::uint64_t index, int depth) {
+    if (depth >= kMaxDepth) return fail("nested too deeply");
+    if (onPath_[index]) return fail("reference cycle");
+    onPath_[index] = true;
+    return true;
+  }
+
+  std::optional<Value> readArray(std::uint64_t index, unsigned nibble, std::uint64_t pos, int depth) {
+    std::uint64_t count = 0;
+    if (!readCount(nibble, pos, count)) return std::nullopt;
+    if (count > room(pos) / refSize_) return failed("array runs past the objects");
+    if (count > valuesLeft_) return failed("too many values for the file's size (shared references?)");
+    if (!enter(index, depth)) return std::nullopt;
+    Array array;
+    array.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      std::uint64_t ref = 0;
+      if (!readRef(pos + i * refSize_, ref)) return std::nullopt;
+      std::optional<Value> element = readObject(ref, depth + 1);
+      if (!element) return std::nullopt;
+      array.push_back(std::move(*element));
+    }
+    onPath_[index] = false;
+    return Value(std::move(array));
+  }
+
+  std::optional<Value> readDictionary(std::uint64_t index, unsigned nibble, std::uint64_t pos, int depth) {
+    std::uint64_t count = 0;
+    if (!readCount(nibble, pos, count)) return std::nullopt;
+    if (count > room(pos) / refSize_ / 2) return failed("dictionary runs past the objects");
+    if (count > valuesLeft_ / 2) return failed("too many values for the file's size (shared references?)");
+    if (!enter(index, depth)) return std::nullopt;
+    Dictionary dictionary;
+    dictionary.reserve(count);
+    const std::uint64_t valueRefs = pos + count * refSize_;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      std::uint64_t keyRef = 0;
+      std::uint64_t valueRef = 0;
+      if (!readRef(pos + i * refSize_, keyRef) || !readRef(valueRefs + i * refSize_, valueRef)) {
+        return std::nullopt;
+      }
+      std::optional<Value> key = readObject(keyRef, depth + 1);
+      if (!key) return std::nullopt;
+      if (key->asString() == nullptr) return failed("dictionary key that is not a string");
+      std::optional<Value> value = readObject(valueRef, depth + 1);
+      if (!value) return std::nullopt;
+      dictionary.append(std::move(*key->asString()), std::move(*value));
+    }
+    onPath_[index] = false;
+    return Value(std::move(dictionary));
+  }
+
+  const unsigned char* data_;
+  std::uint64_t size_;
+  std::size_t offsetSize_ = 0;
+  std::size_t refSize_ = 0;
+  std::uint64_t objectCount_ = 0;
+  std::uint64_t topObject_ = 0;
+  std::uint64_t offsetTableStart_ = 0;
+  std::uint64_t objectsEnd_ = 0;
+  std::vector<bool> onPath_;
+  std::uint64_t valuesLeft_ = 0;
+  std::uint64_t payloadLeft_ = 0;
+  std::string error_;
+};
+
+}  // namespace
+
+ParseResult parseBinary(std::string_view bytes) {
+  return BinaryReader(bytes).read();
+}
+
+}  // namespace ravlin::plist

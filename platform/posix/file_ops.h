@@ -1,0 +1,82 @@
+// The system calls the preferences store and the bundle lookup make, behind
+// an interface so that a test can fail any one of them (a full disk, a failed
+// flush, a rename refused). Internal to platform/posix.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace ravlin {
+
+class FileOps {
+ public:
+  virtual ~FileOps() = default;
+
+  // Each is the POSIX call of the same name, with its result: -1 and errno
+  // on failure. None of them retries on EINTR.
+  virtual int open(const char* path, int flags, mode_t mode) = 0;
+  virtual ssize_t read(int fd, void* buffer, std::size_t count) = 0;
+  virtual ssize_t write(int fd, const void* buffer, std::size_t count) = 0;
+  virtual int fstat(int fd, struct stat* info) = 0;
+  virtual int stat(const char* path, struct stat* info) = 0;
+  virtual int lstat(const char* path, struct stat* info) = 0;
+  virtual ssize_t readlink(const char* path, char* buffer, std::size_t size) = 0;
+  virtual int fchmod(int fd, mode_t mode) = 0;
+  virtual int fsync(int fd) = 0;
+  // Closes fd even when it reports an error.
+  virtual int close(int fd) = 0;
+  virtual int rename(const char* from, const char* to) = 0;
+  virtual int unlink(const char* path) = 0;
+  virtual int mkdir(const char* path, mode_t mode) = 0;
+  // Blocks for LOCK_EX until the lock is granted.
+  virtual int flock(int fd, int operation) = 0;
+};
+
+// The real calls; lives for the whole process.
+FileOps& realFileOps();
+
+// A file descriptor closed when it goes out of scope.
+class ScopedFd {
+ public:
+  ScopedFd(FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
+  ~ScopedFd() { reset(); }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now; false when close reported an error.
+  bool reset() {
+    if (fd_ < 0) return true;
+    const int fd = fd_;
+    fd_ = -1;
+    return ops_.close(fd) == 0;
+  }
+  // Closes what it held and takes fd.
+  void adopt(int fd) {
+    reset();
+    fd_ = fd;
+  }
+  // Gives up fd without closing it.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  FileOps& ops_;
+  int fd_;
+};
+
+// The whole content of the regular file at path, following symbolic links.
+// nullopt with error set to the errno when it cannot be opened or read, or to
+// EINVAL when it is not a regular file. Opening never blocks (a FIFO at the
+// path is refused, not waited on).
+std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path, int& error);
+
+}  // namespace ravlin

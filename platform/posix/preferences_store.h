@@ -1,0 +1,66 @@
+// The POSIX preferences store: the values of application A live in the
+// property list $HOME/Library/Preferences/A.plist. Internal to platform/posix;
+// the rest of the tool reaches it through posixPreferencesStore().
+#pragma once
+
+#include "platform/posix/file_ops.h"
+#include "platform/preferences.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ravlin {
+
+// HOME when it is an absolute path, else the home folder of the caller's
+// passwd entry; empty when neither gives one.
+std::string homeFromEnvironment();
+
+// Not thread-safe: the tool has one thread. Prints nothing; a failure shows
+// only in a result.
+class PosixPreferencesStore final : public PreferencesStore {
+ public:
+  // home: the folder that holds Library/Preferences. Empty: taken from
+  // homeFromEnvironment() when an application is first used (again after
+  // each appSynchronize). ops must outlive the store.
+  explicit PosixPreferencesStore(std::string home = {}, FileOps& ops = realFileOps());
+  ~PosixPreferencesStore() override;
+  PosixPreferencesStore(const PosixPreferencesStore&) = delete;
+  PosixPreferencesStore& operator=(const PosixPreferencesStore&) = delete;
+
+  // The first use of an application makes Library/Preferences (0700) when it
+  // is missing, so that the lock file beside the preferences file can be
+  // made, takes the lock (blocking until no other run holds it) and reads the
+  // file. A missing file reads as empty; an unreadable or malformed one, or
+  // one whose top level is not a dictionary, makes every key absent.
+  std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) override;
+  void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
+
+  // Replaces the file atomically (a temporary file in the same folder,
+  // written, flushed, renamed over it, and the folder flushed), keeping its
+  // format and permission bits and writing through a symbolic link to its
+  // target; a new file is binary with mode 0600. False, with nothing written,
+  // when the file was unreadable or malformed or the lock could not be taken;
+  // false when any step fails, and then the old file is as it was and no
+  // temporary file is left (except when only the final flush of the folder
+  // fails: the new file is in place, but not known to be on the disk). Then
+  // releases the lock and forgets the values, so that the next use reads the
+  // file afresh.
+  bool appSynchronize(std::string_view appId) override;
+
+ private:
+  struct App;
+
+  App& app(std::string_view appId);
+  void load(App& app, std::string_view appId);
+  bool lock(App& app, const std::string& home);
+  bool writeThrough(const App& app);
+  bool makePreferencesFolder(const std::string& home);
+
+  std::string home_;
+  FileOps& ops_;
+  std::map<std::string, std::unique_ptr<App>, std::less<>> apps_;
+};
+
+}  // namespace ravlin
