@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ravlin {
@@ -32,6 +33,7 @@ class Child {
       wait();
     }
   }
+  Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
@@ -186,6 +188,24 @@ TEST(PosixProcessTable, ListsNoOtherUsersProcesses) {
   EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "another user's process is listed";
 }
 
+// An information list with an identifier and a signature.
+void writeInfo(const std::string& bundle, const std::string& identifier, const std::string& signature) {
+  fs::create_directories(bundle + "/Contents");
+  std::ofstream(bundle + "/Contents/Info.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+      << "<key>CFBundleIdentifier</key><string>" << identifier << "</string>"
+      << "<key>CFBundleSignature</key><string>" << signature << "</string></dict></plist>\n";
+}
+
+// A copy of sleep run from path below folder, waited for until it runs.
+Child sleepAt(const std::string& path) {
+  fs::create_directories(fs::path(path).parent_path());
+  fs::copy_file("/bin/sleep", path, fs::copy_options::overwrite_existing);
+  Child child = spawn(path, {"30"});
+  EXPECT_TRUE(runs(child.pid(), path)) << path;
+  return child;
+}
+
 TEST(PosixProcessTable, FindsTheBundleAnExecutableLiesIn) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
@@ -205,20 +225,44 @@ TEST(PosixProcessTable, FindsTheBundleAnExecutableLiesIn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.executable);
     std::string program = tmp.path() + "/" + c.executable;
-    fs::create_directories(fs::path(program).parent_path());
-    fs::copy_file("/bin/sleep", program);
-    Child child = spawn(program, {"30"});
-    ASSERT_TRUE(runs(child.pid(), program));
+    // An information list three levels up in every case, so that only the
+    // executable's place decides.
+    std::string candidate = fs::path(program).parent_path().parent_path().parent_path().string();
+    writeInfo(candidate, "com.example.tool", "tool");
+    Child child = sleepAt(program);
     std::optional<plist::Dictionary> information = informationOf(child.pid());
     ASSERT_TRUE(information.has_value());
     const plist::Value* bundle = information->find(kProcessBundlePathKey);
+    const plist::Value* identifier = information->find(kCFBundleIdentifierKey);
     if (c.bundle == nullptr) {
       EXPECT_EQ(bundle, nullptr);
+      EXPECT_EQ(identifier, nullptr);
     } else {
       ASSERT_NE(bundle, nullptr);
       EXPECT_EQ(*bundle->asString(), tmp.path() + "/" + c.bundle);
+      ASSERT_NE(identifier, nullptr);
+      EXPECT_EQ(*identifier->asString(), "com.example.tool");
     }
   }
+}
+
+TEST(PosixQuitEvents, SendsSigtermToEveryProcessWithTheSignature) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  writeInfo(tmp.path() + "/Dock.app", "com.apple.dock", "dock");
+  writeInfo(tmp.path() + "/Second.app", "com.example.second", "dock");
+  writeInfo(tmp.path() + "/Lookalike.app", "com.apple.dock", "DOCK");
+  Child first = sleepAt(tmp.path() + "/Dock.app/Contents/MacOS/Dock");
+  Child second = sleepAt(tmp.path() + "/Second.app/Contents/MacOS/second");
+  Child lookalike = sleepAt(tmp.path() + "/Lookalike.app/Contents/MacOS/Dock");
+
+  EXPECT_EQ(posixQuitEvents().sendQuitEvent(0x646F636B), kNoErr);
+  for (Child* quit : {&first, &second}) {
+    int status = quit->wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  }
+  EXPECT_EQ(::kill(lookalike.pid(), 0), 0) << "a different signature was sent the event";
+  EXPECT_EQ(posixQuitEvents().sendQuitEvent(0x646F636B), kProcNotFound);
 }
 
 TEST(PosixProcessTable, GivesNoInformationForAProcessThatEnded) {
