@@ -22,7 +22,6 @@ constexpr double kUnixToReferenceSeconds = 978307200.0;
 // Seconds from 1904-01-01 00:00:00 UTC to the Unix epoch.
 constexpr std::int64_t kClassicToUnixSeconds = 2082844800;
 
-constexpr std::size_t kAliasHeaderSize = 58;
 constexpr std::uint16_t kAliasVersion = 3;
 constexpr std::int16_t kTagItemName = 14;
 constexpr std::int16_t kTagVolumeName = 15;
@@ -255,7 +254,6 @@ class PosixFileSystem final : public FileSystem {
     w.u64(birthTime(*resolved));
     w.u32(0);  // volume attributes
     w.zeros(14);
-    if (w.bytes().size() != kAliasHeaderSize) return std::nullopt;
     if (!w.unicodeItem(kTagItemName, paths::lastPathComponent(*resolved)) ||
         !w.unicodeItem(kTagVolumeName, volume.name) || !w.textItem(kTagPathInVolume, inVolume) ||
         !w.textItem(kTagMountPoint, volume.mountPoint) || !w.item(kTagEnd, {})) {
