@@ -126,7 +126,7 @@ expect "$after_add" "apps=[Editor] others=[Documents][Downloads]"
 ravlin remove Editor
 after_remove=$(wait_for_dock 2)
 show "$after_remove"
-expect "$after_remove" "apps=[] others=[Documents][Downloads]"
+expect "$after_remove" "apps= others=[Documents][Downloads]"
 
 echo "What the Dock processes went through (pid and event):"
 sed 's/^/  /' "$record"
