@@ -171,7 +171,7 @@ dump("/Library/Preferences/com.apple.dock.plist",
     return all;
   }
 
-  // The events of one pid's kind, in order.
+  // What befell one pid, in order: "start", "quit", "exited 0", ...
   std::vector<std::string> eventsOf(const std::string& pid) const {
     std::vector<std::string> kinds;
     for (const Event& e : events()) {
