@@ -204,5 +204,23 @@ TEST(Driver, BracketsEachEditWithTheDockRestart) {
   }
 }
 
+// A Dock that does not come back ends the run inside the wait: the edit is
+// never made.
+TEST(Driver, MakesNoEditWhenTheDockDoesNotRelaunch) {
+  FakePlatform fake;
+  fake.processes.snapshots = {{dockProcess(100)}};
+  int status = -1;
+  try {
+    runOnTwoTileDock({"remove", "Editor"}, fake);
+  } catch (const testing::FakeExit& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(fake.terminal.err, "ravlin: Dock did not relaunch\n");
+  EXPECT_TRUE(fake.preferences.calls.empty());
+  EXPECT_EQ(fake.signals.pauses.size(), 15u);
+  EXPECT_TRUE(fake.signals.sent.empty());
+}
+
 }  // namespace
 }  // namespace ravlin

@@ -57,13 +57,18 @@ mkdir -p "$home/Applications/Editor.app/Contents" "$home/Documents" "$home/Downl
          "$home/Dock.app/Contents/MacOS"
 cp "$build/tests/fixtures/dock_standin" "$home/Dock.app/Contents/MacOS/Dock"
 python3 - "$home" <<'EOF'
-import plistlib, sys
+import os, plistlib, sys
 home = sys.argv[1]
 with open(home + "/Applications/Editor.app/Contents/Info.plist", "wb") as f:
     plistlib.dump({"CFBundleIdentifier": "com.example.editor", "CFBundleName": "Editor"}, f)
 with open(home + "/Dock.app/Contents/Info.plist", "wb") as f:
     plistlib.dump({"CFBundleIdentifier": "com.apple.dock", "CFBundleSignature": "dock",
                    "CFBundleExecutable": "Dock"}, f)
+# An empty Dock, in the binary form the system writes; ravlin fills it.
+os.makedirs(home + "/Library/Preferences", mode=0o700, exist_ok=True)
+with open(home + "/Library/Preferences/com.apple.dock.plist", "wb") as f:
+    plistlib.dump({"version": 1, "tilesize": 48.0, "persistent-apps": [], "persistent-others": []}, f,
+                  fmt=plistlib.FMT_BINARY)
 EOF
 [ "$(id -u)" -ne 0 ] || chown -R "$demo_user:$(id -g "$demo_user")" "$home"
 
@@ -112,7 +117,9 @@ ravlin add -no-kill "$home/Applications/Editor.app"
 ravlin add -no-kill "$home/Documents"
 
 echo "Starting the Dock stand-in under its relauncher"
-run "$sandbox/bin/dock_relauncher" "$home/Dock.app/Contents/MacOS/Dock" &
+# A simple command, not the function, so that $! is the relauncher itself.
+"${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin \
+  "$sandbox/bin/dock_relauncher" "$home/Dock.app/Contents/MacOS/Dock" &
 relauncher_pid=$!
 before=$(wait_for_dock 0)
 show "$before"
@@ -126,7 +133,7 @@ expect "$after_add" "apps=[Editor] others=[Documents][Downloads]"
 ravlin remove Editor
 after_remove=$(wait_for_dock 2)
 show "$after_remove"
-expect "$after_remove" "apps=[] others=[Documents][Downloads]"
+expect "$after_remove" "apps= others=[Documents][Downloads]"
 
 echo "What the Dock processes went through (pid and event):"
 sed 's/^/  /' "$record"

@@ -1,4 +1,5 @@
 #include "platform/posix/posix_services.h"
+#include "tests/support/dock_lock.h"
 #include "tests/support/e2e.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,7 @@ TEST(PosixProcessTable, FindsTheBundleAnExecutableLiesIn) {
 }
 
 TEST(PosixQuitEvents, SendsSigtermToEveryProcessWithTheSignature) {
+  testing::DockLock dockLock;
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
   writeInfo(tmp.path() + "/Dock.app", "com.apple.dock", "dock");
