@@ -166,6 +166,10 @@ RunResult runWithSystemFolder(const Sandbox& sandbox, const std::string& system,
 
 TEST(AddEndToEnd, StoresTheLocationInTheFormTheDocksVersionReads) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount of /System";
+  // Inside a chroot "/" is no mount point, and no namespace can make it private.
+  RunResult probe = runProgram({"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/true"},
+                               RunOptions{{}, true, 60});
+  if (probe.status != 0) GTEST_SKIP() << "no private mount namespace here: " << probe.err;
   if (::mkdir("/System", 0755) != 0 && errno != EEXIST) GTEST_FAIL() << "cannot make /System";
   static const struct {
     const char* version;  // nullptr: no Dock bundle at all
