@@ -68,5 +68,159 @@ TEST(Driver, RefusesTheSuperUserBeforeAnythingElse) {
   }
 }
 
+plist::Value tile(const char* label, const char* path) {
+  plist::Dictionary fileData;
+  fileData.set("_CFURLString", path);
+  fileData.set("_CFURLStringType", plist::Value::integer(0));
+  plist::Dictionary tileData;
+  tileData.set("file-label", label);
+  tileData.set("file-data", fileData);
+  plist::Dictionary t;
+  t.set("tile-data", tileData);
+  t.set("tile-type", "file-tile");
+  return t;
+}
+
+// A Dock with two applications; gives the labels left after the run.
+struct EditRun {
+  int status;
+  std::string err;
+  std::vector<std::string> labels;
+  bool dockTouched;
+  std::vector<std::pair<std::int32_t, Signal>> signals;
+};
+
+EditRun runOnTwoTileDock(const std::vector<std::string>& args, FakePlatform& fake) {
+  plist::Dictionary dock;
+  dock.set("persistent-apps", plist::Array{tile("Editor", "/Applications/Editor.app"),
+                                           tile("Other", "/Applications/Other.app")});
+  dock.set("persistent-others", plist::Array{});
+  fake.preferences.stored["com.apple.dock"] = dock;
+  EditRun run{runDriver(fake, args), fake.terminal.err, {}, fake.processes.walks != 0, fake.signals.sent};
+  const plist::Value* apps = fake.preferences.stored["com.apple.dock"].find("persistent-apps");
+  for (const plist::Value& t : *apps->asArray()) {
+    run.labels.push_back(
+        *t.asDictionary()->find("tile-data")->asDictionary()->find("file-label")->asString());
+  }
+  return run;
+}
+
+// Where an option stands, and how it is spelt, must not change what it does.
+TEST(Driver, FindsOptionsAnywhereInEveryForm) {
+  using Labels = std::vector<std::string>;
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+    Labels labels;
+  } cases[] = {
+      {"options after the item", {"remove", "Editor", "-no-kill"}, 0, "", {"Other"}},
+      {"options before the verb", {"-no-kill", "remove", "Editor"}, 0, "", {"Other"}},
+      {"two dashes and abbreviation", {"--no-k", "remove", "Editor"}, 0, "", {"Other"}},
+      {"regex option after the item", {"remove", "-no-kill", "^Ed", "-rege"}, 0, "", {"Other"}},
+      {"without regex the pattern is a name", {"remove", "-no-kill", "^Ed"}, 0, "", {"Editor", "Other"}},
+      {"help option with an item changes nothing",
+       {"remove", "-help", "-no-kill", "Editor"},
+       0,
+       "",
+       {"Other"}},
+      {"arguments after the item are ignored", {"remove", "-no-kill", "Editor", "Other"}, 0, "", {"Other"}},
+      {"same option twice", {"remove", "-no-kill", "-no-kill", "Editor"}, 0, "", {"Other"}},
+      {"no-duplicate refused by remove",
+       {"--no-dup", "remove", "Editor", "-no-kill"},
+       1,
+       testing::kUsageRemoveText,
+       {"Editor", "Other"}},
+      {"bundle-identifier refused by add",
+       {"add", "/Applications/New.app", "-no-kill", "-bundle"},
+       1,
+       testing::kUsageAddText,
+       {"Editor", "Other"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    EditRun run = runOnTwoTileDock(c.args, fake);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.labels, c.labels);
+    EXPECT_FALSE(run.dockTouched);
+  }
+}
+
+testing::FakeProcess dockProcess(std::int32_t pid) {
+  return {pid, "com.apple.dock"};
+}
+
+// Without -no-kill the edit runs between freezing the relaunched Dock and
+// ending it, whatever the edit returns.
+TEST(Driver, BracketsEachEditWithTheDockRestart) {
+  using testing::FakeProcess;
+  using Snapshots = std::vector<std::vector<FakeProcess>>;
+  using Sent = std::vector<std::pair<std::int32_t, Signal>>;
+  using Labels = std::vector<std::string>;
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    Snapshots snapshots;
+    int status;
+    const char* err;
+    Labels labels;
+    Sent signals;
+  } cases[] = {
+      {"remove with the restart",
+       {"remove", "Editor"},
+       {{dockProcess(100)}, {dockProcess(200)}},
+       0,
+       "",
+       {"Other"},
+       {{200, Signal::kStop}, {200, Signal::kContinue}, {200, Signal::kHangup}}},
+      {"refused option still restarts the Dock",
+       {"add", "-bundle-identifier", "/Applications/New.app"},
+       {{dockProcess(100)}, {dockProcess(200)}},
+       1,
+       testing::kUsageAddText,
+       {"Editor", "Other"},
+       {{200, Signal::kStop}, {200, Signal::kContinue}, {200, Signal::kHangup}}},
+      {"no Dock running: the edit is made and the run fails",
+       {"remove", "Editor"},
+       {{}},
+       1,
+       "",
+       {"Other"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.processes.snapshots = c.snapshots;
+    EditRun run = runOnTwoTileDock(c.args, fake);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.labels, c.labels);
+    EXPECT_EQ(run.signals, c.signals);
+    EXPECT_EQ(fake.quitEvents.sent.size(), c.snapshots.front().empty() ? 0u : 1u);
+  }
+}
+
+// A Dock that does not come back ends the run inside the wait: the edit is
+// never made.
+TEST(Driver, MakesNoEditWhenTheDockDoesNotRelaunch) {
+  FakePlatform fake;
+  fake.processes.snapshots = {{dockProcess(100)}};
+  int status = -1;
+  try {
+    runOnTwoTileDock({"remove", "Editor"}, fake);
+  } catch (const testing::FakeExit& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(fake.terminal.err, "ravlin: Dock did not relaunch\n");
+  EXPECT_TRUE(fake.preferences.calls.empty());
+  EXPECT_EQ(fake.signals.pauses.size(), 15u);
+  EXPECT_TRUE(fake.signals.sent.empty());
+}
+
 }  // namespace
 }  // namespace ravlin

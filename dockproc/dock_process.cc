@@ -1,17 +1,103 @@
-// PLACEHOLDER: replaced by the Dock process control.
+#include "platform/processes.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+#include "tiles/constants.h"
 #include "tiles/rv_utility.h"
 
+#include <string>
+
 namespace ravlin {
-std::int32_t RVUtility::findDockPID(const Platform&) {
+
+namespace {
+
+constexpr std::uint32_t kDockSignature = 0x646F636B;  // 'dock'
+constexpr int kRelaunchTries = 15;
+constexpr long kPollPauseSeconds = 0;
+constexpr long kPollPauseNanoseconds = 500000000;
+
+constexpr const char* kDidNotRelaunch = "ravlin: Dock did not relaunch";
+constexpr const char* kUnableToStop = "ravlin: unable to stop the Dock process";
+constexpr const char* kUnableToResume = "ravlin: unable to resume the Dock process";
+constexpr const char* kUnableToKill = "ravlin: unable to kill the Dock process";
+
+// Ends the process. Should a terminal ever return from its exit, the callers
+// still report the failure rather than carry on.
+void fail(const Platform& platform, const char* message) {
+  platform.terminal.writeError(std::string(message) + "\n");
+  platform.terminal.exitProcess(1);
+}
+
+bool isDock(const plist::Dictionary& information) {
+  const plist::Value* identifier = information.find(kCFBundleIdentifierKey);
+  if (identifier == nullptr) return false;
+  const plist::String* text = identifier->asString();
+  return text != nullptr && *text == APPLE_DOCK_BUNDLE_IDENTIFIER;
+}
+
+}  // namespace
+
+std::int32_t RVUtility::findDockPID(const Platform& platform) {
+  ProcessTable& table = platform.processes;
+  ProcessSerialNumber psn{0, 0};
+  while (table.getNextProcess(psn) == kNoErr) {
+    std::optional<plist::Dictionary> information = table.processInformation(psn);
+    if (!information || !isDock(*information)) continue;
+    // A Dock whose pid cannot be read is passed over; a later one may do.
+    if (std::optional<std::int32_t> pid = table.processPID(psn)) return *pid;
+  }
   return 0;
 }
-bool RVUtility::sendQuitEventToDock(const Platform&) {
-  return false;
+
+bool RVUtility::sendQuitEventToDock(const Platform& platform) {
+  return platform.quitEvents.sendQuitEvent(kDockSignature) == kNoErr;
 }
-bool RVUtility::quitAndStopDockProcess(const Platform&) {
+
+bool RVUtility::quitAndStopDockProcess(const Platform& platform) {
+  const std::int32_t firstDock = findDockPID(platform);
+  if (firstDock <= 0) return true;
+
+  // A Dock that ignores the event is caught by the wait below.
+  sendQuitEventToDock(platform);
+
+  std::int32_t newDock = 0;
+  for (int tries = 0;;) {
+    newDock = findDockPID(platform);
+    if (newDock > 0 && newDock != firstDock) break;
+    ++tries;
+    platform.signals.pause(kPollPauseSeconds, kPollPauseNanoseconds);
+    if (tries == kRelaunchTries) {
+      fail(platform, kDidNotRelaunch);
+      return false;
+    }
+  }
+
+  // Armed before the stop, so that no interrupt can fall between a frozen
+  // Dock and the guard that lets it run again; a continue sent to a Dock
+  // that was never stopped does no harm.
+  platform.signals.resumeOnInterrupt(newDock);
+  if (platform.signals.sendSignal(newDock, Signal::kStop) != 0) {
+    fail(platform, kUnableToStop);
+    return false;
+  }
   return true;
 }
-bool RVUtility::resumeAndKillDockProcess(const Platform&) {
-  return false;
+
+bool RVUtility::resumeAndKillDockProcess(const Platform& platform) {
+  const std::int32_t dock = findDockPID(platform);
+  if (dock <= 0) {
+    platform.signals.resumeOnInterrupt(0);
+    return false;
+  }
+  if (platform.signals.sendSignal(dock, Signal::kContinue) != 0) {
+    fail(platform, kUnableToResume);
+    return false;
+  }
+  platform.signals.resumeOnInterrupt(0);
+  if (platform.signals.sendSignal(dock, Signal::kHangup) != 0) {
+    fail(platform, kUnableToKill);
+    return false;
+  }
+  return true;
 }
+
 }  // namespace ravlin

@@ -19,6 +19,11 @@ struct ProcessSerialNumber {
 inline constexpr int kNoErr = 0;
 inline constexpr int kProcNotFound = -600;
 
+// Keys of a process's information dictionary.
+inline constexpr const char* kProcessPIDKey = "pid";
+inline constexpr const char* kProcessBundlePathKey = "BundlePath";
+inline constexpr const char* kCFBundleIdentifierKey = "CFBundleIdentifier";
+
 class ProcessTable {
  public:
   virtual ~ProcessTable() = default;

@@ -12,6 +12,11 @@ inline constexpr unsigned RV_OPTION_NO_DUPLICATE = 1;
 inline constexpr unsigned RV_OPTION_BUNDLE_IDENTIFIER = 2;
 inline constexpr unsigned RV_OPTION_REGEX = 4;
 
+// What the remove verb compares its argument with.
+inline constexpr unsigned RV_COMPARE_PATH = 0;
+inline constexpr unsigned RV_COMPARE_NAME = 1;
+inline constexpr unsigned RV_COMPARE_BUNDLE_IDENTIFIER = 2;
+
 inline constexpr const char* RV_PERSISTENT_APPS_SECTION = "persistent-apps";
 inline constexpr const char* RV_PERSISTENT_OTHERS_SECTION = "persistent-others";
 

@@ -1,24 +1,277 @@
-// PLACEHOLDER: replaced by the real file system.
+#include "platform/paths.h"
 #include "platform/posix/posix_services.h"
 
+#include <unicode/ustring.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
 namespace ravlin {
+
 namespace {
+
+// Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC.
+constexpr double kUnixToReferenceSeconds = 978307200.0;
+// Seconds from 1904-01-01 00:00:00 UTC to the Unix epoch.
+constexpr std::int64_t kClassicToUnixSeconds = 2082844800;
+
+constexpr std::uint16_t kAliasVersion = 3;
+constexpr std::int16_t kTagItemName = 14;
+constexpr std::int16_t kTagVolumeName = 15;
+constexpr std::int16_t kTagPathInVolume = 18;
+constexpr std::int16_t kTagMountPoint = 19;
+constexpr std::int16_t kTagEnd = -1;
+
+// The folder that holds the item at path; nullopt for "/".
+std::optional<std::string> holdingFolder(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  if (path.empty()) return std::nullopt;
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return std::string(".");
+  path = path.substr(0, slash);
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  return path.empty() ? std::string("/") : std::string(path);
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  if (resolved == nullptr) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+// The path with every symbolic link resolved except a final one, so that it
+// still names the item itself.
+std::optional<std::string> resolvedItemPath(const std::string& path) {
+  std::string name = paths::lastPathComponent(path);
+  if (name == "/" || name == "." || name == "..") return realPath(path);
+  auto folder = holdingFolder(path);
+  if (!folder) return std::nullopt;
+  auto resolvedFolder = realPath(*folder);
+  if (!resolvedFolder) return std::nullopt;
+  return (*resolvedFolder == "/" ? std::string() : *resolvedFolder) + "/" + name;
+}
+
+// Mount points in /proc/self/mountinfo write space, tab, newline and
+// backslash as octal escapes.
+std::string unescapeMountField(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      auto octal = [](char c) { return c >= '0' && c <= '7'; };
+      if (octal(field[i + 1]) && octal(field[i + 2]) && octal(field[i + 3])) {
+        out.push_back(static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
+                                        (field[i + 3] - '0')));
+        i += 3;
+        continue;
+      }
+    }
+    out.push_back(field[i]);
+  }
+  return out;
+}
+
+bool isWithin(std::string_view path, std::string_view mountPoint) {
+  if (mountPoint == "/") return true;
+  if (path.substr(0, mountPoint.size()) != mountPoint) return false;
+  return path.size() == mountPoint.size() || path[mountPoint.size()] == '/';
+}
+
+struct Volume {
+  std::string mountPoint = "/";
+  std::string name;
+};
+
+// The mount that the resolved path lives on: the deepest mount point above
+// it, the later of two at the same place (it covers the earlier).
+Volume volumeOf(std::string_view resolvedPath) {
+  Volume volume;
+  std::ifstream mountinfo("/proc/self/mountinfo");
+  std::size_t best = 0;
+  bool found = false;
+  std::string line;
+  while (std::getline(mountinfo, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, mountPoint;
+    if (!(fields >> id >> parent >> device >> root >> mountPoint)) continue;
+    std::string field, fsType, source;
+    while (fields >> field && field != "-") {
+    }
+    if (!(fields >> fsType >> source)) continue;
+    mountPoint = unescapeMountField(mountPoint);
+    if (!isWithin(resolvedPath, mountPoint) || (found && mountPoint.size() < best)) continue;
+    found = true;
+    best = mountPoint.size();
+    volume.mountPoint = mountPoint;
+    // The root volume has no folder name of its own; its device names it.
+    volume.name = paths::lastPathComponent(mountPoint == "/" ? unescapeMountField(source) : mountPoint);
+  }
+  return volume;
+}
+
+// 1/65536 s since 1904-01-01; 0 when the file system keeps no birth time.
+std::uint64_t birthTime(const std::string& path) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0 ||
+      (sx.stx_mask & STATX_BTIME) == 0) {
+    return 0;
+  }
+  std::int64_t seconds = sx.stx_btime.tv_sec + kClassicToUnixSeconds;
+  if (seconds < 0 || seconds >= (std::int64_t{1} << 47)) return 0;
+  return (static_cast<std::uint64_t>(seconds) << 16) |
+         ((std::uint64_t{sx.stx_btime.tv_nsec} << 16) / 1000000000u);
+}
+
+class AliasWriter {
+ public:
+  void u16(std::uint16_t v) {
+    bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
+    bytes_.push_back(static_cast<std::uint8_t>(v));
+  }
+  void u32(std::uint32_t v) {
+    u16(static_cast<std::uint16_t>(v >> 16));
+    u16(static_cast<std::uint16_t>(v));
+  }
+  void u64(std::uint64_t v) {
+    u32(static_cast<std::uint32_t>(v >> 32));
+    u32(static_cast<std::uint32_t>(v));
+  }
+  void zeros(std::size_t n) { bytes_.insert(bytes_.end(), n, 0); }
+
+  // False when the value is too long for a tagged item.
+  bool item(std::int16_t tag, const std::vector<std::uint8_t>& value) {
+    if (value.size() > UINT16_MAX) return false;
+    u16(static_cast<std::uint16_t>(tag));
+    u16(static_cast<std::uint16_t>(value.size()));
+    bytes_.insert(bytes_.end(), value.begin(), value.end());
+    if (value.size() % 2 != 0) bytes_.push_back(0);
+    return true;
+  }
+  bool textItem(std::int16_t tag, std::string_view text) {
+    return item(tag, std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+  // A 16-bit count of UTF-16 code units, then the units big-endian; bytes
+  // that are not UTF-8 become U+FFFD.
+  bool unicodeItem(std::int16_t tag, std::string_view text) {
+    if (text.size() > INT32_MAX / 2) return false;
+    std::vector<UChar> units(text.size() + 1);
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, text.data(),
+                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status) || length > UINT16_MAX) return false;
+    std::vector<std::uint8_t> value;
+    value.push_back(static_cast<std::uint8_t>(length >> 8));
+    value.push_back(static_cast<std::uint8_t>(length));
+    for (int32_t i = 0; i < length; ++i) {
+      auto unit = static_cast<std::uint16_t>(units[static_cast<std::size_t>(i)]);
+      value.push_back(static_cast<std::uint8_t>(unit >> 8));
+      value.push_back(static_cast<std::uint8_t>(unit));
+    }
+    return item(tag, value);
+  }
+
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
 class PosixFileSystem final : public FileSystem {
  public:
-  bool fileExists(std::string_view) override { return false; }
-  std::optional<bool> directoryAt(std::string_view) override { return std::nullopt; }
-  std::string fileURLString(std::string_view) override { return {}; }
+  bool fileExists(std::string_view path) override { return directoryAt(path).has_value(); }
+
+  std::optional<bool> directoryAt(std::string_view path) override {
+    struct stat st {};
+    if (::stat(std::string(path).c_str(), &st) != 0) return std::nullopt;
+    return S_ISDIR(st.st_mode);
+  }
+
+  std::string fileURLString(std::string_view path) override {
+    return paths::fileURLStringForPath(path, directoryAt(path).value_or(false));
+  }
+
+  // Linux file names are bytes; they are kept as they are.
   std::optional<std::string> stringWithFileSystemRepresentation(std::string_view bytes) override {
     return std::string(bytes);
   }
+
   std::string fileSystemRepresentation(std::string_view path) override { return std::string(path); }
-  std::optional<FileRef> fileRef(std::string_view) override { return std::nullopt; }
-  std::optional<CatalogInfo> catalogInfo(const FileRef&) override { return std::nullopt; }
-  std::optional<std::vector<std::uint8_t>> newAlias(const FileRef&) override { return std::nullopt; }
+
+  std::optional<FileRef> fileRef(std::string_view path) override {
+    std::string p(path);
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return std::nullopt;
+    return FileRef{std::move(p)};
+  }
+
+  std::optional<CatalogInfo> catalogInfo(const FileRef& ref) override {
+    struct stat st {};
+    if (::lstat(ref.path.c_str(), &st) != 0) return std::nullopt;
+    CatalogInfo info;
+    info.contentModificationDate = static_cast<double>(st.st_mtim.tv_sec) - kUnixToReferenceSeconds +
+                                   static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+    if (auto folder = holdingFolder(ref.path)) {
+      // The folder itself, not a symbolic link on the way to it.
+      info.parent = FileRef{realPath(*folder).value_or(*folder)};
+    }
+    return info;
+  }
+
+  std::optional<std::vector<std::uint8_t>> newAlias(const FileRef& ref) override {
+    struct stat st {};
+    if (::lstat(ref.path.c_str(), &st) != 0) return std::nullopt;
+    auto resolved = resolvedItemPath(ref.path);
+    if (!resolved) return std::nullopt;
+    std::uint32_t parentId = 0;
+    if (auto folder = holdingFolder(*resolved)) {
+      struct stat parent {};
+      if (::stat(folder->c_str(), &parent) == 0) parentId = static_cast<std::uint32_t>(parent.st_ino);
+    }
+    Volume volume = volumeOf(*resolved);
+    struct statfs fs {};
+    std::uint32_t fsType = 0;
+    if (::statfs(volume.mountPoint.c_str(), &fs) == 0) fsType = static_cast<std::uint32_t>(fs.f_type);
+    std::string_view inVolume = std::string_view(*resolved).substr(volume.mountPoint.size());
+    while (!inVolume.empty() && inVolume.front() == '/') inVolume.remove_prefix(1);
+
+    AliasWriter w;
+    w.u32(0);  // application code
+    w.u16(0);  // size, filled in below
+    w.u16(kAliasVersion);
+    w.u16(S_ISDIR(st.st_mode) ? 1 : 0);
+    w.u64(birthTime(volume.mountPoint));
+    w.u32(fsType);
+    w.u16(0);  // disk type: fixed
+    w.u32(parentId);
+    w.u32(static_cast<std::uint32_t>(st.st_ino));
+    w.u64(birthTime(*resolved));
+    w.u32(0);  // volume attributes
+    w.zeros(14);
+    if (!w.unicodeItem(kTagItemName, paths::lastPathComponent(*resolved)) ||
+        !w.unicodeItem(kTagVolumeName, volume.name) || !w.textItem(kTagPathInVolume, inVolume) ||
+        !w.textItem(kTagMountPoint, volume.mountPoint) || !w.item(kTagEnd, {})) {
+      return std::nullopt;
+    }
+    std::vector<std::uint8_t>& bytes = w.bytes();
+    if (bytes.size() > UINT16_MAX) return std::nullopt;
+    bytes[4] = static_cast<std::uint8_t>(bytes.size() >> 8);
+    bytes[5] = static_cast<std::uint8_t>(bytes.size());
+    return std::move(bytes);
+  }
 };
+
 }  // namespace
+
 FileSystem& posixFileSystem() {
   static PosixFileSystem files;
   return files;
 }
+
 }  // namespace ravlin

@@ -126,8 +126,8 @@ std::optional<plist::Dictionary> FakeProcesses::processInformation(const Process
   const FakeProcess* p = at(psn);
   if (p == nullptr || !p->informationReadable) return std::nullopt;
   plist::Dictionary info;
-  info.set("pid", plist::Value::integer(p->pid));
-  if (p->bundleIdentifier) info.set("CFBundleIdentifier", *p->bundleIdentifier);
+  info.set(kProcessPIDKey, plist::Value::integer(p->pid));
+  if (p->bundleIdentifier) info.set(kCFBundleIdentifierKey, *p->bundleIdentifier);
   return info;
 }
 
@@ -143,16 +143,20 @@ int FakeQuitEvents::sendQuitEvent(std::uint32_t signature) {
 }
 
 int FakeSignals::sendSignal(std::int32_t pid, Signal signal) {
+  static const char* const names[] = {"SIGSTOP", "SIGCONT", "SIGHUP"};
   sent.emplace_back(pid, signal);
+  journal.push_back(std::string(names[static_cast<int>(signal)]) + " " + std::to_string(pid));
   return failing.count(signal) != 0 ? -1 : 0;
 }
 
 void FakeSignals::pause(long seconds, long nanoseconds) {
   pauses.emplace_back(seconds, nanoseconds);
+  journal.push_back("pause " + std::to_string(seconds) + " " + std::to_string(nanoseconds));
 }
 
 void FakeSignals::resumeOnInterrupt(std::int32_t pid) {
   guarded = pid;
+  journal.push_back("guard " + std::to_string(pid));
 }
 
 }  // namespace ravlin::testing

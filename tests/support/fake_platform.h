@@ -105,6 +105,9 @@ class FakeSignals final : public Signals {
   std::vector<std::pair<std::int32_t, Signal>> sent;
   std::vector<std::pair<long, long>> pauses;
   std::int32_t guarded = 0;
+  // Every call in order: "SIGSTOP 200", "pause 0 500000000", "guard 200";
+  // a failed signal is still written down.
+  std::vector<std::string> journal;
 };
 
 class FakeUsers final : public Users {

@@ -1,0 +1,277 @@
+#include "tests/support/fake_platform.h"
+#include "tiles/rv_utility.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ravlin {
+namespace {
+
+using testing::FakeExit;
+using testing::FakePlatform;
+using testing::FakeProcess;
+using Snapshots = std::vector<std::vector<FakeProcess>>;
+
+FakeProcess dock(std::int32_t pid) {
+  return {pid, "com.apple.dock"};
+}
+
+FakeProcess other(std::int32_t pid) {
+  return {pid, "com.example.editor"};
+}
+
+FakeProcess dockWithUnreadablePid(std::int32_t pid) {
+  FakeProcess p = dock(pid);
+  p.pidReadable = false;
+  return p;
+}
+
+FakeProcess dockWithUnreadableInformation(std::int32_t pid) {
+  FakeProcess p = dock(pid);
+  p.informationReadable = false;
+  return p;
+}
+
+// Snapshot `lookups` copies of what one walk sees.
+Snapshots repeated(const std::vector<FakeProcess>& walk, int lookups) {
+  return Snapshots(static_cast<std::size_t>(lookups), walk);
+}
+
+Snapshots concat(std::initializer_list<Snapshots> parts) {
+  Snapshots all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+std::vector<std::string> pauses(int count) {
+  return std::vector<std::string>(static_cast<std::size_t>(count), "pause 0 500000000");
+}
+
+// What freezing the Dock at pid leaves in the journal.
+std::vector<std::string> frozen(std::int32_t pid) {
+  return {"guard " + std::to_string(pid), "SIGSTOP " + std::to_string(pid)};
+}
+
+constexpr const char* kDidNotRelaunch = "ravlin: Dock did not relaunch\n";
+
+std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// Runs op, turning the fake's process exit into a status.
+template <typename Op>
+std::optional<int> exitStatusOf(Op op) {
+  try {
+    op();
+  } catch (const FakeExit& e) {
+    return e.status;
+  }
+  return std::nullopt;
+}
+
+TEST(FindDockPID, TakesTheFirstReadableProcessWithTheExactIdentifier) {
+  static const struct {
+    const char* name;
+    std::vector<FakeProcess> processes;
+    std::int32_t pid;
+  } cases[] = {
+      {"empty table", {}, 0},
+      {"no Dock among others", {other(1), {2, std::nullopt}, other(3)}, 0},
+      {"Dock after others", {other(1), {2, std::nullopt}, dock(57), other(99)}, 57},
+      {"two Docks: the first in table order", {other(1), dock(90), dock(80)}, 90},
+      {"identifier in another letter case", {{5, "com.apple.Dock"}}, 0},
+      {"identifier with more after it", {{5, "com.apple.dock.helper"}}, 0},
+      {"identifier cut short", {{5, "com.apple.doc"}}, 0},
+      {"upper-case look-alike before the Dock", {{5, "COM.APPLE.DOCK"}, dock(6)}, 6},
+      {"unreadable pid skipped", {dockWithUnreadablePid(30), dock(40)}, 40},
+      {"only Dock has an unreadable pid", {other(1), dockWithUnreadablePid(30)}, 0},
+      {"unreadable information skipped", {dockWithUnreadableInformation(31), dock(41)}, 41},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.processes.snapshots = {c.processes};
+    EXPECT_EQ(RVUtility::findDockPID(fake.platform()), c.pid);
+  }
+}
+
+TEST(FindDockPID, TakesAFreshLookEachTime) {
+  FakePlatform fake;
+  fake.processes.snapshots = {{dock(10)}, {}, {other(1), dock(12)}};
+  Platform platform = fake.platform();
+  EXPECT_EQ(RVUtility::findDockPID(platform), 10);
+  EXPECT_EQ(RVUtility::findDockPID(platform), 0);
+  EXPECT_EQ(RVUtility::findDockPID(platform), 12);
+}
+
+TEST(SendQuitEventToDock, SendsToTheDockSignatureAndReportsTheResult) {
+  static const struct {
+    const char* name;
+    int result;
+    bool sent;
+  } cases[] = {{"delivered", 0, true}, {"no such process", -600, false}, {"other failure", -1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.quitEvents.result = c.result;
+    EXPECT_EQ(RVUtility::sendQuitEventToDock(fake.platform()), c.sent);
+    EXPECT_EQ(fake.quitEvents.sent, std::vector<std::uint32_t>{0x646F636B});
+    EXPECT_EQ(fake.terminal.err, "");
+  }
+}
+
+TEST(QuitAndStopDockProcess, WaitsForTheRelaunchedDockAndFreezesIt) {
+  static const struct {
+    const char* name;
+    Snapshots snapshots;
+    int quitResult;
+    bool stopFails;
+    std::vector<std::string> journal;  // pauses, guard and signals in order
+    int walks;
+    std::optional<int> exitStatus;
+    std::string err;
+  } cases[] = {
+      {"new Dock there at once: no pause",
+       {{dock(100)}, {other(7), dock(200)}},
+       0,
+       false,
+       frozen(200),
+       2,
+       std::nullopt,
+       ""},
+      {"first Dock twice, then none, then the new one",
+       {{dock(100)}, {dock(100)}, {dock(100)}, {other(7)}, {dock(200)}},
+       0,
+       false,
+       concat({pauses(3), frozen(200)}),
+       5,
+       std::nullopt,
+       ""},
+      {"new Dock on the 15th lookup", concat({repeated({dock(100)}, 15), {{dock(200)}}}), 0, false,
+       concat({pauses(14), frozen(200)}), 16, std::nullopt, ""},
+      {"first Dock never quits", {{dock(100)}}, 0, false, pauses(15), 16, 1, kDidNotRelaunch},
+      {"Dock never returns", {{dock(100)}, {}}, 0, false, pauses(15), 16, 1, kDidNotRelaunch},
+      {"new Dock one lookup too late", concat({repeated({dock(100)}, 16), {{dock(200)}}}), 0, false,
+       pauses(15), 16, 1, kDidNotRelaunch},
+      {"quit event not delivered: the wait still runs",
+       {{dock(100)}, {dock(100)}, {dock(200)}},
+       -600,
+       false,
+       concat({pauses(1), frozen(200)}),
+       3,
+       std::nullopt,
+       ""},
+      {"stop fails",
+       {{dock(100)}, {dock(200)}},
+       0,
+       true,
+       frozen(200),
+       2,
+       1,
+       "ravlin: unable to stop the Dock process\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.processes.snapshots = c.snapshots;
+    fake.quitEvents.result = c.quitResult;
+    if (c.stopFails) fake.signals.failing.insert(Signal::kStop);
+    bool result = false;
+    std::optional<int> status =
+        exitStatusOf([&] { result = RVUtility::quitAndStopDockProcess(fake.platform()); });
+    EXPECT_EQ(status, c.exitStatus);
+    if (!status) {
+      EXPECT_TRUE(result);
+    }
+    EXPECT_EQ(fake.signals.journal, c.journal);
+    EXPECT_EQ(fake.processes.walks, c.walks);
+    EXPECT_EQ(fake.quitEvents.sent, std::vector<std::uint32_t>{0x646F636B});
+    EXPECT_EQ(fake.terminal.err, c.err);
+  }
+}
+
+TEST(QuitAndStopDockProcess, DoesNothingWhenNoDockRuns) {
+  FakePlatform fake;
+  fake.processes.snapshots = {{other(1), other(2)}, {dock(200)}};
+  EXPECT_TRUE(RVUtility::quitAndStopDockProcess(fake.platform()));
+  EXPECT_EQ(fake.processes.walks, 1);
+  EXPECT_TRUE(fake.quitEvents.sent.empty());
+  EXPECT_TRUE(fake.signals.journal.empty());
+  EXPECT_EQ(fake.terminal.err, "");
+}
+
+TEST(ResumeAndKillDockProcess, ResumesThenEndsTheDock) {
+  static const struct {
+    const char* name;
+    std::vector<FakeProcess> processes;
+    std::set<Signal> failing;
+    std::vector<std::string> journal;
+    std::optional<int> exitStatus;
+    bool result;
+    std::string err;
+  } cases[] = {
+      {"Dock running",
+       {other(1), dock(200)},
+       {},
+       {"SIGCONT 200", "guard 0", "SIGHUP 200"},
+       std::nullopt,
+       true,
+       ""},
+      {"no Dock: nothing sent, nothing said", {other(1)}, {}, {"guard 0"}, std::nullopt, false, ""},
+      {"continue fails: no hangup",
+       {dock(200)},
+       {Signal::kContinue},
+       {"SIGCONT 200"},
+       1,
+       false,
+       "ravlin: unable to resume the Dock process\n"},
+      {"hangup fails",
+       {dock(200)},
+       {Signal::kHangup},
+       {"SIGCONT 200", "guard 0", "SIGHUP 200"},
+       1,
+       false,
+       "ravlin: unable to kill the Dock process\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.processes.snapshots = {c.processes};
+    fake.signals.failing = c.failing;
+    bool result = false;
+    std::optional<int> status =
+        exitStatusOf([&] { result = RVUtility::resumeAndKillDockProcess(fake.platform()); });
+    EXPECT_EQ(status, c.exitStatus);
+    if (!status) {
+      EXPECT_EQ(result, c.result);
+    }
+    EXPECT_EQ(fake.signals.journal, c.journal);
+    EXPECT_EQ(fake.processes.walks, 1);
+    EXPECT_TRUE(fake.quitEvents.sent.empty());
+    EXPECT_EQ(fake.terminal.err, c.err);
+  }
+}
+
+// The operations keep nothing between calls: the resume looks the Dock up
+// again, and a second restart starts from the Dock that runs then.
+TEST(DockRestart, KeepsNoStateBetweenCalls) {
+  FakePlatform fake;
+  fake.processes.snapshots = {{dock(100)}, {dock(200)}, {dock(300)}, {dock(300)}, {dock(400)}, {dock(500)}};
+  Platform platform = fake.platform();
+  ASSERT_TRUE(RVUtility::quitAndStopDockProcess(platform));
+  ASSERT_TRUE(RVUtility::resumeAndKillDockProcess(platform));
+  ASSERT_TRUE(RVUtility::quitAndStopDockProcess(platform));
+  ASSERT_TRUE(RVUtility::resumeAndKillDockProcess(platform));
+  EXPECT_EQ(fake.signals.journal,
+            (std::vector<std::string>{"guard 200", "SIGSTOP 200", "SIGCONT 300", "guard 0", "SIGHUP 300",
+                                      "guard 400", "SIGSTOP 400", "SIGCONT 500", "guard 0", "SIGHUP 500"}));
+  EXPECT_EQ(fake.signals.guarded, 0);
+}
+
+}  // namespace
+}  // namespace ravlin

@@ -1,0 +1,350 @@
+// The Dock restart end to end: ravlin, the Dock stand-in and its relauncher,
+// all run as the unprivileged test user on a sandbox HOME.
+#include "tests/support/dock_lock.h"
+#include "tests/support/e2e.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ravlin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program run in the background as the test user, in a process group of
+// its own; asked to stop (SIGTERM) when the test is done, and its whole group
+// killed after it.
+class Background {
+ public:
+  Background(const Sandbox& sandbox, const std::vector<std::string>& argv) {
+    sandbox.handOver();
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + sandbox.home()};
+    std::vector<std::string> args = argv;
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argp;
+    for (auto& s : args) argp.push_back(s.data());
+    argp.push_back(nullptr);
+    const bool switchUser = ::geteuid() == 0;
+    const uid_t uid = testUserId();
+    const gid_t gid = testGroupId();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      int devnull = ::open("/dev/null", O_RDWR);
+      if (devnull >= 0) {
+        ::dup2(devnull, 0);
+        ::dup2(devnull, 1);
+      }
+      if (switchUser && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+                         ::setresuid(uid, uid, uid) != 0)) {
+        ::_exit(126);
+      }
+      ::execve(argp[0], argp.data(), envp.data());
+      ::_exit(127);
+    }
+    if (pid_ > 0) ::setpgid(pid_, pid_);  // either side may get there first
+  }
+
+  ~Background() { stop(); }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Asks the program to stop and waits for it; a program that does not
+  // stop within the deadline is killed. The raw wait status.
+  int stop() {
+    if (pid_ <= 0) return status_;
+    ::kill(pid_, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      pid_t got = ::waitpid(pid_, &status_, WNOHANG);
+      if (got == pid_ || (got < 0 && errno != EINTR)) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status_, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(-pid_, SIGKILL);  // whatever of the group is left
+    pid_ = -1;
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// One line of the record that the stand-in and the relauncher keep.
+struct Event {
+  std::string pid;
+  std::string what;    // "start", "quit", "stopped", "continued", "exited", "killed"
+  std::string detail;  // what a start showed; the status or signal of an end
+};
+
+bool waitUntil(const std::function<bool()>& condition, int seconds = 20) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// A sandbox with the Dock stand-in's bundle and a starter Dock: Editor in
+// the applications, Documents among the others.
+class DockE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder :
+         {"Applications/Editor.app/Contents", "Documents", "Downloads", "Dock.app/Contents/MacOS"}) {
+      sandbox_.makeDirectories(folder);
+    }
+    fs::copy_file(DOCK_STANDIN_BINARY, dockExecutable());
+    fs::permissions(dockExecutable(), fs::perms(0755));
+    RunResult python = runPython(R"(
+import plistlib, sys
+home = sys.argv[1]
+def dump(path, value, fmt):
+    with open(home + path, "wb") as f:
+        plistlib.dump(value, f, fmt=fmt)
+dump("/Dock.app/Contents/Info.plist",
+     {"CFBundleIdentifier": "com.apple.dock", "CFBundleSignature": "dock"}, plistlib.FMT_XML)
+dump("/Applications/Editor.app/Contents/Info.plist",
+     {"CFBundleIdentifier": "com.example.editor"}, plistlib.FMT_XML)
+def tile(kind, label, path):
+    return {"GUID": 1234567, "tile-type": kind,
+            "tile-data": {"file-label": label, "file-type": 41 if kind == "file-tile" else 2,
+                          "file-data": {"_CFURLString": "file://" + path + "/", "_CFURLStringType": 15}}}
+import os
+os.makedirs(home + "/Library/Preferences", exist_ok=True)
+dump("/Library/Preferences/com.apple.dock.plist",
+     {"version": 1, "tilesize": 48.0,
+      "persistent-apps": [tile("file-tile", "Editor", home + "/Applications/Editor.app")],
+      "persistent-others": [tile("directory-tile", "Documents", home + "/Documents")]},
+     plistlib.FMT_BINARY)
+)",
+                                 {sandbox_.home()});
+    ASSERT_EQ(python.status, 0) << python.err;
+  }
+
+  std::string dockExecutable() const { return sandbox_.path("Dock.app/Contents/MacOS/Dock"); }
+
+  std::unique_ptr<Background> startRelauncher() {
+    return std::make_unique<Background>(
+        sandbox_,
+        std::vector<std::string>{reachableCopy(DOCK_RELAUNCHER_BINARY), "-delay-ms", "80", dockExecutable()});
+  }
+
+  std::vector<Event> events() const {
+    std::vector<Event> all;
+    std::istringstream lines(sandbox_.readFile("dock-standin.log"));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      Event e;
+      fields >> e.pid >> e.what;
+      std::getline(fields >> std::ws, e.detail);
+      all.push_back(e);
+    }
+    return all;
+  }
+
+  // What befell one pid, in order: "start", "quit", "exited 0", ...
+  std::vector<std::string> eventsOf(const std::string& pid) const {
+    std::vector<std::string> kinds;
+    for (const Event& e : events()) {
+      if (e.pid == pid)
+        kinds.push_back(e.detail.empty() || e.what == "start" ? e.what : e.what + " " + e.detail);
+    }
+    return kinds;
+  }
+
+  // Waits for the next Dock start after the first `after` events; nullopt
+  // if none comes.
+  std::optional<Event> nextStart(std::size_t after) const {
+    std::optional<Event> found;
+    waitUntil([&] {
+      std::vector<Event> all = events();
+      for (std::size_t i = after; i < all.size(); ++i) {
+        if (all[i].what == "start") {
+          found = all[i];
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  }
+
+  std::string readDock() const {
+    RunResult r = runPython(R"(
+import plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    d = plistlib.load(f)
+for section in ("persistent-apps", "persistent-others"):
+    print(section + ":", ",".join(t.get("tile-data", {}).get("file-label", "") for t in d.get(section, [])))
+)",
+                            {sandbox_.preferencesFile()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  }
+
+  DockLock dockLock_;  // declared first, so released after the sandbox and every process of the test
+  Sandbox sandbox_;
+};
+
+// The children of a process, from /proc.
+std::vector<std::string> childrenOf(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<std::string> pids;
+  for (std::string child; file >> child;) pids.push_back(child);
+  return pids;
+}
+
+// The one-letter state of /proc/PID/stat: 'T' when stopped.
+char stateOf(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+// Holds the preferences' edit lock, as a concurrent edit would, so that the
+// test can look at the Dock while ravlin's edit waits for it.
+class EditLock {
+ public:
+  explicit EditLock(const Sandbox& sandbox) {
+    std::string path = sandbox.preferencesFile() + ".lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    sandbox.handOver();  // the lock file must be the user's to open
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) release();
+  }
+  ~EditLock() { release(); }
+  EditLock(const EditLock&) = delete;
+  EditLock& operator=(const EditLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST_F(DockE2e, AddAndRemoveRestartTheDockAroundTheEdit) {
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  EXPECT_EQ(first->detail, "apps=[Editor] others=[Documents]");
+
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;  // "HOME/" stands for the sandbox
+    const char* shown;
+  } steps[] = {
+      {"add", {"add", "HOME/Downloads"}, "apps=[Editor] others=[Documents][Downloads]"},
+      {"remove", {"remove", "Editor"}, "apps= others=[Documents][Downloads]"},
+  };
+  std::string runningDock = first->pid;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::vector<std::string> args;
+    for (std::string a : step.args) {
+      if (a.rfind("HOME/", 0) == 0) a = sandbox_.path(a.substr(5));
+      args.push_back(a);
+    }
+
+    EditLock lock(sandbox_);
+    ASSERT_TRUE(lock.held());
+    RunResult r;
+    std::thread run([&] { r = sandbox_.run(args); });
+    // With the edit held up, the relaunched Dock must be there and frozen.
+    std::string frozen;
+    bool sawFrozen = waitUntil([&] {
+      for (const std::string& child : childrenOf(relauncher->pid())) {
+        if (child != runningDock && stateOf(child) == 'T') frozen = child;
+      }
+      return !frozen.empty();
+    });
+    bool sawStopRecorded = sawFrozen && waitUntil([&] {
+                             std::vector<std::string> seen = eventsOf(frozen);
+                             return std::find(seen.begin(), seen.end(), "stopped") != seen.end();
+                           });
+    lock.release();
+    run.join();
+    ASSERT_TRUE(sawFrozen) << "no relaunched Dock was frozen while the edit waited";
+    EXPECT_TRUE(sawStopRecorded);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+
+    std::vector<std::string> quitting = eventsOf(runningDock);
+    ASSERT_GE(quitting.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(quitting.end() - 2, quitting.end()),
+              (std::vector<std::string>{"quit", "exited 0"}))
+        << "the running Dock was asked to quit";
+
+    // Ended after the edit, by ravlin's SIGHUP; the Dock that starts next
+    // shows the change.
+    std::size_t endedAt = 0;
+    ASSERT_TRUE(waitUntil([&] {
+      std::vector<Event> all = events();
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].pid == frozen && all[i].what == "killed") endedAt = i + 1;
+      }
+      return endedAt != 0;
+    })) << "the frozen Dock was never ended";
+    EXPECT_EQ(events()[endedAt - 1].detail, "SIGHUP");
+    std::optional<Event> next = nextStart(endedAt);
+    ASSERT_TRUE(next.has_value()) << "no Dock started after the restart";
+    EXPECT_EQ(next->detail, step.shown);
+    runningDock = next->pid;
+  }
+}
+
+TEST_F(DockE2e, WithNoDockRunningTheEditIsWrittenAndTheRunFails) {
+  RunResult r = sandbox_.run({"add", sandbox_.path("Downloads")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readDock(), "persistent-apps: Editor\npersistent-others: Documents,Downloads\n");
+}
+
+TEST_F(DockE2e, ADockThatNeverComesBackEndsTheRunBeforeTheEdit) {
+  std::string before = sandbox_.readFile("Library/Preferences/com.apple.dock.plist");
+  Background dock(sandbox_, {dockExecutable()});
+  std::optional<Event> started = nextStart(0);
+  ASSERT_TRUE(started.has_value());
+
+  RunResult r = sandbox_.run({"remove", "Documents"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ravlin: Dock did not relaunch\n");
+  EXPECT_EQ(sandbox_.readFile("Library/Preferences/com.apple.dock.plist"), before);
+  EXPECT_EQ(eventsOf(started->pid), (std::vector<std::string>{"start", "quit"}));
+}
+
+}  // namespace
+}  // namespace ravlin::testing
