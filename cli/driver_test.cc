@@ -2,6 +2,7 @@
 
 #include "tests/support/cli_cases.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/tile_records.h"
 
 #include <gtest/gtest.h>
 
@@ -68,19 +69,6 @@ TEST(Driver, RefusesTheSuperUserBeforeAnythingElse) {
   }
 }
 
-plist::Value tile(const char* label, const char* path) {
-  plist::Dictionary fileData;
-  fileData.set("_CFURLString", path);
-  fileData.set("_CFURLStringType", plist::Value::integer(0));
-  plist::Dictionary tileData;
-  tileData.set("file-label", label);
-  tileData.set("file-data", fileData);
-  plist::Dictionary t;
-  t.set("tile-data", tileData);
-  t.set("tile-type", "file-tile");
-  return t;
-}
-
 // A Dock with two applications; gives the labels left after the run.
 struct EditRun {
   int status;
@@ -92,8 +80,8 @@ struct EditRun {
 
 EditRun runOnTwoTileDock(const std::vector<std::string>& args, FakePlatform& fake) {
   plist::Dictionary dock;
-  dock.set("persistent-apps", plist::Array{tile("Editor", "/Applications/Editor.app"),
-                                           tile("Other", "/Applications/Other.app")});
+  dock.set("persistent-apps", plist::Array{testing::fileTile("Editor", "/Applications/Editor.app"),
+                                           testing::fileTile("Other", "/Applications/Other.app")});
   dock.set("persistent-others", plist::Array{});
   fake.preferences.stored["com.apple.dock"] = dock;
   EditRun run{runDriver(fake, args), fake.terminal.err, {}, fake.processes.walks != 0, fake.signals.sent};
