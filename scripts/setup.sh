@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what ravlin needs to build and test on Debian 12, when it is missing.
-# Run as root, or as a user with sudo. Extra package groups: --fuzz, --bench.
+# Run as root, or as a user with sudo. Extra package groups: --fuzz, --bench, --lint.
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libicu-dev libexpat1-dev
@@ -9,6 +9,7 @@ for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --bench) packages+=(libbenchmark-dev) ;;
+    --lint) packages+=(clang-format clang-tidy) ;;
     *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
