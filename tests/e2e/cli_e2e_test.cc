@@ -1,4 +1,5 @@
 #include "tests/support/cli_cases.h"
+#include "tests/support/dock_files.h"
 #include "tests/support/e2e.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,31 @@ TEST(CliEndToEnd, RefusesTheSuperUser) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, kSuperUserText);
+  }
+}
+
+// The same edit, whatever the place and the spelling of its options.
+TEST(CliEndToEnd, FindsTheOptionsOfAnEditAnywhere) {
+  static const std::vector<std::vector<std::string>> commandLines = {
+      {"remove", "-no-kill", "Editor"},
+      {"-no-kill", "remove", "Editor"},
+      {"remove", "Editor", "--no-kill"},
+      {"--no-k", "remove", "Editor", "-help"},
+      {"remove", "-no-kill", "-no-kill", "Editor", "Mail"},
+  };
+  for (const auto& args : commandLines) {
+    SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
+    Sandbox sandbox;
+    writeDockFile(sandbox, "base_dock()");
+    RunResult r = sandbox.run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(runDockCheck(sandbox,
+                           "expected = base_dock()\n"
+                           "drop(expected['persistent-apps'], 0); drop(expected['persistent-others'], 1)\n"
+                           "same(load(), expected)"),
+              "");
   }
 }
 
