@@ -37,8 +37,9 @@ class DockHome {
 void removeNothing(benchmark::State& state, const char* item, unsigned options) {
   DockHome dock(static_cast<int>(state.range(0)));
   PosixPreferencesStore store(dock.home());
-  Platform platform{store,          posixBundleInfo(), posixFileSystem(), posixProcessTable(),
-                    posixQuitEvents(), posixSignals(),  posixUsers(),      posixTerminal()};
+  Platform platform{
+      store,          posixBundleInfo(), posixFileSystem(), posixProcessTable(), posixQuitEvents(),
+      posixSignals(), posixUsers(),      posixTerminal()};
   for (auto _ : state) {
     if (!RVUtility::removeTileWithItemAtPath(platform, std::string(item), options)) {
       state.SkipWithError("remove failed");

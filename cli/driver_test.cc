@@ -85,10 +85,20 @@ EditRun runOnTwoTileDock(const std::vector<std::string>& args, FakePlatform& fak
   dock.set("persistent-others", plist::Array{});
   fake.preferences.stored["com.apple.dock"] = dock;
   EditRun run{runDriver(fake, args), fake.terminal.err, {}, fake.processes.walks != 0, fake.signals.sent};
+  // A broken edit shows as a label no case expects, not as a crash.
   const plist::Value* apps = fake.preferences.stored["com.apple.dock"].find("persistent-apps");
+  if (apps == nullptr || apps->asArray() == nullptr) {
+    run.labels = {"(no persistent-apps array)"};
+    return run;
+  }
   for (const plist::Value& t : *apps->asArray()) {
-    run.labels.push_back(
-        *t.asDictionary()->find("tile-data")->asDictionary()->find("file-label")->asString());
+    const plist::Dictionary* record = t.asDictionary();
+    const plist::Value* data = record == nullptr ? nullptr : record->find("tile-data");
+    const plist::Value* label = data == nullptr || data->asDictionary() == nullptr
+                                    ? nullptr
+                                    : data->asDictionary()->find("file-label");
+    run.labels.push_back(label != nullptr && label->asString() != nullptr ? *label->asString()
+                                                                          : "(no label)");
   }
   return run;
 }

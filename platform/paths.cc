@@ -195,6 +195,8 @@ std::optional<std::string> pathFromURLString(std::string_view url) {
     path.resize(static_cast<std::size_t>(end - path.data()));
   }
   if (path.size() > 1 && path.back() == '/') path.pop_back();
+  // "file://" and the like name no item; taken as "" they would match "/".
+  if (path.empty()) return std::nullopt;
   return path;
 }
 

@@ -147,6 +147,10 @@ TEST(Paths, PathFromURLString) {
       {"file:///a b", std::nullopt},
       {"file:///a%G0", std::nullopt},
       {"file:///[x]", std::nullopt},
+      {"", std::nullopt},
+      {"file://", std::nullopt},
+      {"file://localhost", std::nullopt},
+      {"file:", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);

@@ -395,6 +395,39 @@ TEST(Add, ReplacesTwinsAndDuplicatesButNeverTheSamePath) {
   }
 }
 
+// Only applications have duplicates, and only a plug-in named by a string
+// makes "dock-extra".
+TEST(Add, LooksAtBundlesOnlyForApplications) {
+  World w;
+  w.fake.bundles.bundles["/Users/u/notes.txt"] = dict({{"CFBundleIdentifier", "com.example.notes"}});
+  w.fake.bundles.bundles["/Users/u/My File.txt"] = dict({{"CFBundleIdentifier", "com.example.notes"}});
+  const plist::Array others = {fileTile("My File", "/Users/u/My File.txt")};
+  w.setSection("persistent-others", others);
+  EXPECT_TRUE(w.add("/Users/u/notes.txt", RV_OPTION_NO_DUPLICATE));
+  const plist::Array& after = w.section("persistent-others");
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0], others[0]);
+  const plist::Dictionary& added = *after[1].asDictionary()->find("tile-data")->asDictionary();
+  EXPECT_EQ(added.find("bundle-identifier"), nullptr);
+
+  static const struct {
+    const char* name;
+    Value plugIn;
+  } plugIns[] = {{"a number", Value::integer(1)},
+                 {"a true boolean", Value::boolean(true)},
+                 {"a list", Value(plist::Array{"Tile.docktileplugin"})}};
+  for (const auto& c : plugIns) {
+    SCOPED_TRACE(c.name);
+    World app;
+    app.fake.bundles.bundles["/Applications/Editor.app"] = dict({{"NSDockTilePlugIn", c.plugIn}});
+    app.setSection("persistent-apps", {});
+    EXPECT_TRUE(app.add("/Applications/Editor.app"));
+    const plist::Array& apps = app.section("persistent-apps");
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].asDictionary()->find("tile-data")->asDictionary()->find("dock-extra"), nullptr);
+  }
+}
+
 TEST(Add, FailsWithoutWritingWhenTheItemOrTheSectionIsMissing) {
   enum class Others { kStored, kMissing, kNotAnArray };
   static const struct {

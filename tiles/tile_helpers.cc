@@ -26,7 +26,8 @@ std::optional<std::string> tileItemPath(const plist::Dictionary& tileData) {
   if (const plist::Value* typeValue = fileData->find(RV_CFURLSTRINGTYPE_KEY)) {
     const plist::Integer* integer = typeValue->asInteger();
     if (integer == nullptr) return std::nullopt;
-    type = integer->isUnsigned ? -1 : integer->value;
+    // Read as a 32-bit integer, as the Dock reads it.
+    type = static_cast<std::int32_t>(static_cast<std::uint32_t>(integer->unsignedValue()));
   }
 
   const plist::Value* stringValue = fileData->find(RV_CFURLSTRING_KEY);

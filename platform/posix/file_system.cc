@@ -217,8 +217,11 @@ class PosixFileSystem final : public FileSystem {
     CatalogInfo info;
     info.contentModificationDate = static_cast<double>(st.st_mtim.tv_sec) - kUnixToReferenceSeconds +
                                    static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
-    if (auto folder = holdingFolder(ref.path)) {
-      // The folder itself, not a symbolic link on the way to it.
+    // The folder itself, not a symbolic link on the way to it, nor the item
+    // again when the path ends in "." or "..".
+    if (auto resolved = resolvedItemPath(ref.path)) {
+      if (auto folder = holdingFolder(*resolved)) info.parent = FileRef{*folder};
+    } else if (auto folder = holdingFolder(ref.path)) {
       info.parent = FileRef{realPath(*folder).value_or(*folder)};
     }
     return info;

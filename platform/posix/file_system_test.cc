@@ -98,6 +98,8 @@ TEST_F(PosixFileSystemTest, CatalogInfoGivesDatesSinceTwoThousandOneAndTheHoldin
       {"folder", "real/inner", 1700000000, 0, 1700000000.0 - 978307200.0, "real"},
       {"through a linked folder", "via/inner/doc", 978307200, 0, 0, "real/inner"},
       {"a dangling link itself", "dangling", 978307300, 0, 100, ""},
+      {"a path ending in a dot", "real/inner/.", 978307220, 0, 20, "real"},
+      {"a path ending in two dots", "real/inner/..", 978307230, 0, 30, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
