@@ -18,8 +18,9 @@ class Signals {
   // Blocks for about the given time. Never fails.
   virtual void pause(long seconds, long nanoseconds) = 0;
 
-  // While pid is positive, an interrupt (SIGINT, SIGTERM, SIGHUP) that ends
-  // this process first lets pid run again; 0 disarms it. Never fails.
+  // While pid is positive, a signal that ends this process (an interrupt,
+  // SIGPIPE, a crash; SIGKILL excepted) first lets pid run again; 0 disarms
+  // it. A signal the process ignores stays ignored. Never fails.
   virtual void resumeOnInterrupt(std::int32_t pid) = 0;
 };
 

@@ -180,7 +180,11 @@ class PosixQuitEvents final : public QuitEvents {
 
 // The interrupt guard's state lives where a signal handler can reach it.
 volatile sig_atomic_t guardedPid = 0;
-constexpr std::array<int, 3> kInterrupts = {SIGINT, SIGTERM, SIGHUP};
+// Every signal that can end this process and can be caught: an interrupt, a
+// closed standard error (SIGPIPE) or a crash must not leave the Dock frozen.
+constexpr std::array kInterrupts = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM, SIGUSR1,
+                                    SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT, SIGBUS,
+                                    SIGFPE,  SIGILL,  SIGSEGV, SIGSYS,    SIGTRAP};
 struct sigaction previousActions[kInterrupts.size()];
 bool guardInstalled = false;
 
@@ -188,8 +192,9 @@ extern "C" void resumeGuardedThenDie(int signal) {
   const int savedErrno = errno;
   const pid_t pid = guardedPid;
   if (pid > 0) ::kill(pid, SIGCONT);
-  // End the way the interrupt would have ended us; the signal is blocked in
-  // here, so the re-raised one arrives with the default action on return.
+  // End the way the signal would have ended us; it is blocked in here, so
+  // the re-raised one (or, for a fault, the faulting instruction run again)
+  // meets the default action on return.
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);

@@ -307,6 +307,9 @@ TEST(PosixSignals, AnInterruptResumesTheGuardedProcessFirst) {
       {"SIGINT", SIGINT, false},
       {"SIGTERM", SIGTERM, false},
       {"SIGHUP", SIGHUP, false},
+      {"SIGQUIT", SIGQUIT, false},
+      {"SIGPIPE, as from a closed standard error", SIGPIPE, false},
+      {"SIGSEGV", SIGSEGV, false},
       {"disarmed, SIGTERM", SIGTERM, true},
   };
   for (const auto& c : cases) {

@@ -326,6 +326,59 @@ TEST_F(DockE2e, AddAndRemoveRestartTheDockAroundTheEdit) {
   }
 }
 
+// The pid of the running copy of ravlin, from /proc; -1 when none runs.
+pid_t runningRavlin() {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code error;
+    fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+    if (!error && exe == ravlinBinary()) return static_cast<pid_t>(std::stol(entry.path().filename()));
+  }
+  return -1;
+}
+
+// A run that ends on a signal while it holds the Dock frozen lets the Dock
+// run again first; the edit it never made stays unmade.
+TEST_F(DockE2e, ARunEndedBySignalLetsTheFrozenDockRunAgain) {
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  const std::string before = sandbox_.readFile("Library/Preferences/com.apple.dock.plist");
+
+  static const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGPIPE", SIGPIPE}};
+  std::string runningDock = first->pid;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditLock lock(sandbox_);
+    ASSERT_TRUE(lock.held());
+    RunResult r;
+    std::thread run([&] { r = sandbox_.run({"remove", "Editor"}); });
+    std::string frozen;
+    bool sawFrozen = waitUntil([&] {
+      for (const std::string& child : childrenOf(relauncher->pid())) {
+        if (child != runningDock && stateOf(child) == 'T') frozen = child;
+      }
+      return !frozen.empty();
+    });
+    pid_t ravlin = sawFrozen ? runningRavlin() : -1;
+    if (ravlin > 0) ::kill(ravlin, c.signal);
+    bool resumed = sawFrozen && waitUntil([&] { return stateOf(frozen) != 'T'; });
+    lock.release();
+    run.join();
+    ASSERT_TRUE(sawFrozen) << "no relaunched Dock was frozen while the edit waited";
+    ASSERT_GT(ravlin, 0) << "ravlin was not found running";
+    EXPECT_EQ(r.status, 128 + c.signal) << r.err;
+    EXPECT_TRUE(resumed) << "the Dock stayed frozen";
+    std::vector<std::string> seen = eventsOf(frozen);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "continued"), seen.end());
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), "killed SIGHUP"), seen.end()) << "ended as if the edit ran";
+    EXPECT_EQ(sandbox_.readFile("Library/Preferences/com.apple.dock.plist"), before);
+    runningDock = frozen;
+  }
+}
+
 TEST_F(DockE2e, WithNoDockRunningTheEditIsWrittenAndTheRunFails) {
   RunResult r = sandbox_.run({"add", sandbox_.path("Downloads")});
   EXPECT_EQ(r.status, 1);
