@@ -19,11 +19,12 @@ constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kTrailerSize = 32;
 
 // Shared references let a small file name a huge tree (each level referring
-// twice to the next doubles it). A file the system writes shares only
-// scalars, and materializes at most one value per reference it holds; these
-// budgets leave room for writers that also share containers while keeping
-// time and memory linear in the file's size.
-constexpr std::uint64_t kValuesPerByte = 4;
+// twice to the next doubles it). A file that shares no container
+// materializes at most one value per reference it holds, hence at most one
+// per byte; shared strings still cost their bytes each time they are read.
+// The allowances leave room for writers that also share a few containers,
+// while time and memory stay linear in the file's size.
+constexpr std::uint64_t kValuesPerByte = 1;
 constexpr std::uint64_t kValueAllowance = 4096;
 constexpr std::uint64_t kPayloadPerByte = 16;
 constexpr std::uint64_t kPayloadAllowance = 1 << 20;
