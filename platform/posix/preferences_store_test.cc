@@ -406,6 +406,35 @@ TEST(PreferencesStore, KeepsPermissionBits) {
   }
 }
 
+// Finding the end of a link is a step of the write too: when it fails, the
+// link and its target stay as they were.
+TEST(PreferencesStore, AFailedLookUpOfTheLinkLeavesLinkAndTarget) {
+  for (const char* op : {"lstat", "readlink"}) {
+    SCOPED_TRACE(op);
+    TempHome t;
+    fs::create_directories(t.folder());
+    const fs::path target = t.home() / "dock.plist";
+    const std::string old = plist::writeBinary(testing::sampleDock(4));
+    writeFile(target, old);
+    fs::create_symlink("../../dock.plist", t.file());
+    FaultyFileOps ops;
+    bool reading = true;
+    ops.inject = [&](const FaultyFileOps::Call& call) {
+      return !reading && call.op == op && call.path == t.file().string() ? EIO : 0;
+    };
+    PosixPreferencesStore store(t.home().string(), ops);
+    std::optional<Value> apps = store.copyAppValue("persistent-apps", kDock);
+    ASSERT_TRUE(apps && apps->asArray());
+    reading = false;
+    store.setAppValue("persistent-apps", Value(plist::Array()), kDock);
+    EXPECT_FALSE(store.appSynchronize(kDock));
+    EXPECT_TRUE(fs::is_symlink(t.file()));
+    EXPECT_EQ(readFile(target), old);
+    EXPECT_EQ(entries(t.folder()),
+              (std::set<std::string>{"com.apple.dock.plist", "com.apple.dock.plist.lock"}));
+  }
+}
+
 TEST(PreferencesStore, WritesThroughSymbolicLinks) {
   static const struct {
     const char* name;
