@@ -247,6 +247,26 @@ TEST(PosixProcessTable, FindsTheBundleAnExecutableLiesIn) {
   }
 }
 
+// A Dock that has ended but is not yet reaped is no Dock: it has no
+// executable, hence no bundle.
+TEST(PosixProcessTable, AZombieHasNoBundle) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  writeInfo(tmp.path() + "/Dock.app", "com.apple.dock", "dock");
+  Child dock = sleepAt(tmp.path() + "/Dock.app/Contents/MacOS/Dock");
+  ASSERT_EQ(::kill(dock.pid(), SIGKILL), 0);
+  bool zombie = false;
+  for (int i = 0; i < 500 && !zombie; ++i) {
+    zombie = stateOf(dock.pid()) == 'Z';
+    if (!zombie) ::usleep(10000);
+  }
+  ASSERT_TRUE(zombie) << "the child never became a zombie";
+  std::optional<plist::Dictionary> information = informationOf(dock.pid());
+  ASSERT_TRUE(information.has_value());
+  EXPECT_EQ(information->find(kProcessBundlePathKey), nullptr);
+  EXPECT_EQ(information->find(kCFBundleIdentifierKey), nullptr);
+}
+
 TEST(PosixQuitEvents, SendsSigtermToEveryProcessWithTheSignature) {
   testing::DockLock dockLock;
   TempFolder tmp;
