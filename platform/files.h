@@ -23,6 +23,12 @@ struct CatalogInfo {
   std::optional<FileRef> parent;
 };
 
+// What reading a whole file gave.
+struct FileContents {
+  std::optional<std::string> bytes;  // nullopt on failure
+  std::string error;                 // the system's text for the failure
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -56,6 +62,18 @@ class FileSystem {
   // The bytes of a new alias record for the item; nullopt when it cannot be
   // made. The caller owns the bytes.
   virtual std::optional<std::vector<std::uint8_t>> newAlias(const FileRef& ref) = 0;
+
+  // The whole content of the file at path, following symbolic links: a
+  // regular file, a pipe or a device, read to its end. Fails for a folder
+  // and for more than a gibibyte. May block (a FIFO waits for its writer).
+  virtual FileContents readFile(std::string_view path) = 0;
+
+  // Puts bytes in the file at path. A regular file, or nothing, at the end
+  // of path's symbolic links is replaced atomically by a new file with mode
+  // 0666 less the umask; anything else (a device, a FIFO) is written in
+  // place. Empty on success, else the system's text for the failure; a file
+  // that was replaced is then as it was. Blocks on disk I/O.
+  virtual std::string writeFile(std::string_view path, std::string_view bytes) = 0;
 };
 
 }  // namespace ravlin

@@ -19,6 +19,18 @@ class PreferencesStore {
   // appSynchronize or the end of the process.
   virtual std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) = 0;
 
+  // Every value of the application, as copyAppValue gives each (taking the
+  // lock the same way), owned by the caller; nullopt when the application's
+  // values cannot be read.
+  virtual std::optional<plist::Dictionary> copyAppValues(std::string_view appId) = 0;
+
+  // The application's values as they are stored now, read without taking
+  // the lock and without keeping them, so that a reader never holds up an
+  // edit: empty when nothing is stored; nullopt when what is stored cannot
+  // be read (an unreadable or malformed file, a top level that is not a
+  // dictionary). Blocks on disk I/O only.
+  virtual std::optional<plist::Dictionary> peekAppValues(std::string_view appId) = 0;
+
   // Replaces the in-memory value of key; nothing reaches the disk before
   // appSynchronize. The store keeps its own copy. Never fails.
   virtual void setAppValue(std::string_view key, plist::Value value, std::string_view appId) = 0;

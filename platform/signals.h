@@ -18,6 +18,10 @@ class Signals {
   // Blocks for about the given time. Never fails.
   virtual void pause(long seconds, long nanoseconds) = 0;
 
+  // Seconds on a clock that never goes back; only differences between two
+  // readings mean anything. Never fails.
+  virtual double monotonicSeconds() = 0;
+
   // While pid is positive, a signal that ends this process (an interrupt,
   // SIGPIPE, a crash; SIGKILL excepted) first lets pid run again; 0 disarms
   // it. A signal the process ignores stays ignored. Never fails.

@@ -1,5 +1,7 @@
-// Standard error and the process exit.
+// Standard output, standard error, standard input and the process exit.
 #pragma once
+
+#include "platform/files.h"
 
 #include <string_view>
 
@@ -12,6 +14,15 @@ class Terminal {
   // Writes text to standard error as it is; a text that cannot be written is
   // lost without further report.
   virtual void writeError(std::string_view text) = 0;
+
+  // Writes text to standard output at once, as it is. False when not all of
+  // it could be written (a closed pipe, a full device); never ends the
+  // process with SIGPIPE. May block on a full pipe.
+  virtual bool writeOutput(std::string_view text) = 0;
+
+  // Everything on standard input, read to its end (at most a gibibyte); the
+  // error is the system's text. Blocks until the input ends.
+  virtual FileContents readInput() = 0;
 
   // Ends the process with status at once, after what was written has been
   // flushed.

@@ -6,10 +6,39 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <random>
+#include <vector>
 
 namespace ravlin {
 
 namespace {
+
+constexpr int kMaxLinks = 40;
+constexpr int kTempAttempts = 100;
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string randomSuffix() {
+  static std::mt19937_64 generator{std::random_device{}()};
+  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string suffix;
+  std::uint64_t bits = generator();
+  for (int i = 0; i < 10; ++i) {
+    suffix.push_back(kLetters[bits % 62]);
+    bits /= 62;
+  }
+  return suffix;
+}
 
 class RealFileOps final : public FileOps {
  public:
@@ -57,11 +86,15 @@ std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path
     error = EFBIG;
     return std::nullopt;
   }
+  return readToEnd(ops, fd.get(), error, static_cast<std::size_t>(info.st_size));
+}
+
+std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size_t sizeHint) {
   std::string content;
-  content.reserve(static_cast<std::size_t>(info.st_size));
+  content.reserve(sizeHint);
   char buffer[65536];
   for (;;) {
-    const ssize_t got = ops.read(fd.get(), buffer, sizeof buffer);
+    const ssize_t got = ops.read(fd, buffer, sizeof buffer);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -77,6 +110,77 @@ std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path
   }
   error = 0;
   return content;
+}
+
+bool writeAll(FileOps& ops, int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ops.write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::optional<LinkTarget> resolveLinks(FileOps& ops, const std::string& path) {
+  LinkTarget target;
+  target.path = path;
+  for (int hops = 0;; ++hops) {
+    if (ops.lstat(target.path.c_str(), &target.info) != 0) {
+      if (errno != ENOENT) return std::nullopt;
+      return target;
+    }
+    if (!S_ISLNK(target.info.st_mode)) {
+      target.exists = true;
+      return target;
+    }
+    if (hops == kMaxLinks) {
+      errno = ELOOP;
+      return std::nullopt;
+    }
+    std::vector<char> buffer(static_cast<std::size_t>(target.info.st_size > 0 ? target.info.st_size : 255) +
+                             1);
+    const ssize_t n = ops.readlink(target.path.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) {
+      if (n >= 0) errno = EIO;
+      return std::nullopt;
+    }
+    std::string link(buffer.data(), static_cast<std::size_t>(n));
+    target.path = link.front() == '/' ? link : folderOf(target.path) + "/" + link;
+  }
+}
+
+bool replaceFileAtomically(FileOps& ops, const std::string& target, std::string_view bytes,
+                           std::optional<mode_t> mode) {
+  const std::string folder = folderOf(target);
+  std::string temp;
+  ScopedFd fd(ops, -1);
+  for (int attempt = 0; attempt < kTempAttempts && !fd.valid(); ++attempt) {
+    temp = folder + "/." + nameOf(target) + "." + randomSuffix();
+    fd.adopt(
+        ops.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode ? 0600 : 0666));
+    if (!fd.valid() && errno != EEXIST) return false;
+  }
+  if (!fd.valid()) return false;
+
+  const bool written = writeAll(ops, fd.get(), bytes) && (!mode || ops.fchmod(fd.get(), *mode) == 0) &&
+                       ops.fsync(fd.get()) == 0 && fd.reset();
+  if (!written || ops.rename(temp.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    fd.reset();
+    ops.unlink(temp.c_str());
+    errno = error;
+    return false;
+  }
+  // The rename reaches the disk only with the folder.
+  ScopedFd folderFd(ops, ops.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  return folderFd.valid() && ops.fsync(folderFd.get()) == 0;
 }
 
 }  // namespace ravlin

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ravlin {
 
@@ -83,5 +84,34 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 // kMaxFileBytes. Opening never blocks (a FIFO at the path is refused, not
 // waited on).
 std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path, int& error);
+
+// The whole content of what is open at fd, read to its end (a pipe, a
+// terminal, a file); nullopt with error set as readRegularFile does.
+// sizeHint: the bytes expected, reserved up front.
+std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size_t sizeHint = 0);
+
+// Writes every byte, retrying after an interrupt; false with errno set.
+bool writeAll(FileOps& ops, int fd, std::string_view bytes);
+
+// Where a chain of symbolic links that starts at path ends.
+struct LinkTarget {
+  std::string path;
+  bool exists = false;  // something is there (not a link)
+  struct stat info {};  // its lstat, when it exists
+};
+
+// Follows the links from path; nullopt with errno set when a link cannot be
+// read, the chain is too long, or the end cannot be looked up for a reason
+// other than its absence.
+std::optional<LinkTarget> resolveLinks(FileOps& ops, const std::string& path);
+
+// Replaces the file at target whole: the bytes go to a new temporary file in
+// the same folder, which is given mode (or, without one, 0666 less the
+// umask), flushed, and renamed over target; then the folder is flushed. On
+// failure (errno set) target is as it was and no temporary file is left,
+// except when only the final flush of the folder fails: the new file is in
+// place, but not known to be on the disk.
+bool replaceFileAtomically(FileOps& ops, const std::string& target, std::string_view bytes,
+                           std::optional<mode_t> mode);
 
 }  // namespace ravlin

@@ -1,4 +1,5 @@
 #include "platform/paths.h"
+#include "platform/posix/file_ops.h"
 #include "platform/posix/posix_services.h"
 
 #include <unicode/ustring.h>
@@ -6,9 +7,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -183,6 +187,10 @@ class AliasWriter {
   std::vector<std::uint8_t> bytes_;
 };
 
+FileContents failedRead(int error) {
+  return {std::nullopt, std::strerror(error)};
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   bool fileExists(std::string_view path) override { return directoryAt(path).has_value(); }
@@ -225,6 +233,35 @@ class PosixFileSystem final : public FileSystem {
       info.parent = FileRef{realPath(*folder).value_or(*folder)};
     }
     return info;
+  }
+
+  FileContents readFile(std::string_view path) override {
+    FileOps& ops = realFileOps();
+    ScopedFd fd(ops, ops.open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0));
+    struct stat info {};
+    if (!fd.valid() || ops.fstat(fd.get(), &info) != 0) return failedRead(errno);
+    if (S_ISDIR(info.st_mode)) return failedRead(EISDIR);
+    const std::size_t size =
+        S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    if (size > kMaxFileBytes) return failedRead(EFBIG);
+    int error = 0;
+    std::optional<std::string> bytes = readToEnd(ops, fd.get(), error, size);
+    if (!bytes) return failedRead(error);
+    return {std::move(bytes), {}};
+  }
+
+  std::string writeFile(std::string_view path, std::string_view bytes) override {
+    FileOps& ops = realFileOps();
+    std::optional<LinkTarget> target = resolveLinks(ops, std::string(path));
+    if (!target) return std::strerror(errno);
+    if (!target->exists || S_ISREG(target->info.st_mode)) {
+      if (!replaceFileAtomically(ops, target->path, bytes, std::nullopt)) return std::strerror(errno);
+      return {};
+    }
+    ScopedFd fd(ops, ops.open(target->path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0));
+    if (!fd.valid() || !writeAll(ops, fd.get(), bytes)) return std::strerror(errno);
+    if (!fd.reset()) return std::strerror(errno);
+    return {};
   }
 
   std::optional<std::vector<std::uint8_t>> newAlias(const FileRef& ref) override {

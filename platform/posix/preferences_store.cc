@@ -10,27 +10,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 namespace ravlin {
 
 namespace {
-
-constexpr int kMaxLinks = 40;
-constexpr int kTempAttempts = 100;
-
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // An application id names one file in the folder, nothing beside or above it.
 bool isFileName(std::string_view id) {
@@ -38,32 +22,12 @@ bool isFileName(std::string_view id) {
          id.find('\0') == std::string_view::npos;
 }
 
-std::string randomSuffix() {
-  static std::mt19937_64 generator{std::random_device{}()};
-  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string suffix;
-  std::uint64_t bits = generator();
-  for (int i = 0; i < 10; ++i) {
-    suffix.push_back(kLetters[bits % 62]);
-    bits /= 62;
-  }
-  return suffix;
-}
-
-bool writeAll(FileOps& ops, int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ops.write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+// The values a file's bytes hold; nullopt when they are not a property list
+// whose top level is a dictionary.
+std::optional<plist::ParseResult> parseValues(const std::string& bytes) {
+  plist::ParseResult parsed = plist::parse(bytes);
+  if (!parsed.value || parsed.value->asDictionary() == nullptr) return std::nullopt;
+  return parsed;
 }
 
 }  // namespace
@@ -143,11 +107,32 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
     app.readable = error == ENOENT;
     return;
   }
-  plist::ParseResult parsed = plist::parse(*bytes);
-  if (!parsed.value || parsed.value->asDictionary() == nullptr) return;
-  app.values = std::move(*parsed.value);
-  app.format = parsed.format;
+  std::optional<plist::ParseResult> parsed = parseValues(*bytes);
+  if (!parsed) return;
+  app.values = std::move(*parsed->value);
+  app.format = parsed->format;
   app.readable = true;
+}
+
+std::optional<plist::Dictionary> PosixPreferencesStore::peekAppValues(std::string_view appId) {
+  const std::string home = home_.empty() ? homeFromEnvironment() : home_;
+  if (home.empty() || !isFileName(appId)) return std::nullopt;
+  int error = 0;
+  std::optional<std::string> bytes =
+      readRegularFile(ops_, home + "/Library/Preferences/" + std::string(appId) + ".plist", error);
+  if (!bytes) {
+    if (error == ENOENT) return plist::Dictionary();
+    return std::nullopt;
+  }
+  std::optional<plist::ParseResult> parsed = parseValues(*bytes);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed->value->asDictionary());
+}
+
+std::optional<plist::Dictionary> PosixPreferencesStore::copyAppValues(std::string_view appId) {
+  App& a = app(appId);
+  if (!a.readable) return std::nullopt;
+  return a.dictionary();
 }
 
 std::optional<plist::Value> PosixPreferencesStore::copyAppValue(std::string_view key,
@@ -180,55 +165,16 @@ bool PosixPreferencesStore::appSynchronize(std::string_view appId) {
 bool PosixPreferencesStore::writeThrough(const App& app) {
   // The file to replace is the end of any chain of symbolic links, so that
   // the links stay.
-  std::string target = app.path;
-  struct stat info {};
-  bool exists = false;
-  for (int hops = 0;; ++hops) {
-    if (ops_.lstat(target.c_str(), &info) != 0) {
-      if (errno != ENOENT) return false;
-      break;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      exists = true;
-      break;
-    }
-    if (hops == kMaxLinks) return false;
-    std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-    const ssize_t n = ops_.readlink(target.c_str(), buffer.data(), buffer.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return false;
-    std::string link(buffer.data(), static_cast<std::size_t>(n));
-    target = link.front() == '/' ? link : folderOf(target) + "/" + link;
-  }
-  if (exists && !S_ISREG(info.st_mode)) return false;
-  const mode_t mode = exists ? (info.st_mode & 07777) : 0600;
+  std::optional<LinkTarget> target = resolveLinks(ops_, app.path);
+  if (!target || (target->exists && !S_ISREG(target->info.st_mode))) return false;
+  const mode_t mode = target->exists ? (target->info.st_mode & 07777) : 0600;
 
   // Values XML cannot hold (a NUL in a string, a fractional date) would be
   // lost or make the file unreadable; the binary format keeps them.
   const plist::Format format = app.format == plist::Format::kXml && plist::xmlCanHold(app.values)
                                    ? plist::Format::kXml
                                    : plist::Format::kBinary;
-  const std::string bytes = plist::write(app.values, format);
-
-  const std::string folder = folderOf(target);
-  std::string temp;
-  ScopedFd fd(ops_, -1);
-  for (int attempt = 0; attempt < kTempAttempts && !fd.valid(); ++attempt) {
-    temp = folder + "/." + nameOf(target) + "." + randomSuffix();
-    fd.adopt(ops_.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd.valid() && errno != EEXIST) return false;
-  }
-  if (!fd.valid()) return false;
-
-  const bool written = writeAll(ops_, fd.get(), bytes) && ops_.fchmod(fd.get(), mode) == 0 &&
-                       ops_.fsync(fd.get()) == 0 && fd.reset();
-  if (!written || ops_.rename(temp.c_str(), target.c_str()) != 0) {
-    fd.reset();
-    ops_.unlink(temp.c_str());
-    return false;
-  }
-  // The rename reaches the disk only with the folder.
-  ScopedFd folderFd(ops_, ops_.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  return folderFd.valid() && ops_.fsync(folderFd.get()) == 0;
+  return replaceFileAtomically(ops_, target->path, plist::write(app.values, format), mode);
 }
 
 PreferencesStore& posixPreferencesStore() {

@@ -36,6 +36,8 @@ class PosixPreferencesStore final : public PreferencesStore {
   // one whose top level is not a dictionary, makes every key absent.
   std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) override;
   void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
+  std::optional<plist::Dictionary> peekAppValues(std::string_view appId) override;
+  std::optional<plist::Dictionary> copyAppValues(std::string_view appId) override;
 
   // Replaces the file atomically (a temporary file in the same folder,
   // written, flushed, renamed over it, and the folder flushed), keeping its

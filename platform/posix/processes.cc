@@ -248,6 +248,12 @@ class PosixSignals final : public Signals {
     ::nanosleep(&duration, nullptr);
   }
 
+  double monotonicSeconds() override {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  }
+
   void resumeOnInterrupt(std::int32_t pid) override {
     if (pid > 0) {
       guardedPid = pid;

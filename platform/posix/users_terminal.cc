@@ -1,9 +1,14 @@
+#include "platform/posix/file_ops.h"
 #include "platform/posix/posix_services.h"
+#include "platform/posix/preferences_store.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace ravlin {
 
@@ -13,15 +18,40 @@ class PosixUsers final : public Users {
  public:
   std::uint32_t realUserId() override { return ::getuid(); }
   std::uint32_t effectiveUserId() override { return ::geteuid(); }
+  std::string homeFolder() override { return homeFromEnvironment(); }
 };
 
 class PosixTerminal final : public Terminal {
  public:
   void writeError(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+  bool writeOutput(std::string_view text) override {
+    // A reader that went away is a failed write to report, not a reason to
+    // die where the caller cannot say so.
+    if (!pipeIgnored_) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      ::sigaction(SIGPIPE, &ignore, nullptr);
+      pipeIgnored_ = true;
+    }
+    return writeAll(realFileOps(), STDOUT_FILENO, text);
+  }
+
+  FileContents readInput() override {
+    int error = 0;
+    std::optional<std::string> bytes = readToEnd(realFileOps(), STDIN_FILENO, error);
+    if (!bytes) return {std::nullopt, std::strerror(error)};
+    return {std::move(bytes), {}};
+  }
+
   [[noreturn]] void exitProcess(int status) override {
     std::fflush(stderr);
     std::exit(status);
   }
+
+ private:
+  bool pipeIgnored_ = false;
 };
 
 }  // namespace

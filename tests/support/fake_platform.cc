@@ -6,6 +6,7 @@ namespace ravlin::testing {
 
 std::optional<plist::Value> FakePreferences::copyAppValue(std::string_view key, std::string_view appId) {
   calls.push_back("copy " + std::string(key));
+  if (unreadable.count(appId) != 0) return std::nullopt;
   auto pending = pending_.find(appId);
   const plist::Dictionary* values = nullptr;
   if (pending != pending_.end()) {
@@ -29,9 +30,28 @@ void FakePreferences::setAppValue(std::string_view key, plist::Value value, std:
   it->second.set(std::string(key), std::move(value));
 }
 
+std::optional<plist::Dictionary> FakePreferences::copyAppValues(std::string_view appId) {
+  calls.emplace_back("copy *");
+  if (unreadable.count(appId) != 0) return std::nullopt;
+  if (auto pending = pending_.find(appId); pending != pending_.end()) return pending->second;
+  auto it = stored.find(appId);
+  return it == stored.end() ? plist::Dictionary() : it->second;
+}
+
+std::optional<plist::Dictionary> FakePreferences::peekAppValues(std::string_view appId) {
+  calls.emplace_back("peek");
+  if (unreadable.count(appId) != 0) return std::nullopt;
+  auto it = stored.find(appId);
+  return it == stored.end() ? plist::Dictionary() : it->second;
+}
+
 bool FakePreferences::appSynchronize(std::string_view appId) {
   calls.emplace_back("sync");
   ++synchronizations;
+  if (unreadable.count(appId) != 0) {
+    pending_.erase(std::string(appId));
+    return false;
+  }
   auto it = pending_.find(appId);
   if (it == pending_.end()) return !failSynchronize;
   if (failSynchronize) {
@@ -102,6 +122,19 @@ std::optional<std::vector<std::uint8_t>> FakeFiles::newAlias(const FileRef& ref)
   return std::vector<std::uint8_t>(ref.path.begin(), ref.path.end());
 }
 
+FileContents FakeFiles::readFile(std::string_view path) {
+  if (auto failure = failFiles.find(path); failure != failFiles.end()) return {std::nullopt, failure->second};
+  auto it = contents.find(path);
+  if (it == contents.end()) return {std::nullopt, "No such file or directory"};
+  return {it->second, {}};
+}
+
+std::string FakeFiles::writeFile(std::string_view path, std::string_view bytes) {
+  if (auto failure = failFiles.find(path); failure != failFiles.end()) return failure->second;
+  contents[std::string(path)] = std::string(bytes);
+  return {};
+}
+
 int FakeProcesses::getNextProcess(ProcessSerialNumber& psn) {
   if (psn == ProcessSerialNumber{0, 0}) {
     if (snapshots.empty()) return kProcNotFound;
@@ -151,6 +184,7 @@ int FakeSignals::sendSignal(std::int32_t pid, Signal signal) {
 
 void FakeSignals::pause(long seconds, long nanoseconds) {
   pauses.emplace_back(seconds, nanoseconds);
+  clock += static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9;
   journal.push_back("pause " + std::to_string(seconds) + " " + std::to_string(nanoseconds));
 }
 

@@ -19,12 +19,18 @@ class FakePreferences final : public PreferencesStore {
   std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) override;
   void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
   bool appSynchronize(std::string_view appId) override;
+  std::optional<plist::Dictionary> copyAppValues(std::string_view appId) override;
+  std::optional<plist::Dictionary> peekAppValues(std::string_view appId) override;
+
+  // Applications whose stored values cannot be read: every copy gives
+  // nothing, a peek gives nullopt, and a synchronization fails.
+  std::set<std::string, std::less<>> unreadable;
 
   // What is "on disk" for each application; tests seed it and read it back.
   std::map<std::string, plist::Dictionary, std::less<>> stored;
   bool failSynchronize = false;
 
-  // "copy KEY", "set KEY", "sync", in call order.
+  // "copy KEY", "copy *", "peek", "set KEY", "sync", in call order.
   std::vector<std::string> calls;
   int synchronizations = 0;
   int writes = 0;
@@ -59,7 +65,14 @@ class FakeFiles final : public FileSystem {
   std::optional<CatalogInfo> catalogInfo(const FileRef& ref) override;
   std::optional<std::vector<std::uint8_t>> newAlias(const FileRef& ref) override;
 
+  FileContents readFile(std::string_view path) override;
+  std::string writeFile(std::string_view path, std::string_view bytes) override;
+
   std::map<std::string, FakeItem, std::less<>> items;
+  // Contents of the files readFile and writeFile see; a path in failFiles
+  // fails either with the text given.
+  std::map<std::string, std::string, std::less<>> contents;
+  std::map<std::string, std::string, std::less<>> failFiles;
   std::set<std::string, std::less<>> failCatalogInfo;  // paths whose catalog lookup fails
   bool failAlias = false;
   int aliasesMade = 0;
@@ -100,7 +113,10 @@ class FakeSignals final : public Signals {
   int sendSignal(std::int32_t pid, Signal signal) override;
   void pause(long seconds, long nanoseconds) override;
   void resumeOnInterrupt(std::int32_t pid) override;
+  // Moves on only when the fake pauses, by the pause's length.
+  double monotonicSeconds() override { return clock; }
 
+  double clock = 1000;
   std::set<Signal> failing;
   std::vector<std::pair<std::int32_t, Signal>> sent;
   std::vector<std::pair<long, long>> pauses;
@@ -114,7 +130,9 @@ class FakeUsers final : public Users {
  public:
   std::uint32_t realUserId() override { return uid; }
   std::uint32_t effectiveUserId() override { return euid; }
+  std::string homeFolder() override { return home; }
   std::uint32_t uid = 501;
+  std::string home = "/Users/u";
   std::uint32_t euid = 501;
 };
 
@@ -126,8 +144,19 @@ struct FakeExit {
 class FakeTerminal final : public Terminal {
  public:
   void writeError(std::string_view text) override { err.append(text); }
+  bool writeOutput(std::string_view text) override {
+    if (failOutput) return false;
+    out.append(text);
+    return true;
+  }
+  FileContents readInput() override {
+    return {input, input ? std::string() : std::string("Bad file descriptor")};
+  }
   [[noreturn]] void exitProcess(int status) override { throw FakeExit{status}; }
   std::string err;
+  std::string out;
+  bool failOutput = false;
+  std::optional<std::string> input = std::string();
 };
 
 struct FakePlatform {
