@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# ravlin side by side with a plistlib script and with the floor (the durable
+# atomic write alone), as whole processes on Docks of 30, 1,000 and 10,000
+# tiles: sets up, builds the bench preset, and prints the table. Run as root,
+# the runs take an unprivileged user. Extra arguments go to
+# bench/side_by_side.py (--runs N, --sizes 30,1000).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh --bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+/usr/bin/python3 bench/side_by_side.py --build build/bench "$@"
