@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   if (child == 0) {
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0) _exit(126);
-    if (switchUser && (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
-                       setresuid(uid, uid, uid) != 0)) {
+    if (switchUser &&
+        (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0)) {
       _exit(126);
     }
     execv(argv[first], argv + first);

@@ -1,14 +1,16 @@
-// The "bplist00" writer. One walk numbers the objects and encodes the scalars,
-// sharing equal ones through a hash set; a second pass lays them out. Both are
-// linear in the size of the file written.
+// The "bplist00" writer. One walk numbers the objects, sharing equal scalars
+// through a hash table; a second pass writes them out in pieces. Strings and
+// data are not copied on the way: the objects point at the values' own bytes.
+// Both passes are linear in the size of the file written.
 #include "platform/plist/codec.h"
 #include "platform/plist/text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace ravlin::plist {
@@ -122,128 +124,305 @@ void encodeScalar(std::string& out, const Value& value) {
   }
 }
 
-class BinaryWriter {
+// A fast hash of bytes; equal objects are found by it and then compared
+// whole, so it need only spread them. Four words at a time in independent
+// lanes, so that a long data value is not one chain of multiplications.
+std::uint64_t hashBytes(std::string_view bytes, std::uint64_t seed) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  auto word = [&bytes](std::size_t at) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, bytes.data() + at, 8);
+    return w;
+  };
+  std::uint64_t lanes[4] = {seed, seed ^ 1, seed ^ 2, bytes.size()};
+  std::size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    for (std::size_t k = 0; k < 4; ++k) lanes[k] = (std::rotl(lanes[k], 5) ^ word(i + 8 * k)) * kMultiplier;
+  }
+  for (; i + 8 <= bytes.size(); i += 8) lanes[0] = (std::rotl(lanes[0], 5) ^ word(i)) * kMultiplier;
+  std::uint64_t tail = 0;
+  if (i < bytes.size()) std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+  std::uint64_t h = (std::rotl(lanes[1], 5) ^ tail) * kMultiplier;
+  h ^= std::rotl(lanes[0], 17) ^ std::rotl(lanes[2], 31) ^ std::rotl(lanes[3], 47);
+  // Every bit of the result depends on every bit of the input, so that the
+  // low bits that pick a slot spread.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDu;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53u;
+  return h ^ (h >> 33);
+}
+
+// Output in pieces of a bounded size, so that a large list need not be held
+// twice (as values and as bytes) before it reaches its sink.
+class Output {
  public:
-  std::string write(const Value& top) {
-    add(top);
-    return layOut();
+  explicit Output(const ByteSink& sink) : sink_(sink) { buffer_.reserve(kPiece); }
+
+  void push(char c) {
+    if (buffer_.size() == kPiece) flush();
+    buffer_.push_back(c);
+  }
+  void append(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (buffer_.size() == kPiece) flush();
+      const std::size_t n = std::min(bytes.size(), kPiece - buffer_.size());
+      buffer_.append(bytes.data(), n);
+      bytes.remove_prefix(n);
+    }
+  }
+  void bigEndian(std::uint64_t v, std::size_t width) {
+    char bytes[8];
+    for (std::size_t i = 0; i < width; ++i) bytes[i] = static_cast<char>((v >> (8 * (width - 1 - i))) & 0xFF);
+    append(std::string_view(bytes, width));
+  }
+  void header(unsigned char type, std::uint64_t count) {
+    if (count < 15) {
+      push(static_cast<char>((unsigned{type} << 4) | static_cast<unsigned>(count)));
+      return;
+    }
+    push(static_cast<char>((unsigned{type} << 4) | 0x0Fu));
+    const std::size_t width = widthFor(count);
+    push(static_cast<char>(0x10 | std::countr_zero(width)));
+    bigEndian(count, width);
+  }
+  bool finish() {
+    flush();
+    return ok_;
   }
 
  private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 18;
+
+  void flush() {
+    if (ok_ && !buffer_.empty()) ok_ = sink_(buffer_);
+    buffer_.clear();
+  }
+
+  const ByteSink& sink_;
+  std::string buffer_;
+  bool ok_ = true;
+};
+
+std::size_t headerSize(std::uint64_t count) {
+  return count < 15 ? 1 : 2 + widthFor(count);
+}
+
+class BinaryWriter {
+ public:
+  bool write(const Value& top, const ByteSink& sink) {
+    add(top);
+    return layOut(sink);
+  }
+
+ private:
+  enum class Type : std::uint8_t { kArray, kDictionary, kAscii, kData, kEncoded };
+
+  // What one object of the file is made from: for a container, its
+  // references (from where, in refs_); for an ASCII string or data, the
+  // bytes of the value itself; for any other scalar, its encoding, made
+  // once into encoded_.
   struct Object {
-    unsigned char containerType;  // 0xA array, 0xD dictionary, 0 scalar
-    std::uint64_t start;          // into scalars_ or refs_
-    std::uint64_t length;         // bytes, or references
+    const char* bytes;
+    std::uint64_t at;      // refs_ or encoded_ index
+    std::uint64_t length;  // references, or bytes
+    Type type;
   };
 
-  // Hashes and compares objects by their encoded bytes, so that a candidate
-  // can be looked up without copying them.
-  struct ScalarHash {
-    const BinaryWriter* writer;
-    std::size_t operator()(std::uint64_t index) const {
-      return std::hash<std::string_view>()(writer->encoded(index));
-    }
-  };
-  struct ScalarEqual {
-    const BinaryWriter* writer;
-    bool operator()(std::uint64_t a, std::uint64_t b) const {
-      return writer->encoded(a) == writer->encoded(b);
-    }
-  };
-
-  std::string_view encoded(std::uint64_t index) const {
-    const Object& o = objects_[index];
-    return std::string_view(scalars_).substr(o.start, o.length);
+  std::string_view content(const Object& o) const {
+    if (o.type == Type::kEncoded) return std::string_view(encoded_).substr(o.at, o.length);
+    return std::string_view(o.bytes, o.length);
   }
 
-  std::uint64_t addScalar(const Value& value) {
-    const std::size_t start = scalars_.size();
-    encodeScalar(scalars_, value);
-    return share(start);
-  }
-
-  std::uint64_t addKey(std::string_view key) {
-    const std::size_t start = scalars_.size();
-    encodeString(scalars_, key);
-    return share(start);
-  }
-
-  // Makes the object just encoded from start on a new one, or drops it for an
-  // equal one written before.
-  std::uint64_t share(std::size_t start) {
+  // Equal objects are written once: two scalars with the same encoding
+  // share one object, as the system's writer does.
+  std::uint64_t share(Object object) {
     const std::uint64_t index = objects_.size();
-    objects_.push_back({0, start, scalars_.size() - start});
-    auto [it, inserted] = unique_.insert(index);
-    if (inserted) return index;
-    objects_.pop_back();
-    scalars_.resize(start);
-    return *it;
+    // Past the table's reach the rest are written without sharing; no list
+    // that fits in memory as values comes near it.
+    if (index >= kNoSlot) {
+      objects_.push_back(object);
+      return index;
+    }
+    const std::uint64_t hash = hashBytes(content(object), static_cast<std::uint64_t>(object.type));
+    // Keys and the common scalars come back in every record: a small table
+    // of the recent ones finds them without a walk through the large one.
+    Recent& recent = recent_[hash % kRecent];
+    if (recent.index != kNoSlot && recent.hash == hash && same(objects_[recent.index], object)) {
+      return dropped(object, recent.index);
+    }
+    if (4 * (used_ + 1) > 3 * slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    // The slot comes from the bits the table keeps, so that growing it
+    // needs no hash made again.
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.index == kNoSlot) {
+        slot = {tag, static_cast<std::uint32_t>(index)};
+        ++used_;
+        objects_.push_back(object);
+        recent = {hash, slot.index};
+        return index;
+      }
+      if (slot.hash == tag && same(objects_[slot.index], object)) {
+        recent = {hash, slot.index};
+        return dropped(object, slot.index);
+      }
+    }
+  }
+
+  bool same(const Object& a, const Object& b) const { return a.type == b.type && content(a) == content(b); }
+
+  // The object just made is one written before: its encoding is not kept.
+  std::uint64_t dropped(const Object& object, std::uint64_t existing) {
+    if (object.type == Type::kEncoded) encoded_.resize(object.at);
+    return existing;
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.index == kNoSlot) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots_[i].index != kNoSlot) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::uint64_t addString(std::string_view s) {
+    if (isAscii(s)) return share({s.data(), 0, s.size(), Type::kAscii});
+    const std::size_t start = encoded_.size();
+    encodeString(encoded_, s);
+    return share({nullptr, start, encoded_.size() - start, Type::kEncoded});
   }
 
   std::uint64_t add(const Value& value) {
     if (const Array* array = value.asArray()) {
       const std::uint64_t index = objects_.size();
-      objects_.push_back({0xA, 0, array->size()});
+      objects_.push_back({nullptr, 0, array->size(), Type::kArray});
       std::vector<std::uint64_t> children;
       children.reserve(array->size());
       for (const Value& element : *array) children.push_back(add(element));
-      objects_[index].start = refs_.size();
+      objects_[index].at = refs_.size();
       refs_.insert(refs_.end(), children.begin(), children.end());
       return index;
     }
     if (const Dictionary* dictionary = value.asDictionary()) {
       const std::uint64_t index = objects_.size();
-      objects_.push_back({0xD, 0, dictionary->size()});
+      objects_.push_back({nullptr, 0, dictionary->size(), Type::kDictionary});
       std::vector<std::uint64_t> children;
       children.reserve(2 * dictionary->size());
-      for (const auto& entry : *dictionary) children.push_back(addKey(entry.first));
+      for (const auto& entry : *dictionary) children.push_back(addString(entry.first));
       for (const auto& entry : *dictionary) children.push_back(add(entry.second));
-      objects_[index].start = refs_.size();
+      objects_[index].at = refs_.size();
       refs_.insert(refs_.end(), children.begin(), children.end());
       return index;
     }
-    return addScalar(value);
+    if (const String* string = value.asString()) return addString(*string);
+    if (const Data* data = value.asData()) {
+      return share({reinterpret_cast<const char*>(data->bytes.data()), 0, data->bytes.size(), Type::kData});
+    }
+    const std::size_t start = encoded_.size();
+    encodeScalar(encoded_, value);
+    return share({nullptr, start, encoded_.size() - start, Type::kEncoded});
   }
 
-  std::string layOut() const {
+  std::uint64_t sizeOf(const Object& o, std::size_t refWidth) const {
+    switch (o.type) {
+      case Type::kArray:
+        return headerSize(o.length) + o.length * refWidth;
+      case Type::kDictionary:
+        return headerSize(o.length) + 2 * o.length * refWidth;
+      case Type::kAscii:
+      case Type::kData:
+        return headerSize(o.length) + o.length;
+      case Type::kEncoded:
+        return o.length;
+    }
+    return 0;
+  }
+
+  bool layOut(const ByteSink& sink) const {
     const std::uint64_t count = objects_.size();
     const std::size_t refWidth = widthFor(count - 1);
-    std::string out = "bplist00";
-    out.reserve(8 + scalars_.size() + refs_.size() * refWidth + count * 16 + 32);
-    std::vector<std::uint64_t> offsets(count);
-    for (std::uint64_t i = 0; i < count; ++i) {
-      offsets[i] = out.size();
-      const Object& o = objects_[i];
-      if (o.containerType == 0) {
-        out.append(encoded(i));
-        continue;
-      }
-      const std::uint64_t references = o.containerType == 0xD ? 2 * o.length : o.length;
-      appendHeader(out, o.containerType, o.length);
-      for (std::uint64_t r = 0; r < references; ++r) appendBigEndian(out, refs_[o.start + r], refWidth);
-    }
-    const std::uint64_t tableStart = out.size();
+    std::uint64_t tableStart = 8;
+    for (const Object& o : objects_) tableStart += sizeOf(o, refWidth);
     const std::size_t offsetWidth = widthFor(tableStart);
-    for (std::uint64_t offset : offsets) appendBigEndian(out, offset, offsetWidth);
-    out.append(6, '\0');
-    out.push_back(static_cast<char>(offsetWidth));
-    out.push_back(static_cast<char>(refWidth));
-    appendBigEndian(out, count, 8);
-    appendBigEndian(out, 0, 8);
-    appendBigEndian(out, tableStart, 8);
-    return out;
+
+    Output out(sink);
+    out.append("bplist00");
+    for (const Object& o : objects_) {
+      switch (o.type) {
+        case Type::kArray:
+        case Type::kDictionary: {
+          const bool dictionary = o.type == Type::kDictionary;
+          out.header(dictionary ? 0xD : 0xA, o.length);
+          const std::uint64_t references = dictionary ? 2 * o.length : o.length;
+          for (std::uint64_t r = 0; r < references; ++r) out.bigEndian(refs_[o.at + r], refWidth);
+          break;
+        }
+        case Type::kAscii:
+          out.header(0x5, o.length);
+          out.append(content(o));
+          break;
+        case Type::kData:
+          out.header(0x4, o.length);
+          out.append(content(o));
+          break;
+        case Type::kEncoded:
+          out.append(content(o));
+          break;
+      }
+    }
+    std::uint64_t offset = 8;
+    for (const Object& o : objects_) {
+      out.bigEndian(offset, offsetWidth);
+      offset += sizeOf(o, refWidth);
+    }
+    out.append(std::string_view("\0\0\0\0\0\0", 6));
+    out.push(static_cast<char>(offsetWidth));
+    out.push(static_cast<char>(refWidth));
+    out.bigEndian(count, 8);
+    out.bigEndian(0, 8);
+    out.bigEndian(tableStart, 8);
+    return out.finish();
   }
 
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t index = kNoSlot;
+  };
+  struct Recent {
+    std::uint64_t hash = 0;
+    std::uint32_t index = kNoSlot;
+  };
+  static constexpr std::size_t kRecent = 251;
+  static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
+
   std::vector<Object> objects_;
-  std::string scalars_;
+  std::string encoded_;
   std::vector<std::uint64_t> refs_;
-  std::unordered_set<std::uint64_t, ScalarHash, ScalarEqual> unique_{0, ScalarHash{this}, ScalarEqual{this}};
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  Recent recent_[kRecent];
 };
 
 }  // namespace
 
+bool writeBinary(const Value& value, const ByteSink& sink) {
+  return BinaryWriter().write(value, sink);
+}
+
 std::string writeBinary(const Value& value) {
-  return BinaryWriter().write(value);
+  std::string out;
+  writeBinary(value, [&out](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
+  return out;
 }
 
 }  // namespace ravlin::plist

@@ -4,6 +4,7 @@
 
 #include "platform/plist/value.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,14 @@ ParseResult parse(std::string_view bytes);
 // integer above 2^63-1 is written in 16 bytes, a string that is not ASCII as
 // UTF-16 (a lone surrogate as it was read).
 std::string writeBinary(const Value& value);
+
+// Takes each piece of a written list, in order; false stops the writer.
+using ByteSink = std::function<bool(std::string_view)>;
+
+// The same bytes as writeBinary, handed to sink in pieces of bounded size as
+// they are made, so that the whole list is never held as bytes. False when
+// sink gave false (nothing more is handed to it then).
+bool writeBinary(const Value& value, const ByteSink& sink);
 
 // XML holds less than the binary format; see xmlCanHold. What it cannot hold
 // is written the nearest way it can: a character XML 1.0 does not allow as

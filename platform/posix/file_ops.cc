@@ -1,9 +1,11 @@
 #include "platform/posix/file_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <random>
@@ -15,6 +17,8 @@ namespace {
 
 constexpr int kMaxLinks = 40;
 constexpr int kTempAttempts = 100;
+constexpr std::size_t kSuffixLength = 10;
+constexpr std::string_view kSuffixLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -30,12 +34,11 @@ std::string nameOf(const std::string& path) {
 
 std::string randomSuffix() {
   static std::mt19937_64 generator{std::random_device{}()};
-  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string suffix;
   std::uint64_t bits = generator();
-  for (int i = 0; i < 10; ++i) {
-    suffix.push_back(kLetters[bits % 62]);
-    bits /= 62;
+  for (std::size_t i = 0; i < kSuffixLength; ++i) {
+    suffix.push_back(kSuffixLetters[bits % kSuffixLetters.size()]);
+    bits /= kSuffixLetters.size();
   }
   return suffix;
 }
@@ -61,6 +64,21 @@ class RealFileOps final : public FileOps {
 };
 
 }  // namespace
+
+int FileOps::listFolder(const char* path, std::vector<std::string>& names) {
+  DIR* folder = ::opendir(path);
+  if (folder == nullptr) return -1;
+  names.clear();
+  errno = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int error = errno;
+  ::closedir(folder);
+  errno = error;
+  return error == 0 ? 0 : -1;
+}
 
 FileOps& realFileOps() {
   static RealFileOps ops;
@@ -90,24 +108,34 @@ std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path
 }
 
 std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size_t sizeHint) {
-  std::string content;
-  content.reserve(sizeHint);
-  char buffer[65536];
+  // Read straight into the result, not through a buffer: a large file is
+  // then copied once, by the kernel. One byte of room past the hint lets the
+  // read that finds the end see it without growing the string.
+  std::string content(std::min(sizeHint, kMaxFileBytes) + 1, '\0');
+  std::size_t size = 0;
   for (;;) {
-    const ssize_t got = ops.read(fd, buffer, sizeof buffer);
+    if (size == content.size()) {
+      // It may grow while it is read.
+      if (size > kMaxFileBytes) {
+        error = EFBIG;
+        return std::nullopt;
+      }
+      content.resize(std::max(2 * size, std::size_t{65536}));
+    }
+    const ssize_t got = ops.read(fd, content.data() + size, content.size() - size);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       error = errno;
       return std::nullopt;
     }
-    content.append(buffer, static_cast<std::size_t>(got));
-    // It may grow while it is read.
-    if (content.size() > kMaxFileBytes) {
-      error = EFBIG;
-      return std::nullopt;
-    }
+    size += static_cast<std::size_t>(got);
   }
+  if (size > kMaxFileBytes) {
+    error = EFBIG;
+    return std::nullopt;
+  }
+  content.resize(size);
   error = 0;
   return content;
 }
@@ -158,6 +186,12 @@ std::optional<LinkTarget> resolveLinks(FileOps& ops, const std::string& path) {
 
 bool replaceFileAtomically(FileOps& ops, const std::string& target, std::string_view bytes,
                            std::optional<mode_t> mode) {
+  return replaceFileAtomically(
+      ops, target, [&ops, bytes](int fd) { return writeAll(ops, fd, bytes); }, mode);
+}
+
+bool replaceFileAtomically(FileOps& ops, const std::string& target, const std::function<bool(int fd)>& fill,
+                           std::optional<mode_t> mode) {
   const std::string folder = folderOf(target);
   std::string temp;
   ScopedFd fd(ops, -1);
@@ -169,8 +203,8 @@ bool replaceFileAtomically(FileOps& ops, const std::string& target, std::string_
   }
   if (!fd.valid()) return false;
 
-  const bool written = writeAll(ops, fd.get(), bytes) && (!mode || ops.fchmod(fd.get(), *mode) == 0) &&
-                       ops.fsync(fd.get()) == 0 && fd.reset();
+  const bool written =
+      fill(fd.get()) && (!mode || ops.fchmod(fd.get(), *mode) == 0) && ops.fsync(fd.get()) == 0 && fd.reset();
   if (!written || ops.rename(temp.c_str(), target.c_str()) != 0) {
     const int error = errno;
     fd.reset();
@@ -181,6 +215,31 @@ bool replaceFileAtomically(FileOps& ops, const std::string& target, std::string_
   // The rename reaches the disk only with the folder.
   ScopedFd folderFd(ops, ops.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   return folderFd.valid() && ops.fsync(folderFd.get()) == 0;
+}
+
+bool isTemporaryNameFor(std::string_view name, std::string_view file) {
+  const std::size_t stem = 1 + file.size() + 1;
+  if (name.size() != stem + kSuffixLength || name[0] != '.' || name.substr(1, file.size()) != file ||
+      name[stem - 1] != '.') {
+    return false;
+  }
+  return name.substr(stem).find_first_not_of(kSuffixLetters) == std::string_view::npos;
+}
+
+int removeStaleTemporaries(FileOps& ops, const std::string& target) {
+  const std::string folder = folderOf(target);
+  const std::string file = nameOf(target);
+  std::vector<std::string> names;
+  if (ops.listFolder(folder.c_str(), names) != 0) return 0;
+  int removed = 0;
+  for (const std::string& name : names) {
+    if (!isTemporaryNameFor(name, file)) continue;
+    const std::string path = folder + "/" + name;
+    struct stat info {};
+    if (ops.lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ops.unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  return removed;
 }
 
 }  // namespace ravlin

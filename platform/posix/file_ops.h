@@ -7,9 +7,11 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ravlin {
 
@@ -35,6 +37,10 @@ class FileOps {
   virtual int mkdir(const char* path, mode_t mode) = 0;
   // Blocks for LOCK_EX until the lock is granted.
   virtual int flock(int fd, int operation) = 0;
+  // The names in the folder at path, but "." and "..", in no set order: 0,
+  // or -1 and errno when it cannot be opened or read. The real listing
+  // unless a subclass replaces it.
+  virtual int listFolder(const char* path, std::vector<std::string>& names);
 };
 
 // The real calls; lives for the whole process.
@@ -113,5 +119,21 @@ std::optional<LinkTarget> resolveLinks(FileOps& ops, const std::string& path);
 // place, but not known to be on the disk.
 bool replaceFileAtomically(FileOps& ops, const std::string& target, std::string_view bytes,
                            std::optional<mode_t> mode);
+
+// The same, with the content written by fill to the temporary file's
+// descriptor (false, with errno set, when it could not write it all), so
+// that it need not be held in memory whole.
+bool replaceFileAtomically(FileOps& ops, const std::string& target, const std::function<bool(int fd)>& fill,
+                           std::optional<mode_t> mode);
+
+// True when name is that of a temporary file that replaceFileAtomically
+// makes for a file named file in the same folder.
+bool isTemporaryNameFor(std::string_view name, std::string_view file);
+
+// Removes the regular files beside target whose names are of its temporary
+// files, left by runs that ended before they could rename or remove them.
+// Call it only while no other writer of target can be at work (while its
+// lock is held). Gives how many it removed; a file it cannot remove stays.
+int removeStaleTemporaries(FileOps& ops, const std::string& target);
 
 }  // namespace ravlin

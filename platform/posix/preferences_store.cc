@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 namespace ravlin {
@@ -41,6 +42,14 @@ struct PosixPreferencesStore::App {
   bool changed = false;
   plist::Format format = plist::Format::kBinary;
   plist::Value values{plist::Dictionary()};  // always a dictionary
+  // A value read from the file is handed to the first caller who asks for
+  // it rather than copied (a Dock's sections are nearly all of the file, and
+  // a copy of them costs as much time and memory as the read). Its place in
+  // values then holds nothing until it is set; the file's bytes are kept
+  // meanwhile, to read it again should the store need it.
+  std::string bytes;
+  std::set<std::string, std::less<>> lent;
+  std::set<std::string, std::less<>> set;  // keys set since the read
 
   plist::Dictionary& dictionary() { return *values.asDictionary(); }
 };
@@ -98,8 +107,13 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
   const std::string home = home_.empty() ? homeFromEnvironment() : home_;
   if (home.empty() || !isFileName(appId)) return;
   app.path = home + "/Library/Preferences/" + std::string(appId) + ".plist";
-  // Without the lock the run goes on; its write is refused.
-  lock(app, home);
+  // Without the lock the run goes on; its write is refused. With it, no
+  // other run is writing, so temporary files beside the preferences are
+  // what runs that were killed mid-write left.
+  if (lock(app, home)) {
+    std::optional<LinkTarget> target = resolveLinks(ops_, app.path);
+    if (target) removeStaleTemporaries(ops_, target->path);
+  }
 
   int error = 0;
   std::optional<std::string> bytes = readRegularFile(ops_, app.path, error);
@@ -112,6 +126,24 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
   app.values = std::move(*parsed->value);
   app.format = parsed->format;
   app.readable = true;
+  app.bytes = std::move(*bytes);
+}
+
+plist::Value PosixPreferencesStore::readAgain(const App& app, std::string_view key) {
+  // The bytes parsed once, so they parse again, to the same values.
+  plist::ParseResult parsed = plist::parse(app.bytes);
+  return std::move(*parsed.value->asDictionary()->find(key));
+}
+
+void PosixPreferencesStore::takeBack(App& app) {
+  if (!app.lent.empty()) {
+    plist::ParseResult parsed = plist::parse(app.bytes);
+    for (const std::string& key : app.lent) {
+      *app.dictionary().find(key) = std::move(*parsed.value->asDictionary()->find(key));
+    }
+    app.lent.clear();
+  }
+  std::string().swap(app.bytes);
 }
 
 std::optional<plist::Dictionary> PosixPreferencesStore::peekAppValues(std::string_view appId) {
@@ -132,6 +164,7 @@ std::optional<plist::Dictionary> PosixPreferencesStore::peekAppValues(std::strin
 std::optional<plist::Dictionary> PosixPreferencesStore::copyAppValues(std::string_view appId) {
   App& a = app(appId);
   if (!a.readable) return std::nullopt;
+  takeBack(a);
   return a.dictionary();
 }
 
@@ -139,21 +172,31 @@ std::optional<plist::Value> PosixPreferencesStore::copyAppValue(std::string_view
                                                                 std::string_view appId) {
   App& a = app(appId);
   if (!a.readable) return std::nullopt;
-  const plist::Value* value = a.dictionary().find(key);
+  plist::Value* value = a.dictionary().find(key);
   if (value == nullptr) return std::nullopt;
-  return *value;
+  if (a.lent.count(key) != 0) return readAgain(a, key);
+  if (a.bytes.empty() || a.set.count(key) != 0) return *value;
+  a.lent.emplace(key);
+  return std::move(*value);
 }
 
 void PosixPreferencesStore::setAppValue(std::string_view key, plist::Value value, std::string_view appId) {
   App& a = app(appId);
   a.dictionary().set(std::string(key), std::move(value));
   a.changed = true;
+  a.set.emplace(key);
+  // Once every value handed out is back, the bytes are no longer needed.
+  if (auto lent = a.lent.find(key); lent != a.lent.end()) {
+    a.lent.erase(lent);
+    if (a.lent.empty()) std::string().swap(a.bytes);
+  }
 }
 
 bool PosixPreferencesStore::appSynchronize(std::string_view appId) {
   auto it = apps_.find(appId);
   if (it == apps_.end()) return true;
-  const App& a = *it->second;
+  App& a = *it->second;
+  if (a.changed) takeBack(a);
   // A file that could not be read is never replaced: what it holds is the
   // user's, whatever it is. Nothing of it was read either, which the caller
   // learns even when it set nothing.
@@ -174,7 +217,16 @@ bool PosixPreferencesStore::writeThrough(const App& app) {
   const plist::Format format = app.format == plist::Format::kXml && plist::xmlCanHold(app.values)
                                    ? plist::Format::kXml
                                    : plist::Format::kBinary;
-  return replaceFileAtomically(ops_, target->path, plist::write(app.values, format), mode);
+  if (format == plist::Format::kXml) {
+    return replaceFileAtomically(ops_, target->path, plist::writeXml(app.values), mode);
+  }
+  return replaceFileAtomically(
+      ops_, target->path,
+      [this, &app](int fd) {
+        return plist::writeBinary(app.values,
+                                  [this, fd](std::string_view piece) { return writeAll(ops_, fd, piece); });
+      },
+      mode);
 }
 
 PreferencesStore& posixPreferencesStore() {
