@@ -157,7 +157,9 @@ std::uint64_t hashBytes(std::string_view bytes, std::uint64_t seed) {
 // twice (as values and as bytes) before it reaches its sink.
 class Output {
  public:
-  explicit Output(const ByteSink& sink) : sink_(sink) { buffer_.reserve(kPiece); }
+  Output(const ByteSink& sink, std::uint64_t total) : sink_(sink) {
+    buffer_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(total, kPiece)));
+  }
 
   void push(char c) {
     if (buffer_.size() == kPiece) flush();
@@ -352,7 +354,7 @@ class BinaryWriter {
     for (const Object& o : objects_) tableStart += sizeOf(o, refWidth);
     const std::size_t offsetWidth = widthFor(tableStart);
 
-    Output out(sink);
+    Output out(sink, tableStart + count * offsetWidth + 32);
     out.append("bplist00");
     for (const Object& o : objects_) {
       switch (o.type) {

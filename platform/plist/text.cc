@@ -1,5 +1,7 @@
 #include "platform/plist/text.h"
 
+#include <cstring>
+
 namespace ravlin::plist {
 
 namespace {
@@ -101,8 +103,16 @@ std::vector<std::uint16_t> utf16FromWtf8(std::string_view text) {
 }
 
 bool isAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  // Eight bytes at a time: every string of a large list passes through here.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & kHighBits) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
   }
   return true;
 }

@@ -201,6 +201,10 @@ bool PosixPreferencesStore::appSynchronize(std::string_view appId) {
   // user's, whatever it is. Nothing of it was read either, which the caller
   // learns even when it set nothing.
   const bool ok = a.readable && (!a.changed || (a.lockFd.valid() && writeThrough(a)));
+  // The values are dropped one synchronization late: the tool synchronizes
+  // once and ends, and the system frees a large Dock's values at once, where
+  // freeing them one by one would take as long as reading them did.
+  retired_ = std::move(a.values);
   apps_.erase(it);
   return ok;
 }
@@ -230,7 +234,9 @@ bool PosixPreferencesStore::writeThrough(const App& app) {
 }
 
 PreferencesStore& posixPreferencesStore() {
-  static PosixPreferencesStore store;
+  // Never destroyed, so that what it still holds at the end is left to the
+  // system; a lock still held goes with the process.
+  static PosixPreferencesStore& store = *new PosixPreferencesStore;
   return store;
 }
 

@@ -68,6 +68,7 @@ class PosixPreferencesStore final : public PreferencesStore {
   std::string home_;
   FileOps& ops_;
   std::map<std::string, std::unique_ptr<App>, std::less<>> apps_;
+  plist::Value retired_;  // the values the last synchronization forgot
 };
 
 }  // namespace ravlin
