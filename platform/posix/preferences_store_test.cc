@@ -147,6 +147,9 @@ class FaultyFileOps final : public FileOps {
   int flock(int fd, int operation) override {
     return fail({"flock", paths_[fd]}) ? -1 : real().flock(fd, operation);
   }
+  int listFolder(const char* path, std::vector<std::string>& names) override {
+    return fail({"listFolder", path}) ? -1 : real().listFolder(path, names);
+  }
 
  private:
   static FileOps& real() { return realFileOps(); }
@@ -535,6 +538,145 @@ TEST(PreferencesStore, WithoutTheLockTheWriteIsRefused) {
     EXPECT_FALSE(edit(store));
     EXPECT_EQ(readFile(t.file()), old);
   }
+}
+
+// The store hands a value read from the file to its first reader instead of
+// copying it; whatever the order of reads, sets and synchronizations, every
+// read gives what is stored and the file keeps what was not set.
+TEST(PreferencesStore, EveryReadGivesTheStoredValueWhateverTheOrder) {
+  static const struct {
+    const char* name;
+    const char* steps;  // r: read apps, R: read others, s: set apps, a: read all, w: synchronize
+  } cases[] = {
+      {"read twice", "rrw"},
+      {"read, not set, another set", "rRsw"},
+      {"read, set, read again", "rsrw"},
+      {"read one, read all, set", "rasw"},
+      {"set before the first read", "srRw"},
+      {"read both, set one, read both", "rRsrRw"},
+  };
+  const Value dock = testing::sampleDock(12);
+  const plist::Dictionary& stored = *dock.asDictionary();
+  const Value replacement(plist::Array{Value("new")});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome t;
+    writeFile(t.file(), plist::writeBinary(dock));
+    PosixPreferencesStore store(t.home().string());
+    bool set = false;
+    for (const char* step = c.steps; *step != '\0'; ++step) {
+      SCOPED_TRACE(std::string("step ") + *step);
+      const Value& apps = set ? replacement : *stored.find("persistent-apps");
+      switch (*step) {
+        case 'r': {
+          std::optional<Value> got = store.copyAppValue("persistent-apps", kDock);
+          ASSERT_TRUE(got);
+          EXPECT_TRUE(*got == apps);
+          break;
+        }
+        case 'R': {
+          std::optional<Value> got = store.copyAppValue("persistent-others", kDock);
+          ASSERT_TRUE(got);
+          EXPECT_TRUE(*got == *stored.find("persistent-others"));
+          break;
+        }
+        case 's':
+          store.setAppValue("persistent-apps", replacement, kDock);
+          set = true;
+          break;
+        case 'a': {
+          std::optional<plist::Dictionary> all = store.copyAppValues(kDock);
+          ASSERT_TRUE(all);
+          plist::Dictionary expected = stored;
+          expected.set("persistent-apps", apps);
+          EXPECT_TRUE(*all == expected);
+          break;
+        }
+        case 'w':
+          ASSERT_TRUE(store.appSynchronize(kDock));
+          break;
+      }
+    }
+    plist::Dictionary expected = stored;
+    if (set) expected.set("persistent-apps", replacement);
+    plist::ParseResult back = plist::parse(readFile(t.file()));
+    ASSERT_TRUE(back.value) << back.error;
+    EXPECT_TRUE(*back.value == Value(expected));
+  }
+}
+
+// A run killed between making its temporary file and renaming it leaves the
+// file behind; the next run that holds the lock removes such files, and only
+// those: names of the store's own pattern for the file it edits, regular files.
+TEST(PreferencesStore, TheLockHolderRemovesTemporaryFilesOfKilledRuns) {
+  static const struct {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {".com.apple.dock.plist.Ab3dEfGh9j", true},
+      {".com.apple.dock.plist.0123456789", true},
+      {".com.apple.dock.plist.Ab3dEfGh9", false},    // too short
+      {".com.apple.dock.plist.Ab3dEfGh9jk", false},  // too long
+      {".com.apple.dock.plist.Ab3dEf-h9j", false},   // not a letter or digit
+      {"com.apple.dock.plist.Ab3dEfGh9j", false},    // no leading dot
+      {".com.apple.dock.plistXAb3dEfGh9j", false},
+      {".org.example.other.plist.Ab3dEfGh9j", false},
+      {"notes.txt", false},
+  };
+  for (bool locked : {true, false}) {
+    SCOPED_TRACE(locked ? "with the lock" : "without the lock");
+    TempHome t;
+    writeFile(t.file(), plist::writeBinary(testing::sampleDock(3)));
+    for (const auto& c : cases) writeFile(t.folder() / c.name, "left behind");
+    // A folder and a link of the pattern are not files a run leaves.
+    fs::create_directory(t.folder() / ".com.apple.dock.plist.FolderName");
+    fs::create_symlink("notes.txt", t.folder() / ".com.apple.dock.plist.LinkToFile");
+    FaultyFileOps ops;
+    ops.inject = [&](const FaultyFileOps::Call& call) { return !locked && call.op == "flock" ? EIO : 0; };
+    PosixPreferencesStore store(t.home().string(), ops);
+    EXPECT_TRUE(store.copyAppValue("persistent-apps", kDock));
+    const std::set<std::string> left = entries(t.folder());
+    for (const auto& c : cases) {
+      EXPECT_EQ(left.count(c.name), locked && c.removed ? 0u : 1u) << c.name;
+    }
+    EXPECT_EQ(left.count(".com.apple.dock.plist.FolderName"), 1u);
+    EXPECT_EQ(left.count(".com.apple.dock.plist.LinkToFile"), 1u);
+    EXPECT_EQ(left.count("com.apple.dock.plist"), 1u);
+  }
+}
+
+// Through a link, the temporary files are beside the link's target.
+TEST(PreferencesStore, RemovesTemporaryFilesBesideTheLinksTarget) {
+  TempHome t;
+  fs::create_directories(t.folder());
+  fs::create_directories(t.home() / "dotfiles");
+  writeFile(t.home() / "dotfiles/dock.plist", plist::writeBinary(testing::sampleDock(3)));
+  fs::create_symlink("../../dotfiles/dock.plist", t.file());
+  writeFile(t.home() / "dotfiles/.dock.plist.Ab3dEfGh9j", "left behind");
+  writeFile(t.folder() / ".com.apple.dock.plist.Ab3dEfGh9j", "not this run's pattern here");
+  PosixPreferencesStore store(t.home().string());
+  EXPECT_TRUE(store.copyAppValue("persistent-apps", kDock));
+  EXPECT_EQ(entries(t.home() / "dotfiles"), (std::set<std::string>{"dock.plist"}));
+  EXPECT_EQ(entries(t.folder()).count(".com.apple.dock.plist.Ab3dEfGh9j"), 1u);
+}
+
+// The names the writer gives its temporary files are the ones the clean-up
+// looks for.
+TEST(PreferencesStore, TemporaryFilesAreNamedAsTheCleanUpExpects) {
+  TempHome t;
+  writeFile(t.file(), plist::writeBinary(testing::sampleDock(3)));
+  FaultyFileOps ops;
+  PosixPreferencesStore store(t.home().string(), ops);
+  ASSERT_TRUE(edit(store));
+  int temporaries = 0;
+  for (const auto& call : ops.calls) {
+    if (call.op != "open" || (call.flags & O_CREAT) == 0 || call.path.find(".lock") != std::string::npos)
+      continue;
+    ++temporaries;
+    EXPECT_TRUE(isTemporaryNameFor(fs::path(call.path).filename().string(), "com.apple.dock.plist"))
+        << call.path;
+  }
+  EXPECT_EQ(temporaries, 1);
 }
 
 TEST(PreferencesStore, AppIdsNameOnlyFilesInTheFolder) {
