@@ -19,6 +19,7 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace ravlin::testing {
 
@@ -172,6 +173,10 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
+  if (options.killAfter.count() >= 0) {
+    std::this_thread::sleep_for(options.killAfter);
+    ::kill(child, SIGKILL);
+  }
   readAll(outPipe[0], errPipe[0], result.out, result.err, child, options.timeoutSeconds);
   ::close(outPipe[0]);
   ::close(errPipe[0]);

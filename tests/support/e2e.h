@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ struct RunOptions {
   std::map<std::string, std::string> env;  // beyond PATH; HOME is the sandbox's
   bool asRoot = false;                     // keep the caller's ids even when root
   int timeoutSeconds = 60;                 // killed after that, status 128 + SIGKILL
+  // When not negative, the program is sent SIGKILL this long after it is
+  // started, wherever it is; for tests of crashes.
+  std::chrono::microseconds killAfter{-1};
 };
 
 // The user the tools run as: the caller when unprivileged; when the tests run
