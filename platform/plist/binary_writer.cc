@@ -238,6 +238,49 @@ class BinaryWriter {
 
   // Equal objects are written once: two scalars with the same encoding
   // share one object, as the system's writer does.
+  // An object's content of at most 16 bytes, whole, in two words: most
+  // keys and scalars fit, and then finding them again takes no look at the
+  // objects found before.
+  struct Short {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::uint32_t lengthAndType = kLong;  // kLong: the content is longer
+    friend bool operator==(const Short&, const Short&) = default;
+  };
+  static constexpr std::uint32_t kLong = 0xFFFFFFFF;
+
+  static Short shortOf(std::string_view bytes, Type type) {
+    Short s;
+    const std::size_t n = bytes.size();
+    if (n > 16) return s;
+    s.lengthAndType = static_cast<std::uint32_t>(n << 8 | static_cast<std::size_t>(type));
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    // Two loads that overlap cover every byte; the length tells them apart.
+    if (n >= 8) {
+      std::memcpy(&s.first, p, 8);
+      std::memcpy(&s.last, p + n - 8, 8);
+    } else if (n >= 4) {
+      std::uint32_t head = 0;
+      std::uint32_t tail = 0;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      s.first = head | std::uint64_t{tail} << 32;
+    } else if (n > 0) {
+      s.first = p[0] | std::uint64_t{p[n / 2]} << 8 | std::uint64_t{p[n - 1]} << 16;
+    }
+    return s;
+  }
+
+  static std::uint64_t hashOf(const Short& s, std::string_view bytes, Type type) {
+    if (s.lengthAndType == kLong) return hashBytes(bytes, static_cast<std::uint64_t>(type));
+    std::uint64_t h =
+        (s.first * 0x9E3779B97F4A7C15u) ^ std::rotl(s.last * 0xC2B2AE3D27D4EB4Fu, 31) ^ s.lengthAndType;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDu;
+    h ^= h >> 33;
+    return h;
+  }
+
   std::uint64_t share(Object object) {
     const std::uint64_t index = objects_.size();
     // Past the table's reach the rest are written without sharing; no list
@@ -246,11 +289,14 @@ class BinaryWriter {
       objects_.push_back(object);
       return index;
     }
-    const std::uint64_t hash = hashBytes(content(object), static_cast<std::uint64_t>(object.type));
+    const std::string_view bytes = content(object);
+    const Short key = shortOf(bytes, object.type);
+    const std::uint64_t hash = hashOf(key, bytes, object.type);
     // Keys and the common scalars come back in every record: a small table
     // of the recent ones finds them without a walk through the large one.
     Recent& recent = recent_[hash % kRecent];
-    if (recent.index != kNoSlot && recent.hash == hash && same(objects_[recent.index], object)) {
+    if (recent.index != kNoSlot && recent.hash == hash && recent.key == key &&
+        (key.lengthAndType != kLong || same(objects_[recent.index], object))) {
       return dropped(object, recent.index);
     }
     if (4 * (used_ + 1) > 3 * slots_.size()) grow();
@@ -264,11 +310,11 @@ class BinaryWriter {
         slot = {tag, static_cast<std::uint32_t>(index)};
         ++used_;
         objects_.push_back(object);
-        recent = {hash, slot.index};
+        recent = {hash, key, slot.index};
         return index;
       }
       if (slot.hash == tag && same(objects_[slot.index], object)) {
-        recent = {hash, slot.index};
+        recent = {hash, key, slot.index};
         return dropped(object, slot.index);
       }
     }
@@ -399,6 +445,7 @@ class BinaryWriter {
   };
   struct Recent {
     std::uint64_t hash = 0;
+    Short key;
     std::uint32_t index = kNoSlot;
   };
   static constexpr std::size_t kRecent = 251;

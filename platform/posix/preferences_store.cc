@@ -6,16 +6,24 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <malloc.h>
 #include <set>
 #include <vector>
 
 namespace ravlin {
 
 namespace {
+
+// Allocations up to this size come from, and go back to, the process's own
+// heap; larger ones are mapped and unmapped alone.
+constexpr int kKeptAllocation = 256 << 20;
 
 // An application id names one file in the folder, nothing beside or above it.
 bool isFileName(std::string_view id) {
@@ -29,6 +37,26 @@ std::optional<plist::ParseResult> parseValues(const std::string& bytes) {
   plist::ParseResult parsed = plist::parse(bytes);
   if (!parsed.value || parsed.value->asDictionary() == nullptr) return std::nullopt;
   return parsed;
+}
+
+// A large file's values are many small allocations, some four times the
+// file's size in all, and each page of them would be faulted in alone (which
+// takes longer than filling it). The heap is grown for them up front, marked
+// for pages of the huge size where the system has them. It takes effect where
+// the process keeps large allocations on its heap, as the process-wide store
+// has it do; elsewhere the room is mapped and unmapped again, and nothing
+// changes.
+void makeRoomForValues(std::uint64_t fileBytes) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (fileBytes < kHugePage / 2) return;
+  const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(4 * fileBytes, kKeptAllocation));
+  void* room = std::malloc(bytes);
+  if (room == nullptr) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(room);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  std::free(room);
 }
 
 }  // namespace
@@ -112,7 +140,12 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
   // what runs that were killed mid-write left.
   if (lock(app, home)) {
     std::optional<LinkTarget> target = resolveLinks(ops_, app.path);
-    if (target) removeStaleTemporaries(ops_, target->path);
+    if (target) {
+      removeStaleTemporaries(ops_, target->path);
+      if (target->exists && S_ISREG(target->info.st_mode)) {
+        makeRoomForValues(static_cast<std::uint64_t>(target->info.st_size));
+      }
+    }
   }
 
   int error = 0;
@@ -234,9 +267,17 @@ bool PosixPreferencesStore::writeThrough(const App& app) {
 }
 
 PreferencesStore& posixPreferencesStore() {
-  // Never destroyed, so that what it still holds at the end is left to the
-  // system; a lock still held goes with the process.
-  static PosixPreferencesStore& store = *new PosixPreferencesStore;
+  static PosixPreferencesStore& store = []() -> PosixPreferencesStore& {
+    // A run reads one file, builds its values and writes them, each step
+    // about as large as the file: memory one step frees is kept for the next
+    // instead of going back to the system, to be faulted in again page by
+    // page (which takes longer than the work done in it).
+    ::mallopt(M_MMAP_THRESHOLD, kKeptAllocation);
+    ::mallopt(M_TRIM_THRESHOLD, kKeptAllocation);
+    // Never destroyed, so that what it still holds at the end is left to the
+    // system; a lock still held goes with the process.
+    return *new PosixPreferencesStore;
+  }();
   return store;
 }
 

@@ -96,14 +96,16 @@ TEST(CrashEndToEnd, AKilledEditLeavesTheOldDockOrTheNewOne) {
   const int leftAtTheEnd = temporaryFiles(sandbox);
   EXPECT_EQ(leftAtTheEnd, 0);
   EXPECT_EQ(sandbox.readFile(kDockFile), edits[1].after);
-  RunResult python = runPython("import plistlib, sys\nd = plistlib.load(open(sys.argv[1], 'rb'))\n"
-                               "print(len(d['persistent-apps']) + len(d['persistent-others']))",
-                               {sandbox.path(kDockFile)});
+  RunResult python = runPython(
+      "import plistlib, sys\nd = plistlib.load(open(sys.argv[1], 'rb'))\n"
+      "print(len(d['persistent-apps']) + len(d['persistent-others']))",
+      {sandbox.path(kDockFile)});
   EXPECT_EQ(python.out, "2999\n") << python.err;
 
-  std::printf("crash test: %d runs, %d killed mid-run; the old Dock %d times, the new one %d times; "
-              "a temporary file left %d times, %d after the next whole run\n",
-              runs, killed, keptOld, gotNew, leftTemporary, leftAtTheEnd);
+  std::printf(
+      "crash test: %d runs, %d killed mid-run; the old Dock %d times, the new one %d times; "
+      "a temporary file left %d times, %d after the next whole run\n",
+      runs, killed, keptOld, gotNew, leftTemporary, leftAtTheEnd);
   EXPECT_GT(killed, 0);
 }
 
