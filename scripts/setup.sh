@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libicu-dev libexpat1-dev
-          liburiparser-dev python3 passwd util-linux)
+          liburiparser-dev nlohmann-json3-dev python3 passwd util-linux)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;

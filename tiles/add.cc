@@ -1,9 +1,10 @@
-#include "cli/usage.h"
 #include "platform/paths.h"
-#include "tiles/constants.h"
 #include "tiles/dock_store.h"
-#include "tiles/rv_utility.h"
 #include "tiles/tile_helpers.h"
+
+#include "common/constants.h"
+#include "common/rv_utility.h"
+#include "common/usage.h"
 
 namespace ravlin {
 
