@@ -30,8 +30,8 @@ struct VerbEntry {
   // driver hands them the invocation as it is.
   bool firstRelease;
   void (*help)(Terminal& terminal);
-  unsigned takes;     // ValueOption bits whose values are checked
-  unsigned needs;     // ValueOption bits that must be given (checked before the argument)
+  unsigned takes;  // ValueOption bits whose values are checked
+  unsigned needs;  // ValueOption bits that must be given (checked before the argument)
   // The argument's name in "missing <ARG>", or nullptr when the verb needs none.
   const char* argument;
   int errorStatus;  // 1, or 2 for find

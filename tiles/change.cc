@@ -1,14 +1,14 @@
 #include "tiles/change.h"
 
-#include "common/constants.h"
-#include "common/usage.h"
 #include "platform/plist/calendar.h"
 #include "tiles/listing.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "common/constants.h"
+#include "common/usage.h"
 
 namespace ravlin {
 
@@ -36,7 +36,8 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
 std::string isoDate(double secondsSinceReference) {
   if (!std::isfinite(secondsSinceReference)) return "invalid date";
   const double whole = std::floor(secondsSinceReference);
-  if (whole < static_cast<double>(plist::kFirstXmlSecond) || whole > static_cast<double>(plist::kLastXmlSecond)) {
+  if (whole < static_cast<double>(plist::kFirstXmlSecond) ||
+      whole > static_cast<double>(plist::kLastXmlSecond)) {
     return "invalid date";
   }
   const auto seconds = static_cast<std::int64_t>(whole);
@@ -44,9 +45,9 @@ std::string isoDate(double secondsSinceReference) {
   const std::int64_t inDay = seconds - days * 86400;
   const plist::CivilDate date = plist::civilFromDays(days + plist::kReferenceDay);
   char text[96];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(date.year),
-                date.month, date.day, static_cast<long long>(inDay / 3600), static_cast<long long>(inDay / 60 % 60),
-                static_cast<long long>(inDay % 60));
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ",
+                static_cast<long long>(date.year), date.month, date.day, static_cast<long long>(inDay / 3600),
+                static_cast<long long>(inDay / 60 % 60), static_cast<long long>(inDay % 60));
   return text;
 }
 
@@ -153,7 +154,8 @@ std::string describeChange(const plist::Dictionary& stored, const DockChange& ch
     const plist::Value* old = stored.find(key);
     if (old != nullptr && *old == value) continue;
     text += "+ settings\t" + escapeField(key) + "\t" + escapeField(plistValueAsJson(value)) + "\n";
-    if (old != nullptr) replaced += "- settings\t" + escapeField(key) + "\t" + escapeField(plistValueAsJson(*old)) + "\n";
+    if (old != nullptr)
+      replaced += "- settings\t" + escapeField(key) + "\t" + escapeField(plistValueAsJson(*old)) + "\n";
   }
   return text + replaced;
 }

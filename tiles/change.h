@@ -28,7 +28,8 @@ struct DockChange {
 // a plan is made twice and its messages must show once. nullopt when the
 // change cannot be made (the reason is in messages); what it gives may
 // repeat stored values, which then change nothing.
-using DockPlanner = std::function<std::optional<DockChange>(const plist::Dictionary& stored, std::string& messages)>;
+using DockPlanner =
+    std::function<std::optional<DockChange>(const plist::Dictionary& stored, std::string& messages)>;
 
 // Stops the Dock before an edit and restarts it after; each gives false when
 // the run must fail. Kept as callbacks so that tiles/ never sees dockproc/.
