@@ -1,9 +1,10 @@
 #include "tiles/new_tiles.h"
 
-#include "common/constants.h"
 #include "platform/paths.h"
 #include "tiles/dock_store.h"
 #include "tiles/option_values.h"
+
+#include "common/constants.h"
 
 namespace ravlin {
 
@@ -56,8 +57,8 @@ std::optional<plist::Value> newItemTile(const Platform& platform, const std::str
                                         std::string& messages) {
   const bool apps = sectionKey == RV_PERSISTENT_APPS_SECTION;
   plist::Dictionary tileData;
-  tileData.set(RV_FILE_LABEL_KEY, options.label ? *options.label
-                                                : paths::deletingPathExtension(paths::lastPathComponent(path)));
+  tileData.set(RV_FILE_LABEL_KEY,
+               options.label ? *options.label : paths::deletingPathExtension(paths::lastPathComponent(path)));
   if (apps) {
     std::optional<std::string> plugIn = infoString(platform, path, RV_INFO_DOCK_TILE_PLUGIN_KEY);
     if (plugIn && !plugIn->empty()) tileData.set(RV_DOCK_EXTRA_KEY, plist::Value::boolean(true));
