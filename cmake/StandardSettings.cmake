@@ -8,7 +8,7 @@ option(RAVLIN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitiz
 # Off by default so that a newer compiler's new warning never stops someone
 # building a release; the presets and CI turn it on.
 option(RAVLIN_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
-option(RAVLIN_HARDENING "Build with the hardening of Debian's packages (PIE, full RELRO, stack protector, _FORTIFY_SOURCE=2)" ON)
+option(RAVLIN_HARDENING "Build with the hardening of Debian's packages: PIE, full RELRO, stack protector, and _FORTIFY_SOURCE=2 in optimised builds" ON)
 
 add_library(ravlin_settings INTERFACE)
 target_compile_features(ravlin_settings INTERFACE cxx_std_20)

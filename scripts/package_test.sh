@@ -47,6 +47,12 @@ if command -v ravlin >/dev/null || man -w ravlin >/dev/null 2>&1; then
   fail "a ravlin is installed already ($(command -v ravlin || man -w ravlin)); this test installs and removes one"
 fi
 
+# What users get: an optimised build, which alone has _FORTIFY_SOURCE.
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+case $build_type in
+  Release | RelWithDebInfo | MinSizeRel) ;;
+  *) fail "$build is a \"$build_type\" build; the package is made from an optimised one" ;;
+esac
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
 deb=$build/ravlin_${version}-1_${arch}.deb
