@@ -89,8 +89,9 @@ void readAll(int outFd, int errFd, std::string& out, std::string& err, pid_t chi
 }
 
 int lchownTarget(const char* path, const struct stat*, int, FTW*) {
-  // Best effort: a file that vanished meanwhile needs no owner.
-  (void)::lchown(path, testIds().uid, testIds().gid);
+  // Best effort: a file that vanished meanwhile needs no owner. (A fortified
+  // lchown must be used, and GCC takes no (void) for a use.)
+  [[maybe_unused]] int status = ::lchown(path, testIds().uid, testIds().gid);
   return 0;
 }
 
