@@ -2,9 +2,10 @@
 // have always made them.
 #include "cli/dock_bracket.h"
 #include "cli/verbs.h"
+#include "tiles/change.h"
+
 #include "common/rv_utility.h"
 #include "common/usage.h"
-#include "tiles/change.h"
 
 namespace ravlin {
 

@@ -12,9 +12,9 @@
 namespace ravlin {
 
 struct Invocation {
-  std::string_view verb;               // the verb's name as the verb table has it
+  std::string_view verb;                    // the verb's name as the verb table has it
   std::vector<std::string_view> arguments;  // what followed the verb, options taken out, in order
-  unsigned options = 0;                // RV_OPTION_* bits
+  unsigned options = 0;                     // RV_OPTION_* bits
   bool help = false;
   bool noKill = false;
   bool dryRun = false;

@@ -1,7 +1,8 @@
 #include "tiles/listing.h"
 
-#include "common/constants.h"
 #include "tiles/tile_helpers.h"
+
+#include "common/constants.h"
 
 namespace ravlin {
 
@@ -43,7 +44,8 @@ TileSummary summarizeTile(const plist::Value& tile) {
   } else {
     constexpr std::string_view kEnding = "-tile";
     const std::string& type = *summary.type;
-    const bool ends = type.size() >= kEnding.size() && type.compare(type.size() - kEnding.size(), kEnding.size(), kEnding) == 0;
+    const bool ends = type.size() >= kEnding.size() &&
+                      type.compare(type.size() - kEnding.size(), kEnding.size(), kEnding) == 0;
     summary.kind = ends ? type.substr(0, type.size() - kEnding.size()) : type;
   }
   const plist::Dictionary* tileData = dictionaryMember(record, RV_TILE_DATA_KEY);
@@ -84,10 +86,18 @@ std::string escapeField(std::string_view text) {
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '\\': escaped += "\\\\"; break;
-      case '\t': escaped += "\\t"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
           escaped += "\\x";

@@ -12,11 +12,11 @@
 namespace ravlin {
 
 struct TileSummary {
-  std::string kind;  // "tile-type" without "-tile"; "?" when there is no such string
-  std::optional<std::string> type;              // the raw "tile-type"
-  std::optional<std::string> label;             // "file-label", or a url tile's "label"
-  std::optional<std::string> path;              // a file or folder tile's tile path
-  std::optional<std::string> url;               // stored URL string (type 15) or a url tile's URL
+  std::string kind;                  // "tile-type" without "-tile"; "?" when there is no such string
+  std::optional<std::string> type;   // the raw "tile-type"
+  std::optional<std::string> label;  // "file-label", or a url tile's "label"
+  std::optional<std::string> path;   // a file or folder tile's tile path
+  std::optional<std::string> url;    // stored URL string (type 15) or a url tile's URL
   std::optional<std::string> bundleIdentifier;  // the stored "bundle-identifier"
   // The path of a file or folder tile, the URL of a url tile; else empty.
   std::string location() const;
