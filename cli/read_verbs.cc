@@ -49,8 +49,9 @@ int runFindVerb(const Platform& platform, const Invocation& invocation) {
   const unsigned mode = selectionMode(item, invocation.options);
   TileMatcher matcher(platform, item, mode, invocation.options);
   // Nothing is written, so a pattern that cannot work is an error to report
-  // before the Dock is read, not an empty result.
-  if (!matcher.patternCompiled()) {
+  // before the Dock is read, not an empty result. ICU refuses an empty
+  // pattern, but an empty argument is no error: it names nothing.
+  if (!item.empty() && !matcher.patternCompiled()) {
     platform.terminal.writeError(verbMessage(invocation.verb, "invalid regular expression"));
     return kError;
   }

@@ -4,7 +4,6 @@
 #include "tiles/tile_helpers.h"
 
 #include <nlohmann/json.hpp>
-
 #include <string_view>
 
 #include "common/constants.h"
