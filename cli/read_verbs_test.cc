@@ -1,5 +1,4 @@
 #include "cli/driver.h"
-
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 
@@ -39,7 +38,8 @@ void storeDock(FakePlatform& fake, Stored stored) {
            plist::Array{testing::spacerTile(),
                         testing::appTile("Editor", "/Applications/Editor.app", "com.example.editor")});
   // A label on which a backtracking pattern runs out of time.
-  dock.set("persistent-others", plist::Array{testing::fileTile(std::string(40, 'a') + "b", "/Users/u/runaway")});
+  dock.set("persistent-others",
+           plist::Array{testing::fileTile(std::string(40, 'a') + "b", "/Users/u/runaway")});
 }
 
 TEST(ReadVerbs, PrintTheTilesAndGiveTheirStatus) {
@@ -53,18 +53,34 @@ TEST(ReadVerbs, PrintTheTilesAndGiveTheirStatus) {
   } cases[] = {
       {"list", Stored::kDock, {"list"}, 0, kListLines, ""},
       {"list by a longer word, extra words ignored", Stored::kDock, {"listing", "Editor"}, 0, kListLines, ""},
-      {"options list does not take are ignored", Stored::kDock, {"list", "-view", "grod", "-regex", "-no-kill"},
-       0, kListLines, ""},
+      {"options list does not take are ignored",
+       Stored::kDock,
+       {"list", "-view", "grod", "-regex", "-no-kill"},
+       0,
+       kListLines,
+       ""},
       {"list of a missing file", Stored::kNothing, {"list"}, 0, "", ""},
       {"list -json of a missing file", Stored::kNothing, {"list", "-json"}, 0, "[]\n", ""},
-      {"list of an unreadable file", Stored::kUnreadable, {"list"}, 1, "",
+      {"list of an unreadable file",
+       Stored::kUnreadable,
+       {"list"},
+       1,
+       "",
        "ravlin: list: unable to read the Dock preferences\n"},
-      {"list -json of an unreadable file", Stored::kUnreadable, {"--json", "list"}, 1, "",
+      {"list -json of an unreadable file",
+       Stored::kUnreadable,
+       {"--json", "list"},
+       1,
+       "",
        "ravlin: list: unable to read the Dock preferences\n"},
       {"find by label", Stored::kDock, {"find", "Editor"}, 0, kEditorLine, ""},
       {"find by path", Stored::kDock, {"find", "/applications/editor.app/"}, 0, kEditorLine, ""},
-      {"find by identifier, no-duplicate ignored", Stored::kDock,
-       {"find", "-no-dup", "-b", "com.example.editor"}, 0, kEditorLine, ""},
+      {"find by identifier, no-duplicate ignored",
+       Stored::kDock,
+       {"find", "-no-dup", "-b", "com.example.editor"},
+       0,
+       kEditorLine,
+       ""},
       {"find by pattern", Stored::kDock, {"find", "-regex", "^Ed"}, 0, kEditorLine, ""},
       {"find -json",
        Stored::kDock,
@@ -79,12 +95,29 @@ TEST(ReadVerbs, PrintTheTilesAndGiveTheirStatus) {
       {"find in a missing file", Stored::kNothing, {"find", "Editor"}, 1, "", ""},
       {"find an empty argument", Stored::kDock, {"find", ""}, 1, "", ""},
       {"find an empty pattern", Stored::kDock, {"find", "-regex", ""}, 1, "", ""},
-      {"find without argument", Stored::kDock, {"find", "-regex"}, 2, "", "ravlin: find: missing <path|name>\n"},
-      {"find a pattern that does not compile", Stored::kDock, {"find", "-regex", "("}, 2, "",
+      {"find without argument",
+       Stored::kDock,
+       {"find", "-regex"},
+       2,
+       "",
+       "ravlin: find: missing <path|name>\n"},
+      {"find a pattern that does not compile",
+       Stored::kDock,
+       {"find", "-regex", "("},
+       2,
+       "",
        "ravlin: find: invalid regular expression\n"},
-      {"find a pattern that runs out of time", Stored::kDock, {"find", "-regex", "(a|aa)+$"}, 2, "",
+      {"find a pattern that runs out of time",
+       Stored::kDock,
+       {"find", "-regex", "(a|aa)+$"},
+       2,
+       "",
        "ravlin: find: regular expression search failed\n"},
-      {"find in an unreadable file", Stored::kUnreadable, {"find", "Editor"}, 2, "",
+      {"find in an unreadable file",
+       Stored::kUnreadable,
+       {"find", "Editor"},
+       2,
+       "",
        "ravlin: find: unable to read the Dock preferences\n"},
   };
   for (const auto& c : cases) {
@@ -123,11 +156,17 @@ TEST(ReadVerbs, ReportOutputThatCannotBeWritten) {
     const char* err;
   } cases[] = {
       {"list", Stored::kDock, {"list"}, 1, "ravlin: list: unable to write to standard output\n"},
-      {"list -json of an empty Dock", Stored::kNothing, {"list", "-json"}, 1,
+      {"list -json of an empty Dock",
+       Stored::kNothing,
+       {"list", "-json"},
+       1,
        "ravlin: list: unable to write to standard output\n"},
       {"list of an empty Dock has nothing to write", Stored::kNothing, {"list"}, 0, ""},
       {"find", Stored::kDock, {"find", "Editor"}, 2, "ravlin: find: unable to write to standard output\n"},
-      {"find -json that found nothing", Stored::kDock, {"find", "-json", "Nothing"}, 2,
+      {"find -json that found nothing",
+       Stored::kDock,
+       {"find", "-json", "Nothing"},
+       2,
        "ravlin: find: unable to write to standard output\n"},
       {"find that found nothing has nothing to write", Stored::kDock, {"find", "Nothing"}, 1, ""},
   };

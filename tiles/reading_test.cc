@@ -1,17 +1,15 @@
 #include "tiles/reading.h"
 
-#include "tiles/listing.h"
-
 #include "platform/plist/codec.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/raw_bplist.h"
 #include "tests/support/tile_records.h"
+#include "tiles/listing.h"
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -40,7 +38,8 @@ Json parsedJson(const plist::Dictionary& dock) {
 
 Value urlTile(const char* label, const char* url) {
   return tile("url-tile",
-              dict({{"label", label}, {"url", dict({{"_CFURLString", url}, {"_CFURLStringType", Value::integer(15)}})}}));
+              dict({{"label", label},
+                    {"url", dict({{"_CFURLString", url}, {"_CFURLStringType", Value::integer(15)}})}}));
 }
 
 TEST(Listing, ShowsEveryElementOfTheTwoSectionsInOrder) {
@@ -113,16 +112,18 @@ plist::Dictionary dockWithUTF16Label(const std::vector<std::uint16_t>& units) {
   std::string label(1, static_cast<char>(0x60 | units.size()));
   for (std::uint16_t u : units) label += RawBplist::bigEndian(u, 2);
   RawBplist raw({
-      "\xD1\x01\x02",                                 // 0: {1: 2}
+      "\xD1\x01\x02",                                      // 0: {1: 2}
       std::string("\x5F\x10\x0F", 3) + "persistent-apps",  // 1
-      "\xA1\x03",                                     // 2: [3]
-      "\xD2\x04\x05\x06\x07",                         // 3: {4: 6, 5: 7}
-      "\x59tile-type",                                // 4
-      "\x59tile-data",                                // 5
-      "\x59" "file-tile",                             // 6
-      "\xD1\x08\x09",                                 // 7: {8: 9}
-      "\x5A" "file-label",                            // 8
-      label,                                          // 9
+      "\xA1\x03",                                          // 2: [3]
+      "\xD2\x04\x05\x06\x07",                              // 3: {4: 6, 5: 7}
+      "\x59tile-type",                                     // 4
+      "\x59tile-data",                                     // 5
+      "\x59"
+      "file-tile",     // 6
+      "\xD1\x08\x09",  // 7: {8: 9}
+      "\x5A"
+      "file-label",  // 8
+      label,         // 9
   });
   plist::ParseResult parsed = plist::parse(raw.build());
   if (!parsed.value || parsed.value->asDictionary() == nullptr) return {};
@@ -139,15 +140,17 @@ TEST(Listing, ALabelNeverBreaksALineOrTheJson) {
     plist::Dictionary dock;
     std::string jsonLabel;
   } cases[] = {
-      {"tab, newline, carriage return", dict({{"persistent-apps", plist::Array{fileTile("a\tb\nc\rd", "/x")}}}),
-       "a\tb\nc\rd"},
+      {"tab, newline, carriage return",
+       dict({{"persistent-apps", plist::Array{fileTile("a\tb\nc\rd", "/x")}}}), "a\tb\nc\rd"},
       {"control characters, NUL and DEL",
        dict({{"persistent-apps", plist::Array{fileTile(std::string("\x01\x1f\0\x7f", 4), "/x")}}}),
        std::string("\x01\x1f\0\x7f", 4)},
       {"quotes and backslashes", dict({{"persistent-apps", plist::Array{fileTile("\"\\\"\\n", "/x")}}}),
        "\"\\\"\\n"},
       {"bytes that are not UTF-8",
-       dict({{"persistent-apps", plist::Array{fileTile("a\xFF" "b\xC3", "/x")}}}),
+       dict({{"persistent-apps", plist::Array{fileTile("a\xFF"
+                                                       "b\xC3",
+                                                       "/x")}}}),
        "a" + kReplacement + "b" + kReplacement},
       {"lone lead surrogate", dockWithUTF16Label({'a', 0xD800, 'b'}), "a" + kReplacement + "b"},
       {"lone trail surrogate", dockWithUTF16Label({0xDFFF}), kReplacement},
@@ -189,7 +192,8 @@ TEST(SelectTiles, SelectsWhatRemoveWouldRemoveAtItsPositions) {
   const plist::Dictionary dock = dict({
       {"persistent-apps",
        plist::Array{spacerTile(), appTile("Editor", "/Applications/Editor.app", "com.example.editor"),
-                    urlTile("Editor", "https://editor.example/"), appTile("", "/Applications/Blank.app", "")}},
+                    urlTile("Editor", "https://editor.example/"),
+                    appTile("", "/Applications/Blank.app", "")}},
       {"persistent-others", plist::Array{Value::integer(0), fileTile("Editor", "/Users/u/Editor", true),
                                          fileTile("Notes", "/Users/u/Notes.txt")}},
   });
