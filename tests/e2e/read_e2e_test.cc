@@ -135,7 +135,9 @@ TEST(ReadEndToEnd, FindSelectsWhatRemoveRemoves) {
     Found found;
     const char* err = "";
   } cases[] = {
-      {"path in another letter case, one trailing slash bridged", {"~/APPLICATIONS/editor.APP/"}, 0,
+      {"path in another letter case, one trailing slash bridged",
+       {"~/APPLICATIONS/editor.APP/"},
+       0,
        {{"apps", 1}}},
       {"path of a folder tile", {"~/Downloads"}, 0, {{"others", 1}}},
       {"path stored plain", {"~/Applications/Utilities/Terminal.app"}, 0, {{"apps", 8}}},
@@ -144,19 +146,35 @@ TEST(ReadEndToEnd, FindSelectsWhatRemoveRemoves) {
       {"label, case-sensitive, in both sections", {"Editor"}, 0, {{"apps", 1}, {"others", 2}}},
       {"label in Greek", {"Ελληνικά"}, 0, {{"others", 8}}},
       {"label with a soft hyphen", {"Pro\u00ADgram"}, 0, {{"apps", 7}}},
-      {"the tile's own bundle identifier, applications only", {"-bundle-identifier", "com.example.editor"}, 0,
+      {"the tile's own bundle identifier, applications only",
+       {"-bundle-identifier", "com.example.editor"},
+       0,
        {{"apps", 1}}},
-      {"bundle identifier of the bundle at the tile's path", {"-bundle-identifier", "com.example.mail"}, 0,
+      {"bundle identifier of the bundle at the tile's path",
+       {"-bundle-identifier", "com.example.mail"},
+       0,
        {{"apps", 5}}},
       {"regex on labels", {"-regex", "^Caf"}, 0, {{"apps", 4}}},
       {"regex on paths", {"-regex", "/Documents/"}, 0, {{"others", 2}, {"others", 3}, {"others", 6}}},
-      {"regex on bundle identifiers", {"-bundle-identifier", "-regex", "^com\\.example\\.(editor|mail)$"}, 0,
+      {"regex on bundle identifiers",
+       {"-bundle-identifier", "-regex", "^com\\.example\\.(editor|mail)$"},
+       0,
        {{"apps", 1}, {"apps", 5}}},
       {"regex matching every label",
        {"-regex", "."},
        0,
-       {{"apps", 1}, {"apps", 3}, {"apps", 4}, {"apps", 5}, {"apps", 7}, {"apps", 8}, {"others", 1},
-        {"others", 2}, {"others", 3}, {"others", 4}, {"others", 6}, {"others", 8}}},
+       {{"apps", 1},
+        {"apps", 3},
+        {"apps", 4},
+        {"apps", 5},
+        {"apps", 7},
+        {"apps", 8},
+        {"others", 1},
+        {"others", 2},
+        {"others", 3},
+        {"others", 4},
+        {"others", 6},
+        {"others", 8}}},
       {"no-duplicate is ignored", {"-no-duplicate", "Mail"}, 0, {{"apps", 5}}},
       {"nothing matches", {"Nothing"}, 1, {}},
       {"an empty argument", {""}, 1, {}},
@@ -200,7 +218,8 @@ TEST(ReadEndToEnd, FindSelectsWhatRemoveRemoves) {
       continue;
     }
     std::string wanted = "wanted = {";
-    for (const auto& [section, position] : c.found) wanted += "('" + section + "', " + std::to_string(position) + "), ";
+    for (const auto& [section, position] : c.found)
+      wanted += "('" + section + "', " + std::to_string(position) + "), ";
     wanted += "}\n";
     sandbox.writeFile("find.json", json.out);
     EXPECT_EQ(runDockCheck(sandbox, wanted + R"PY(
@@ -225,11 +244,15 @@ TEST(ReadEndToEnd, AMissingFileIsAnEmptyDockAndABadOneIsRefused) {
     int findStatus;
   } cases[] = {
       {"no file", nullptr, false, 0, "", "[]\n", 1},
-      {"a Dock with no sections", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-       "<key>tilesize</key><integer>48</integer></dict></plist>\n", false, 0, "", "[]\n", 1},
+      {"a Dock with no sections",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+       "<key>tilesize</key><integer>48</integer></dict></plist>\n",
+       false, 0, "", "[]\n", 1},
       {"not a property list", "bplist00 is not enough", false, 1, "", "", 2},
-      {"a top level that is not a dictionary", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-       "<plist version=\"1.0\"><array><dict/></array></plist>\n", false, 1, "", "", 2},
+      {"a top level that is not a dictionary",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       "<plist version=\"1.0\"><array><dict/></array></plist>\n",
+       false, 1, "", "", 2},
       {"a file the user may not read", "<plist version=\"1.0\"><dict/></plist>", true, 1, "", "", 2},
   };
   for (const auto& c : cases) {
@@ -277,10 +300,11 @@ print('first', first.split(b'\t')[0].strip().decode())
 TEST(ReadEndToEnd, OutputThatCannotBeWrittenIsReported) {
   Sandbox sandbox;
   // Far more than a pipe holds, so that the write outlives its reader.
-  ASSERT_EQ(runDockCheck(sandbox, "d = base_dock()\n"
-                                  "d['persistent-apps'] = [app('App %d' % i, HOME + '/Applications/App%d.app' % i,"
-                                  " 'com.example.app%d' % i) for i in range(10000)]\n"
-                                  "write_plist(DOCK_FILE, d)"),
+  ASSERT_EQ(runDockCheck(sandbox,
+                         "d = base_dock()\n"
+                         "d['persistent-apps'] = [app('App %d' % i, HOME + '/Applications/App%d.app' % i,"
+                         " 'com.example.app%d' % i) for i in range(10000)]\n"
+                         "write_plist(DOCK_FILE, d)"),
             "");
   static const struct {
     std::vector<std::string> args;
@@ -300,7 +324,8 @@ TEST(ReadEndToEnd, OutputThatCannotBeWrittenIsReported) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string message = "ravlin: " + c.args[0] + ": unable to write to standard output\n";
     const std::string status = std::to_string(c.status);
-    EXPECT_EQ(r.out, "full " + status + " " + message + "pipe " + status + " " + message + "first " + c.first + "\n");
+    EXPECT_EQ(r.out, "full " + status + " " + message + "pipe " + status + " " + message + "first " +
+                         c.first + "\n");
   }
 }
 
