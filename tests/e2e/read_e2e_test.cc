@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -276,6 +280,32 @@ TEST(ReadEndToEnd, AMissingFileIsAnEmptyDockAndABadOneIsRefused) {
     if (c.unreadable) ::chmod(sandbox.preferencesFile().c_str(), 0644);
     EXPECT_EQ(sandbox.readFile(kDockFile), c.contents == nullptr ? "" : c.contents);
   }
+}
+
+// An edit holding the lock for as long as it likes must not hold up a
+// reader, nor may a reader leave a lock file behind.
+TEST(ReadEndToEnd, ReadersNeitherTakeNorWaitForTheLock) {
+  Sandbox sandbox;
+  writeDockFile(sandbox, "base_dock()");
+  const std::string lockFile = sandbox.preferencesFile() + ".lock";
+  RunResult unlocked = sandbox.run({"list"});
+  EXPECT_EQ(unlocked.status, 0);
+  EXPECT_FALSE(std::filesystem::exists(lockFile));
+
+  sandbox.writeFile("Library/Preferences/com.apple.dock.plist.lock", "");
+  sandbox.handOver();
+  const int fd = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list"}, {"list", "-json"}, {"find", "-regex", "."}}) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    RunResult r = sandbox.run(args, RunOptions{{}, false, 10});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(r.out.empty());
+  }
+  ::close(fd);
 }
 
 // Runs the tool as the test user from Python, whose subprocess gives the
