@@ -20,8 +20,8 @@ std::optional<plist::Dictionary> readDock(const Platform& platform, std::string_
   return dock;
 }
 
-// The whole output in one write, so that a reader never sees half of it
-// from a run that then reports a failure.
+// The listing is built whole and written at once, so that a closed or full
+// output shows as one failed write, reported once.
 bool writeListing(const Platform& platform, std::string_view verb, const std::string& text) {
   if (text.empty() || platform.terminal.writeOutput(text)) return true;
   platform.terminal.writeError(verbMessage(verb, "unable to write to standard output"));
