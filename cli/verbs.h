@@ -46,4 +46,8 @@ int runHelpVerb(const Platform& platform, const Invocation& invocation);
 int runAddVerb(const Platform& platform, const Invocation& invocation);
 int runRemoveVerb(const Platform& platform, const Invocation& invocation);
 
+// The reading verbs (cli/read_verbs.cc).
+int runListVerb(const Platform& platform, const Invocation& invocation);
+int runFindVerb(const Platform& platform, const Invocation& invocation);
+
 }  // namespace ravlin
