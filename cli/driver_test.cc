@@ -346,5 +346,31 @@ TEST(Driver, AnswersVersionAndVerbHelpWithoutReading) {
   }
 }
 
+// A value left out ends the run only of a verb that takes the option; any
+// other verb ignores it, as it ignores every option it does not use.
+TEST(Driver, AValueLeftOutEndsOnlyTheVerbsThatTakeIt) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    bool read;  // whether the Dock's preferences were read
+  } cases[] = {
+      {"add without its position", {"add", "-no-kill", "/Applications/Editor.app", "-position"}, 1, false},
+      {"remove without its wait", {"remove", "-no-kill", "Editor", "--wait"}, 1, false},
+      {"find ignores a position", {"find", "Editor", "-position"}, 1, true},
+      {"list ignores a wait", {"list", "-wait"}, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runDriver(fake, c.args), c.status);
+    std::string parserOutput = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(parserOutput.find("requires an argument"), std::string::npos) << parserOutput;
+    EXPECT_EQ(fake.terminal.err, "");
+    EXPECT_EQ(!fake.preferences.calls.empty(), c.read);
+  }
+}
+
 }  // namespace
 }  // namespace ravlin
