@@ -113,11 +113,18 @@ gid_t testGroupId() {
 std::string reachableCopy(const std::string& builtPath) {
   static std::mutex mu;
   static std::map<std::string, std::string> copies;
-  static const std::string folder = [] {
-    std::string f = makeTempFolder("ravlin-bin-");
-    ::chmod(f.c_str(), 0755);
-    return f;
-  }();
+  // Removed when the test process ends, so that runs leave no copies behind;
+  // a forked child that ends without exec must not take it with it.
+  static const struct CopyFolder {
+    CopyFolder() : path(makeTempFolder("ravlin-bin-")), owner(::getpid()) { ::chmod(path.c_str(), 0755); }
+    ~CopyFolder() {
+      std::error_code ignored;
+      if (::getpid() == owner) std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+    pid_t owner;
+  } copyFolder;
+  const std::string& folder = copyFolder.path;
   std::lock_guard<std::mutex> lock(mu);
   auto it = copies.find(builtPath);
   if (it != copies.end()) return it->second;
