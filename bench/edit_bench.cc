@@ -6,14 +6,15 @@
 #include "platform/posix/posix_services.h"
 #include "platform/posix/preferences_store.h"
 #include "tests/support/sample_dock.h"
-#include "tiles/constants.h"
-#include "tiles/rv_utility.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "common/constants.h"
+#include "common/rv_utility.h"
 
 namespace {
 

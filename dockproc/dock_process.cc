@@ -1,10 +1,11 @@
 #include "platform/processes.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "tiles/constants.h"
-#include "tiles/rv_utility.h"
 
 #include <string>
+
+#include "common/constants.h"
+#include "common/rv_utility.h"
 
 namespace ravlin {
 

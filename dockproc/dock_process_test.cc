@@ -1,11 +1,12 @@
 #include "tests/support/fake_platform.h"
-#include "tiles/rv_utility.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/rv_utility.h"
 
 namespace ravlin {
 namespace {

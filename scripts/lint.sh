@@ -7,7 +7,7 @@ bash scripts/setup.sh --lint
 bash scripts/format.sh --check
 # clang-tidy counts the warnings it suppresses in system headers; only the rest is news.
 status=0
-out=$(git ls-files 'cli/*.cc' 'tiles/*.cc' 'dockproc/*.cc' 'platform/*.cc' | grep -v '_test\.cc$' |
+out=$(git ls-files 'cli/*.cc' 'common/*.cc' 'tiles/*.cc' 'dockproc/*.cc' 'platform/*.cc' | grep -v '_test\.cc$' |
       xargs -P "$(nproc)" -n 4 clang-tidy -p build/dev --quiet 2>&1) || status=$?
 grep -v 'warnings generated\.$' <<<"$out" || true
 [ "$status" -eq 0 ] && echo "lint: format and clang-tidy clean"

@@ -1,8 +1,8 @@
 #include "tiles/dock_store.h"
 
-#include "tiles/constants.h"
-
 #include <cmath>
+
+#include "common/constants.h"
 
 namespace ravlin {
 

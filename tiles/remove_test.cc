@@ -1,13 +1,14 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 #include "tests/support/usage_texts.h"
-#include "tiles/constants.h"
-#include "tiles/rv_utility.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "common/constants.h"
+#include "common/rv_utility.h"
 
 namespace ravlin {
 namespace {

@@ -1,7 +1,8 @@
 #include "tiles/tile_helpers.h"
 
 #include "platform/paths.h"
-#include "tiles/constants.h"
+
+#include "common/constants.h"
 
 namespace ravlin {
 

@@ -3,6 +3,7 @@
 
 #include "platform/terminal.h"
 
+#include <string>
 #include <string_view>
 
 namespace ravlin {
@@ -15,5 +16,19 @@ void usage_add(Terminal& terminal);
 void usage_add_missing_object(Terminal& terminal);
 void usage_remove(Terminal& terminal);
 void usage_remove_missing_object(Terminal& terminal);
+
+// The help of the verbs that came after the first three.
+void usage_list(Terminal& terminal);
+void usage_find(Terminal& terminal);
+void usage_move(Terminal& terminal);
+void usage_spacer(Terminal& terminal);
+void usage_link(Terminal& terminal);
+void usage_save(Terminal& terminal);
+void usage_restore(Terminal& terminal);
+void usage_apply(Terminal& terminal);
+
+// "ravlin: VERB: text" and a newline, the form of every message of those
+// verbs.
+std::string verbMessage(std::string_view verb, std::string_view text);
 
 }  // namespace ravlin

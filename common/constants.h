@@ -19,11 +19,22 @@ inline constexpr unsigned RV_COMPARE_BUNDLE_IDENTIFIER = 2;
 
 inline constexpr const char* RV_PERSISTENT_APPS_SECTION = "persistent-apps";
 inline constexpr const char* RV_PERSISTENT_OTHERS_SECTION = "persistent-others";
+// The sections as the command line names them.
+inline constexpr const char* RV_APPS_SECTION_NAME = "apps";
+inline constexpr const char* RV_OTHERS_SECTION_NAME = "others";
 
 inline constexpr const char* RV_TILE_TYPE_KEY = "tile-type";
 inline constexpr const char* RV_TILE_DATA_KEY = "tile-data";
 inline constexpr const char* RV_TILE_TYPE_FILE = "file-tile";
 inline constexpr const char* RV_TILE_TYPE_DIRECTORY = "directory-tile";
+inline constexpr const char* RV_TILE_TYPE_URL = "url-tile";
+inline constexpr const char* RV_TILE_TYPE_SPACER = "spacer-tile";
+inline constexpr const char* RV_TILE_TYPE_SMALL_SPACER = "small-spacer-tile";
+inline constexpr const char* RV_TILE_TYPE_FLEX_SPACER = "flex-spacer-tile";
+
+// A url tile's "tile-data" keys.
+inline constexpr const char* RV_URL_LABEL_KEY = "label";
+inline constexpr const char* RV_URL_KEY = "url";
 
 inline constexpr const char* RV_FILE_LABEL_KEY = "file-label";
 inline constexpr const char* RV_FILE_DATA_KEY = "file-data";

@@ -1,0 +1,39 @@
+// A parsed command line, as every verb's handler receives it.
+#pragma once
+
+#include "tiles/option_values.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravlin {
+
+struct Invocation {
+  std::string_view verb;                    // the verb's name as the verb table has it
+  std::vector<std::string_view> arguments;  // what followed the verb, options taken out, in order
+  unsigned options = 0;                     // RV_OPTION_* bits
+  bool help = false;
+  bool noKill = false;
+  bool dryRun = false;
+  bool json = false;
+  // An option that takes a value stood last with none; the parser said so.
+  bool missingValue = false;
+  // The message for the first option value that did not parse; empty when
+  // every value the verb takes is good.
+  std::string valueError;
+
+  // The values of the options the verb takes, checked before the handler
+  // runs; each is set only when its option was given.
+  std::optional<Position> position;
+  std::optional<std::string> label;
+  std::optional<std::int64_t> view;
+  std::optional<std::int64_t> display;
+  std::optional<std::int64_t> sort;
+  std::optional<std::string> section;  // the stored key, "persistent-apps" or "persistent-others"
+  std::optional<double> waitSeconds;
+};
+
+}  // namespace ravlin

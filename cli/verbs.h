@@ -1,0 +1,53 @@
+// The verb table: each verb's name, the value options it takes, how a run
+// without its argument ends, its help and its handler. Adding a verb is a
+// row here and a handler.
+#pragma once
+
+#include "cli/invocation.h"
+#include "platform/platform.h"
+
+#include <span>
+
+namespace ravlin {
+
+// The options that take a value, as bits of VerbEntry::takes and ::needs.
+enum ValueOption : unsigned {
+  kPositionOption = 1U << 0,
+  kLabelOption = 1U << 1,
+  kViewOption = 1U << 2,
+  kDisplayOption = 1U << 3,
+  kSortOption = 1U << 4,
+  kSectionOption = 1U << 5,
+  kWaitOption = 1U << 6,
+};
+
+using VerbHandler = int (*)(const Platform& platform, const Invocation& invocation);
+
+struct VerbEntry {
+  const char* name;
+  VerbHandler run;
+  // The first verbs keep their own order of checks and their own texts: the
+  // driver hands them the invocation as it is.
+  bool firstRelease;
+  void (*help)(Terminal& terminal);
+  unsigned takes;  // ValueOption bits whose values are checked
+  unsigned needs;  // ValueOption bits that must be given (checked before the argument)
+  // The argument's name in "missing <ARG>", or nullptr when the verb needs none.
+  const char* argument;
+  int errorStatus;  // 1, or 2 for find
+};
+
+// In the order verbs are recognised: a command-line word is the first verb
+// it begins with.
+std::span<const VerbEntry> verbTable();
+
+// Handlers of the first verbs (cli/edit_verbs.cc).
+int runHelpVerb(const Platform& platform, const Invocation& invocation);
+int runAddVerb(const Platform& platform, const Invocation& invocation);
+int runRemoveVerb(const Platform& platform, const Invocation& invocation);
+
+// The reading verbs (cli/read_verbs.cc).
+int runListVerb(const Platform& platform, const Invocation& invocation);
+int runFindVerb(const Platform& platform, const Invocation& invocation);
+
+}  // namespace ravlin

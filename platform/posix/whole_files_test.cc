@@ -1,0 +1,218 @@
+// Whole-file reads and writes of the files a user names (layouts, saved
+// Docks), and the lock-free read of an application's values.
+#include "platform/plist/codec.h"
+#include "platform/posix/posix_services.h"
+#include "platform/posix/preferences_store.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace ravlin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WholeFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = "/tmp/ravlin-whole-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+  void put(const std::string& relative, std::string_view bytes) const {
+    fs::create_directories(fs::path(path(relative)).parent_path());
+    std::ofstream(path(relative), std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& relative) const {
+    std::ifstream f(path(relative), std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+  FileSystem& files_ = posixFileSystem();
+  std::string root_;
+};
+
+mode_t modeOf(const std::string& p) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(p.c_str(), &info), 0) << p;
+  return info.st_mode & 07777;
+}
+
+ino_t inodeOf(const std::string& p) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(p.c_str(), &info), 0) << p;
+  return info.st_ino;
+}
+
+TEST_F(WholeFilesTest, ReadFileGivesContentOrTheSystemsReason) {
+  put("file", std::string("a\0b", 3));
+  fs::create_symlink(path("file"), path("link"));
+  fs::create_directory(path("folder"));
+  fs::create_directory_symlink(path("folder"), path("folder-link"));
+  static const struct {
+    const char* name;
+    const char* relative;
+    const char* bytes;  // nullptr: a failure
+    const char* error;
+  } cases[] = {
+      {"regular file, NUL kept", "file", "a\0b", ""},
+      {"through a symbolic link", "link", "a\0b", ""},
+      {"folder", "folder", nullptr, "Is a directory"},
+      {"link to a folder", "folder-link", nullptr, "Is a directory"},
+      {"nothing there", "missing", nullptr, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileContents got = files_.readFile(path(c.relative));
+    if (c.bytes == nullptr) {
+      EXPECT_FALSE(got.bytes.has_value());
+      EXPECT_EQ(got.error, c.error);
+    } else {
+      ASSERT_TRUE(got.bytes.has_value()) << got.error;
+      EXPECT_EQ(*got.bytes, std::string(c.bytes, 3));
+    }
+  }
+}
+
+TEST_F(WholeFilesTest, ReadFileReadsAPipeToItsEnd) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  const std::string sent(200000, 'x');  // more than a pipe holds at once
+  std::thread writer([&] { std::ofstream(path("fifo"), std::ios::binary) << sent; });
+  FileContents got = files_.readFile(path("fifo"));
+  writer.join();
+  ASSERT_TRUE(got.bytes.has_value()) << got.error;
+  EXPECT_EQ(got.bytes->size(), sent.size());
+}
+
+TEST_F(WholeFilesTest, WriteFileReplacesARegularFileWholeWithTheUmasksMode) {
+  const mode_t old = ::umask(027);
+  put("saved", "old");
+  ::chmod(path("saved").c_str(), 0600);
+  const ino_t before = inodeOf(path("saved"));
+  EXPECT_EQ(files_.writeFile(path("saved"), "new"), "");
+  EXPECT_EQ(files_.writeFile(path("fresh"), "made"), "");
+  ::umask(old);
+  EXPECT_EQ(get("saved"), "new");
+  EXPECT_NE(inodeOf(path("saved")), before) << "written in place, not replaced";
+  EXPECT_EQ(modeOf(path("saved")), 0640);
+  EXPECT_EQ(get("fresh"), "made");
+  EXPECT_EQ(modeOf(path("fresh")), 0640);
+  for (const auto& e : fs::directory_iterator(root_)) {
+    EXPECT_TRUE(e.path().filename() == "saved" || e.path().filename() == "fresh") << e.path();
+  }
+}
+
+TEST_F(WholeFilesTest, WriteFileGoesThroughSymbolicLinks) {
+  put("real/target", "old");
+  fs::create_symlink("real/target", path("link"));  // relative, from the link's folder
+  fs::create_symlink(path("link"), path("link2"));
+  EXPECT_EQ(files_.writeFile(path("link2"), "new"), "");
+  EXPECT_TRUE(fs::is_symlink(path("link")));
+  EXPECT_TRUE(fs::is_symlink(path("link2")));
+  EXPECT_EQ(get("real/target"), "new");
+}
+
+TEST_F(WholeFilesTest, WriteFileWritesDevicesAndPipesInPlace) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream f(path("fifo"), std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    received = s.str();
+  });
+  EXPECT_EQ(files_.writeFile(path("fifo"), "through"), "");
+  reader.join();
+  EXPECT_EQ(received, "through");
+  EXPECT_TRUE(fs::is_fifo(path("fifo")));
+  EXPECT_EQ(files_.writeFile("/dev/null", "gone"), "");
+}
+
+TEST_F(WholeFilesTest, WriteFileFailuresGiveTheSystemsReasonAndKeepTheFile) {
+  fs::create_directory(path("folder"));
+  put("folder/inside", "kept");
+  static const struct {
+    const char* name;
+    std::string target;
+    const char* error;
+  } cases[] = {
+      {"a folder", path("folder"), "Is a directory"},
+      {"a missing folder", path("missing/file"), "No such file or directory"},
+      {"a full device", "/dev/full", "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(files_.writeFile(c.target, "bytes"), c.error);
+  }
+  EXPECT_EQ(get("folder/inside"), "kept");
+}
+
+class PeekTest : public WholeFilesTest {
+ protected:
+  std::string prefs() const { return path("Library/Preferences/com.apple.dock.plist"); }
+};
+
+TEST_F(PeekTest, PeekReadsWithoutTheLockAndKeepsNothing) {
+  plist::Dictionary values;
+  values.set("persistent-apps", plist::Array{});
+  values.set("tilesize", plist::Value::integer(48));
+  put("Library/Preferences/com.apple.dock.plist", plist::writeBinary(plist::Value(values)));
+  PosixPreferencesStore store(root_);
+  std::optional<plist::Dictionary> peeked = store.peekAppValues("com.apple.dock");
+  ASSERT_TRUE(peeked.has_value());
+  EXPECT_EQ(*peeked, values);
+  EXPECT_FALSE(fs::exists(prefs() + ".lock")) << "a reader took the edit lock";
+
+  // A peek is a snapshot: what a later edit reads comes from the file again.
+  plist::Dictionary changed = values;
+  changed.set("tilesize", plist::Value::integer(64));
+  put("Library/Preferences/com.apple.dock.plist", plist::writeBinary(plist::Value(changed)));
+  std::optional<plist::Dictionary> copied = store.copyAppValues("com.apple.dock");
+  ASSERT_TRUE(copied.has_value());
+  EXPECT_EQ(*copied, changed);
+  EXPECT_TRUE(fs::exists(prefs() + ".lock")) << "an edit's read takes the lock";
+  EXPECT_TRUE(store.appSynchronize("com.apple.dock"));
+}
+
+TEST_F(PeekTest, PeekTellsAMissingFileFromAnUnreadableOne) {
+  static const struct {
+    const char* name;
+    const char* bytes;  // nullptr: no file
+    bool readable;
+  } cases[] = {
+      {"no file", nullptr, true},
+      {"garbage", "bplist00 not really", false},
+      {"top level an array", "<plist><array/></plist>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path("Library"));
+    if (c.bytes != nullptr) put("Library/Preferences/com.apple.dock.plist", c.bytes);
+    PosixPreferencesStore store(root_);
+    std::optional<plist::Dictionary> peeked = store.peekAppValues("com.apple.dock");
+    EXPECT_EQ(peeked.has_value(), c.readable);
+    if (peeked) {
+      EXPECT_TRUE(peeked->empty());
+    }
+    EXPECT_EQ(store.copyAppValues("com.apple.dock").has_value(), c.readable);
+    EXPECT_EQ(store.appSynchronize("com.apple.dock"), c.readable);
+  }
+}
+
+}  // namespace
+}  // namespace ravlin
