@@ -13,7 +13,7 @@ bash scripts/setup.sh --fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-mapfile -t targets < <(find build/fuzz/fuzz -maxdepth 1 -type f -name '*_fuzzer' -perm -u+x | sort)
+mapfile -t targets < <(find build/fuzz -type f -name '*_fuzzer' -perm -u+x -not -path '*/CMakeFiles/*' | sort)
 if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz.sh: the fuzz build made no target" >&2
   exit 1
