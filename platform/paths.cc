@@ -75,6 +75,13 @@ bool asciiCaseEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool isAsciiText(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 std::string_view rangeText(const UriTextRangeA& range) {
   if (range.first == nullptr || range.afterLast == nullptr) return {};
   return std::string_view(range.first, static_cast<std::size_t>(range.afterLast - range.first));
@@ -105,6 +112,10 @@ std::string deletingPathExtension(std::string_view component) {
 }
 
 bool caseInsensitiveEqual(std::string_view a, std::string_view b) {
+  // Two ASCII strings are equal under full case folding exactly when they are
+  // under ASCII's: the common case needs no conversion, and a path search of
+  // a large Dock compares every tile's path.
+  if (isAsciiText(a) && isAsciiText(b)) return asciiCaseEqual(a, b);
   auto a16 = toUTF16(a);
   auto b16 = toUTF16(b);
   // Bytes that are not UTF-8 have no letter case to fold; only the same bytes

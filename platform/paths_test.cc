@@ -56,6 +56,7 @@ TEST(Paths, CaseInsensitiveEqualFoldsFullyWithoutNormalizing) {
       {"length differs", "/a", "/a/", false},
       {"composed and decomposed differ", "/Caf\xC3\xA9", "/Cafe\xCC\x81", false},
       {"dotless i is not i", "I", "\xC4\xB1", false},
+      {"the Kelvin sign folds to an ASCII k", "/\xE2\x84\xAA.app", "/K.APP", true},
       {"bytes that are not UTF-8, same", "/caf\xE9", "/caf\xE9", true},
       {"bytes that are not UTF-8, case differs", "/caf\xE9", "/CAF\xE9", false},
   };
