@@ -184,25 +184,11 @@ class BinaryReader {
         if (!takePayload(count)) return std::nullopt;
         return Value(Data{std::vector<std::uint8_t>(data_ + pos, data_ + pos + count)});
       }
-      case 0x5: {
-        std::uint64_t count = 0;
-        if (!readCount(nibble, pos, count)) return std::nullopt;
-        if (count > room(pos)) return failed("string runs past the objects");
-        if (!takePayload(count)) return std::nullopt;
-        std::string text(reinterpret_cast<const char*>(data_ + pos), count);
-        if (!isAscii(text)) return failed("ASCII string with a byte above 0x7F");
-        return Value(std::move(text));
-      }
+      case 0x5:
       case 0x6: {
-        std::uint64_t count = 0;
-        if (!readCount(nibble, pos, count)) return std::nullopt;
-        if (count > room(pos) / 2) return failed("string runs past the objects");
-        if (!takePayload(3 * count)) return std::nullopt;
-        std::vector<std::uint16_t> units(count);
-        for (std::uint64_t i = 0; i < count; ++i) {
-          units[i] = static_cast<std::uint16_t>(data_[pos + 2 * i] << 8 | data_[pos + 2 * i + 1]);
-        }
-        return Value(wtf8FromUtf16(units));
+        std::string text;
+        if (!readString(marker, pos, text)) return std::nullopt;
+        return Value(std::move(text));
       }
       case 0x8: {
         const std::size_t width = nibble + 1;
@@ -222,6 +208,46 @@ class BinaryReader {
       default:
         return failed("unknown object type");
     }
+  }
+
+  // The string whose marker (0x5 ASCII, 0x6 UTF-16) was read, its count
+  // and content starting at pos.
+  bool readString(unsigned char marker, std::uint64_t pos, std::string& text) {
+    std::uint64_t count = 0;
+    if (!readCount(marker & 0x0F, pos, count)) return false;
+    if ((marker >> 4) == 0x5) {
+      if (count > room(pos)) return fail("string runs past the objects");
+      if (!takePayload(count)) return false;
+      // Made at its exact size (assigning to an empty string would round a
+      // long one up to twice the short-string room).
+      text = std::string(reinterpret_cast<const char*>(data_ + pos), count);
+      if (!isAscii(text)) return fail("ASCII string with a byte above 0x7F");
+      return true;
+    }
+    if (count > room(pos) / 2) return fail("string runs past the objects");
+    if (!takePayload(3 * count)) return false;
+    std::vector<std::uint16_t> units(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      units[i] = static_cast<std::uint16_t>(data_[pos + 2 * i] << 8 | data_[pos + 2 * i + 1]);
+    }
+    text = wtf8FromUtf16(units);
+    return true;
+  }
+
+  // A dictionary's key, read straight into the string it becomes: keys are
+  // a large list's most frequent objects.
+  bool readKey(std::uint64_t index, int depth, std::string& key) {
+    if (!takeValue()) return false;
+    std::uint64_t offset = 0;
+    if (!objectOffset(index, offset)) return false;
+    const unsigned char marker = data_[offset];
+    if ((marker >> 4) == 0x5 || (marker >> 4) == 0x6) return readString(marker, offset + 1, key);
+    // Anything else is read as any object is (it may fail for its own
+    // reason first), then refused; readObject takes its value again.
+    ++valuesLeft_;
+    std::optional<Value> other = readObject(index, depth);
+    if (!other) return false;
+    return fail("dictionary key that is not a string");
   }
 
   std::optional<Value> readInteger(unsigned nibble, std::uint64_t pos) {
@@ -284,12 +310,11 @@ class BinaryReader {
       if (!readRef(pos + i * refSize_, keyRef) || !readRef(valueRefs + i * refSize_, valueRef)) {
         return std::nullopt;
       }
-      std::optional<Value> key = readObject(keyRef, depth + 1);
-      if (!key) return std::nullopt;
-      if (key->asString() == nullptr) return failed("dictionary key that is not a string");
+      std::string key;
+      if (!readKey(keyRef, depth + 1, key)) return std::nullopt;
       std::optional<Value> value = readObject(valueRef, depth + 1);
       if (!value) return std::nullopt;
-      dictionary.append(std::move(*key->asString()), std::move(*value));
+      dictionary.append(std::move(key), std::move(*value));
     }
     onPath_[index] = false;
     return Value(std::move(dictionary));
