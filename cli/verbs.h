@@ -46,4 +46,9 @@ int runHelpVerb(const Platform& platform, const Invocation& invocation);
 int runAddVerb(const Platform& platform, const Invocation& invocation);
 int runRemoveVerb(const Platform& platform, const Invocation& invocation);
 
+// save, restore and apply (cli/layout_verbs.cc).
+int runSaveVerb(const Platform& platform, const Invocation& invocation);
+int runRestoreVerb(const Platform& platform, const Invocation& invocation);
+int runApplyVerb(const Platform& platform, const Invocation& invocation);
+
 }  // namespace ravlin
