@@ -203,7 +203,8 @@ std::optional<plist::Integer> wholeNumber(const plist::Value& number) {
   const double real = number.asReal()->value;
   constexpr double kTwoTo63 = 9223372036854775808.0;
   if (std::floor(real) != real) return std::nullopt;
-  if (real >= -kTwoTo63 && real < kTwoTo63) return plist::Integer::fromSigned(static_cast<std::int64_t>(real));
+  if (real >= -kTwoTo63 && real < kTwoTo63)
+    return plist::Integer::fromSigned(static_cast<std::int64_t>(real));
   if (real >= 0 && real < 2 * kTwoTo63) return plist::Integer::fromUnsigned(static_cast<std::uint64_t>(real));
   return std::nullopt;
 }
@@ -211,7 +212,8 @@ std::optional<plist::Integer> wholeNumber(const plist::Value& number) {
 double realValue(const plist::Value& number) {
   if (const plist::Real* real = number.asReal()) return real->value;
   const plist::Integer& integer = *number.asInteger();
-  return integer.isUnsigned ? static_cast<double>(integer.unsignedValue()) : static_cast<double>(integer.value);
+  return integer.isUnsigned ? static_cast<double>(integer.unsignedValue())
+                            : static_cast<double>(integer.value);
 }
 
 // Two numbers, integer or real, of the same value: 48 and 48.0 are.

@@ -42,8 +42,9 @@ Value smallSpacer() {
 struct World {
   World() {
     auto& items = fake.files.items;
-    for (const char* folder : {"/", "/Applications", "/Users", "/Users/u", "/Users/u/Downloads",
-                               "/Applications/Mail.app", "/Applications/Editor.app", "/Applications/New.app"}) {
+    for (const char* folder :
+         {"/", "/Applications", "/Users", "/Users/u", "/Users/u/Downloads", "/Applications/Mail.app",
+          "/Applications/Editor.app", "/Applications/New.app"}) {
       items[folder] = {true, 12.5, true};
     }
     items["/Users/u/notes.txt"] = {false, 3.0, true};
@@ -64,10 +65,10 @@ struct World {
 const Value kMail = appTile("Mail", "/Applications/Mail.app", "com.example.mail");
 const Value kEditor = appTile("Editor", "/Applications/Editor.app", "com.example.editor");
 const Value kDownloads = fileTile("Downloads", "/Users/u/Downloads", true);
-const Value kIntranet = testing::tile(
-    "url-tile", dict({{"label", "Intranet"},
-                      {"url", dict({{"_CFURLString", "https://intranet.example/"},
-                                    {"_CFURLStringType", Value::integer(15)}})}}));
+const Value kIntranet =
+    testing::tile("url-tile", dict({{"label", "Intranet"},
+                                    {"url", dict({{"_CFURLString", "https://intranet.example/"},
+                                                  {"_CFURLStringType", Value::integer(15)}})}}));
 
 TEST(PlanLayout, RebuildsEachNamedSectionFromStoredTilesAndNewOnes) {
   World w;
@@ -116,7 +117,8 @@ TEST(PlanLayout, RebuildsEachNamedSectionFromStoredTilesAndNewOnes) {
        {},
        kOthers,
        R"({"others": [{"path": "~/Downloads", "display": "stack"}]})",
-       {w.madeTile("/Users/u/Downloads", kOthers, NewItemOptions{std::nullopt, std::nullopt, 0, std::nullopt})}},
+       {w.madeTile("/Users/u/Downloads", kOthers,
+                   NewItemOptions{std::nullopt, std::nullopt, 0, std::nullopt})}},
       {"URL tiles by their URL string, labels in \"label\"",
        {kIntranet},
        kOthers,
@@ -165,9 +167,11 @@ TEST(PlanLayout, SetsSectionsThatAreNotStoredAndAppsFirst) {
   ASSERT_TRUE(change.has_value()) << messages;
   ASSERT_EQ(change->sections.size(), 2u);
   EXPECT_EQ(change->sections[0].first, kApps);
-  EXPECT_EQ(Value(change->sections[0].second), Value(plist::Array{w.madeTile("/Applications/New.app", kApps)}));
+  EXPECT_EQ(Value(change->sections[0].second),
+            Value(plist::Array{w.madeTile("/Applications/New.app", kApps)}));
   EXPECT_EQ(change->sections[1].first, kOthers);
-  EXPECT_EQ(Value(change->sections[1].second), Value(plist::Array{w.madeTile("/Users/u/notes.txt", kOthers)}));
+  EXPECT_EQ(Value(change->sections[1].second),
+            Value(plist::Array{w.madeTile("/Users/u/notes.txt", kOthers)}));
 }
 
 TEST(PlanLayout, RefusesWhatCannotBeMade) {
@@ -180,7 +184,8 @@ TEST(PlanLayout, RefusesWhatCannotBeMade) {
        "ravlin: apply: /Users/u/Gone.app: No such file or directory\n"},
       {"folder options for a new file", R"({"others": [{"path": "~/notes.txt", "view": "list"}]})",
        "ravlin: apply: /Users/u/notes.txt: \"view\", \"display\" and \"sort\" apply to folders only\n"},
-      {"folder options for a stored file tile", R"({"others": [{"path": "/Users/u/old.txt", "sort": "kind"}]})",
+      {"folder options for a stored file tile",
+       R"({"others": [{"path": "/Users/u/old.txt", "sort": "kind"}]})",
        "ravlin: apply: /Users/u/old.txt: \"view\", \"display\" and \"sort\" apply to folders only\n"},
   };
   for (const auto& c : cases) {
@@ -230,8 +235,8 @@ TEST(PlanLayout, NumbersTakeTheKindStoredUnderTheirKey) {
       {"nothing stored, a whole number too large for 64 bits", std::nullopt, "1e20",
        Value(plist::Real{1e20, false})},
       {"a string stored", Value("big"), "3", Value::integer(3)},
-      {"the largest unsigned integer", Value(plist::Integer::fromUnsigned(UINT64_MAX)), "18446744073709551615",
-       Value(plist::Integer::fromUnsigned(UINT64_MAX))},
+      {"the largest unsigned integer", Value(plist::Integer::fromUnsigned(UINT64_MAX)),
+       "18446744073709551615", Value(plist::Integer::fromUnsigned(UINT64_MAX))},
       {"a boolean replaces an integer", Value::integer(1), "true", Value::boolean(true)},
       {"a string", Value::integer(1), "\"left\"", Value("left")},
   };
@@ -241,9 +246,8 @@ TEST(PlanLayout, NumbersTakeTheKindStoredUnderTheirKey) {
     plist::Dictionary stored;
     if (c.stored) stored.set("x", *c.stored);
     std::string messages;
-    std::optional<DockChange> change =
-        planLayout(fake.platform(), layoutOf(std::string(R"({"settings": {"x": )") + c.given + "}}"), stored,
-                   messages);
+    std::optional<DockChange> change = planLayout(
+        fake.platform(), layoutOf(std::string(R"({"settings": {"x": )") + c.given + "}}"), stored, messages);
     ASSERT_TRUE(change.has_value());
     ASSERT_EQ(change->settings.size(), 1u);
     EXPECT_EQ(change->settings[0].first, "x");

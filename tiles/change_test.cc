@@ -39,9 +39,8 @@ DockChange appsBecome(plist::Array apps) {
 
 TEST(DescribeChange, ShowsEachTileOfTheResultThenWhatWasDropped) {
   DockChange settings;
-  settings.settings = {{"autohide", Value::boolean(true)},
-                       {"tilesize", Value::integer(64)},
-                       {"orientation", Value("left")}};
+  settings.settings = {
+      {"autohide", Value::boolean(true)}, {"tilesize", Value::integer(64)}, {"orientation", Value("left")}};
   DockChange pathSetting;
   pathSetting.settings = {{"folder", Value("C:\\dir \"x\"")}};
   plist::Dictionary withSettings = dockOf({kMail});
@@ -56,48 +55,34 @@ TEST(DescribeChange, ShowsEachTileOfTheResultThenWhatWasDropped) {
     DockChange change;
     const char* text;
   } cases[] = {
-      {"a new tile in a section not stored",
-       noSections,
-       appsBecome({kMail}),
+      {"a new tile in a section not stored", noSections, appsBecome({kMail}),
        "+ apps\t1\tfile\tMail\t/Applications/Mail.app\n"},
-      {"kept and new",
-       dockOf({kMail}),
-       appsBecome({kMail, kEditor}),
+      {"kept and new", dockOf({kMail}), appsBecome({kMail, kEditor}),
        "  apps\t1\tfile\tMail\t/Applications/Mail.app\n"
        "+ apps\t2\tfile\tEditor\t/Applications/Editor.app\n"},
-      {"tiles that only move are kept at their new places",
-       dockOf({kMail, kEditor, kNotes}),
+      {"tiles that only move are kept at their new places", dockOf({kMail, kEditor, kNotes}),
        appsBecome({kNotes, kMail, kEditor}),
        "  apps\t1\tfile\tNotes\t/Applications/Notes.app\n"
        "  apps\t2\tfile\tMail\t/Applications/Mail.app\n"
        "  apps\t3\tfile\tEditor\t/Applications/Editor.app\n"},
-      {"a removed tile at its old position",
-       dockOf({kMail, kEditor, kNotes}),
-       appsBecome({kMail, kNotes}),
+      {"a removed tile at its old position", dockOf({kMail, kEditor, kNotes}), appsBecome({kMail, kNotes}),
        "  apps\t1\tfile\tMail\t/Applications/Mail.app\n"
        "  apps\t2\tfile\tNotes\t/Applications/Notes.app\n"
        "- apps\t2\tfile\tEditor\t/Applications/Editor.app\n"},
-      {"a changed record is a new tile and a dropped one",
-       dockOf({kMail}),
-       appsBecome({renamed}),
+      {"a changed record is a new tile and a dropped one", dockOf({kMail}), appsBecome({renamed}),
        "+ apps\t1\tfile\tPost\t/Applications/Mail.app\n"
        "- apps\t1\tfile\tMail\t/Applications/Mail.app\n"},
-      {"each stored record pairs with one result tile",
-       dockOf({spacerTile(), kMail}),
+      {"each stored record pairs with one result tile", dockOf({spacerTile(), kMail}),
        appsBecome({spacerTile(), spacerTile(), kMail}),
        "  apps\t1\tspacer\t\t\n"
        "+ apps\t2\tspacer\t\t\n"
        "  apps\t3\tfile\tMail\t/Applications/Mail.app\n"},
       {"an equal section shows nothing", dockOf({kMail, kEditor}), appsBecome({kMail, kEditor}), ""},
-      {"settings set in order, then the values replaced",
-       withSettings,
-       settings,
+      {"settings set in order, then the values replaced", withSettings, settings,
        "+ settings\tautohide\ttrue\n"
        "+ settings\ttilesize\t64\n"
        "- settings\ttilesize\t48\n"},
-      {"a string setting as JSON, escapes and all",
-       noSections,
-       pathSetting,
+      {"a string setting as JSON, escapes and all", noSections, pathSetting,
        "+ settings\tfolder\t\"C:\\\\dir \\\"x\\\"\"\n"},
   };
   for (const auto& c : cases) {
@@ -177,14 +162,15 @@ TEST(WaitForDockSections, LooksTwiceASecondUntilBothSectionsAreArrays) {
     }
     DockWritesLater signals(fake, c.pausesBeforeWrite);
     Platform platform = fake.platform();
-    Platform waiting{platform.preferences, platform.bundles,  platform.files, platform.processes,
-                     platform.quitEvents,  signals,           platform.users, platform.terminal};
+    Platform waiting{platform.preferences, platform.bundles, platform.files, platform.processes,
+                     platform.quitEvents,  signals,          platform.users, platform.terminal};
     const double start = fake.signals.clock;
 
     EXPECT_EQ(waitForDockSections(waiting, "apply", c.seconds), c.ready);
     EXPECT_EQ(fake.terminal.err, c.ready ? "" : "ravlin: apply: the Dock's preferences are not ready\n");
     const double waited = fake.signals.clock - start;
-    for (const auto& [s, ns] : fake.signals.pauses) EXPECT_LE(static_cast<double>(s) + static_cast<double>(ns) / 1e9, 0.5);
+    for (const auto& [s, ns] : fake.signals.pauses)
+      EXPECT_LE(static_cast<double>(s) + static_cast<double>(ns) / 1e9, 0.5);
     if (c.ready) {
       EXPECT_EQ(fake.signals.pauses.size(), static_cast<std::size_t>(c.pausesBeforeWrite));
     } else {
@@ -294,19 +280,35 @@ TEST(RunDockChange, FailuresEndTheRunWithOneMessage) {
     std::vector<std::string> journal;
   } cases[] = {
       {"unreadable preferences",
-       true, false, false, false, false,
+       true,
+       false,
+       false,
+       false,
+       false,
        "ravlin: apply: unable to read the Dock preferences\n",
        {"peek"}},
       {"a plan that fails",
-       false, true, false, false, false,
+       false,
+       true,
+       false,
+       false,
+       false,
        "ravlin: apply: /x: No such file or directory\n",
        {"peek", "plan"}},
       {"a plan that fails on what the Dock wrote",
-       false, false, true, false, false,
+       false,
+       false,
+       true,
+       false,
+       false,
        "ravlin: apply: second look\n",
        {"peek", "plan", "stop", "copy *", "plan", "sync", "restart"}},
       {"a failed write",
-       false, false, false, true, false,
+       false,
+       false,
+       false,
+       true,
+       false,
        "ravlin: unable to write the Dock preferences\n",
        {"peek", "plan", "stop", "copy *", "plan", "set persistent-apps", "sync", "restart"}},
       {"a Dock that cannot be stopped", false, false, false, false, true, "", {"peek", "plan", "stop"}},
@@ -358,7 +360,8 @@ TEST(RunDockChange, NoKillWritesWithoutTheBracket) {
   ChangeSettings settings;
   settings.noKill = true;
   EXPECT_EQ(e.run(appendNotes, settings), 0);
-  EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan", "copy *", "plan", "set persistent-apps", "sync"}));
+  EXPECT_EQ(e.journal,
+            (std::vector<std::string>{"peek", "plan", "copy *", "plan", "set persistent-apps", "sync"}));
 }
 
 TEST(RunDockChange, WaitsForTheSectionsFirst) {

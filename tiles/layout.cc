@@ -127,7 +127,8 @@ class JsonBuilder {
     if (text.find_first_of(".eE") == std::string::npos) {
       // It has read one byte past the number, unless the text ended there.
       std::size_t end = *read_;
-      if (end > 0 && std::string_view("0123456789+-.eE").find(bytes_[end - 1]) == std::string_view::npos) --end;
+      if (end > 0 && std::string_view("0123456789+-.eE").find(bytes_[end - 1]) == std::string_view::npos)
+        --end;
       error_ = lineAndColumn(bytes_, end) + ": integer beyond 64 bits: " + text;
       errorOffset_ = end;
       return false;
@@ -148,7 +149,8 @@ class JsonBuilder {
   bool start_array(std::size_t /*elements*/) { return open(plist::Value(plist::Array())); }
   bool end_array() { return close(); }
 
-  bool parse_error(std::size_t position, const std::string& /*lastToken*/, const nlohmann::detail::exception& e) {
+  bool parse_error(std::size_t position, const std::string& /*lastToken*/,
+                   const nlohmann::detail::exception& e) {
     if (error_.empty()) {
       // An overflowing number is reported with the number's text only.
       std::string explanation = parserExplanation(e.what());
@@ -172,7 +174,7 @@ class JsonBuilder {
  private:
   struct Frame {
     plist::Value container;
-    std::string key;                      // the key of the member being read, in a dictionary
+    std::string key;                       // the key of the member being read, in a dictionary
     std::unordered_set<std::string> keys;  // the keys seen, in a dictionary
   };
 
@@ -242,7 +244,8 @@ TreeReading readJson(std::string_view bytes) {
     return {std::nullopt, lineAndColumn(bytes, nul + 1) + ": a NUL byte"};
   }
   if (!parsed || !builder.result()) {
-    return {std::nullopt, builder.error().empty() ? lineAndColumn(bytes, read) + ": not JSON" : builder.error()};
+    return {std::nullopt,
+            builder.error().empty() ? lineAndColumn(bytes, read) + ": not JSON" : builder.error()};
   }
   return {std::move(builder.result()), {}};
 }
@@ -271,8 +274,9 @@ class LayoutChecker {
         return refuse("unknown key " + inQuotes(key));
       }
     }
-    for (auto [name, key, value] : {std::tuple{RV_APPS_SECTION_NAME, RV_PERSISTENT_APPS_SECTION, apps},
-                                    std::tuple{RV_OTHERS_SECTION_NAME, RV_PERSISTENT_OTHERS_SECTION, others}}) {
+    for (auto [name, key, value] :
+         {std::tuple{RV_APPS_SECTION_NAME, RV_PERSISTENT_APPS_SECTION, apps},
+          std::tuple{RV_OTHERS_SECTION_NAME, RV_PERSISTENT_OTHERS_SECTION, others}}) {
       if (value == nullptr) continue;
       std::optional<LayoutSection> section = checkSection(name, key, *value);
       if (!section) return std::nullopt;
@@ -339,20 +343,24 @@ class LayoutChecker {
         std::vector<std::size_t>& same = paths[itemPathKey(entry->target)];
         for (std::size_t earlier : same) {
           if (compareItemPaths(section.entries[earlier].target, entry->target) != RV_PATH_NOT_EQUAL) {
-            return refuse(where + inQuotes(entry->target) + " is already entry " + std::to_string(earlier + 1));
+            return refuse(where + inQuotes(entry->target) + " is already entry " +
+                          std::to_string(earlier + 1));
           }
         }
         same.push_back(i);
       } else if (entry->kind == LayoutEntry::Kind::kUrl) {
         auto [at, added] = urls.emplace(entry->target, i);
-        if (!added) return refuse(where + inQuotes(entry->target) + " is already entry " + std::to_string(at->second + 1));
+        if (!added)
+          return refuse(where + inQuotes(entry->target) + " is already entry " +
+                        std::to_string(at->second + 1));
       }
       section.entries.push_back(std::move(*entry));
     }
     return section;
   }
 
-  std::optional<LayoutEntry> checkEntry(const std::string& where, const char* sectionKey, const plist::Value& value) {
+  std::optional<LayoutEntry> checkEntry(const std::string& where, const char* sectionKey,
+                                        const plist::Value& value) {
     LayoutEntry entry;
     if (const plist::String* path = value.asString()) {
       if (!checkPath(where, *path, entry.target)) return std::nullopt;
@@ -387,7 +395,9 @@ class LayoutChecker {
         const plist::String* word = member.asString();
         std::optional<std::int64_t> parsed;
         if (word != nullptr) {
-          parsed = key == "view" ? parseView(*word) : key == "display" ? parseDisplay(*word) : parseSort(*word);
+          parsed = key == "view"      ? parseView(*word)
+                   : key == "display" ? parseDisplay(*word)
+                                      : parseSort(*word);
         }
         if (word == nullptr) return refuse(where + inQuotes(key) + " must be a string");
         if (!parsed) return refuse(where + "invalid value " + inQuotes(*word) + " for " + inQuotes(key));
@@ -405,7 +415,8 @@ class LayoutChecker {
     if (kinds != 1) return refuse(where + "must hold exactly one of \"path\", \"url\" and \"spacer\"");
     if (path == nullptr) {
       if (object->find("optional") != nullptr) return refuse(where + "\"optional\" goes with \"path\" only");
-      if (folderOption != nullptr) return refuse(where + inQuotes(folderOptionName) + " goes with \"path\" only");
+      if (folderOption != nullptr)
+        return refuse(where + inQuotes(folderOptionName) + " goes with \"path\" only");
     } else if (folderOption != nullptr && std::string_view(sectionKey) != RV_PERSISTENT_OTHERS_SECTION) {
       return refuse(where + inQuotes(folderOptionName) + " is for folders in \"others\" only");
     }
@@ -462,7 +473,8 @@ class LayoutChecker {
   static bool isAbsoluteUrl(const std::string& text) {
     UriUriA uri;
     const char* errorPos = nullptr;
-    if (uriParseSingleUriExA(&uri, text.data(), text.data() + text.size(), &errorPos) != URI_SUCCESS) return false;
+    if (uriParseSingleUriExA(&uri, text.data(), text.data() + text.size(), &errorPos) != URI_SUCCESS)
+      return false;
     const bool hasScheme = uri.scheme.first != nullptr && uri.scheme.first != uri.scheme.afterLast;
     uriFreeUriMembersA(&uri);
     return hasScheme;

@@ -94,7 +94,9 @@ TEST(ReadLayout, ReadsJsonAndPropertyListsOfTheSameShape) {
       {"XML after white space", " \n\t" + plist::writeXml(examplePlist()), "/Users/u", kExampleLines},
       {"an empty layout changes nothing", "{}", "/Users/u", {}},
       {"empty sections", R"({"others": [], "apps": []})", "/Users/u", {}},
-      {"a home folder with a closing slash", R"({"apps": ["~/A.app"]})", "/Users/u/",
+      {"a home folder with a closing slash",
+       R"({"apps": ["~/A.app"]})",
+       "/Users/u/",
        {"persistent-apps path /Users/u/A.app"}},
       {"the root as home folder", R"({"apps": ["~/A.app"]})", "/", {"persistent-apps path /A.app"}},
       {"spacers repeat, and so do paths in different sections",
@@ -111,9 +113,13 @@ TEST(ReadLayout, ReadsJsonAndPropertyListsOfTheSameShape) {
        "/Users/u",
        {"setting a -9223372036854775808", "setting b 18446744073709551615u", "setting c real 0.500000",
         "setting d real " + std::to_string(1e300), "setting e \"x\""}},
-      {"settings keep the file's order", R"({"settings": {"z": 1, "a": false}})", "/Users/u",
+      {"settings keep the file's order",
+       R"({"settings": {"z": 1, "a": false}})",
+       "/Users/u",
        {"setting z 1", "setting a false"}},
-      {"a URL with a fragment", R"({"apps": [{"url": "x-man-page://ls#top"}]})", "/Users/u",
+      {"a URL with a fragment",
+       R"({"apps": [{"url": "x-man-page://ls#top"}]})",
+       "/Users/u",
        {"persistent-apps url x-man-page://ls#top"}},
   };
   for (const auto& c : cases) {
@@ -148,7 +154,8 @@ TEST(ReadLayout, RefusesBadFilesWithOneLine) {
       {"white space only", " \n\t\r", "the file is empty"},
       {"binary garbage", std::string("\x9f\xff\x00\x13garbage", 11),
        "line 1, column 1: syntax error while parsing value - invalid literal; last read: '\x9f'"},
-      {"a NUL byte after a whole layout", std::string("{\"apps\": []}\n\0junk", 18), "line 2, column 1: a NUL byte"},
+      {"a NUL byte after a whole layout", std::string("{\"apps\": []}\n\0junk", 18),
+       "line 2, column 1: a NUL byte"},
       {"garbage that begins like a binary property list", "bplist00\x01\x02",
        "not a readable property list (binary property list: file too short)"},
       {"a file over the size limit", huge, "larger than a layout can be (1 MiB)"},
@@ -156,15 +163,18 @@ TEST(ReadLayout, RefusesBadFilesWithOneLine) {
       {"100,000 objects deep", nested(100000, "{\"a\":", "}"), "line 1, column 161: nested too deeply"},
       // Malformed JSON, with where it stands.
       {"a syntax error on a later line", "{\n  \"apps\": [\"/a\",]\n}",
-       "line 2, column 17: syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal"},
-      {"a cut file", "{\"apps\": [", "line 1, column 10: syntax error while parsing value - unexpected end of input; "
-                                      "expected '[', '{', or a literal"},
+       "line 2, column 17: syntax error while parsing value - unexpected ']'; expected '[', '{', or a "
+       "literal"},
+      {"a cut file", "{\"apps\": [",
+       "line 1, column 10: syntax error while parsing value - unexpected end of input; "
+       "expected '[', '{', or a literal"},
       {"NaN", R"({"settings": {"x": NaN}})",
        "line 1, column 20: syntax error while parsing value - invalid literal; last read: '\"x\": N'"},
       {"Infinity", R"({"settings": {"x": -Infinity}})",
        "line 1, column 21: syntax error while parsing value - invalid number; expected digit after '-'; "
        "last read: '-I'"},
-      {"a real that overflows", R"({"settings": {"x": 1e999}})", "line 1, column 24: number out of range: 1e999"},
+      {"a real that overflows", R"({"settings": {"x": 1e999}})",
+       "line 1, column 24: number out of range: 1e999"},
       {"a negative real that overflows", R"({"settings": {"x": -1e999}})",
        "line 1, column 25: number out of range: -1e999"},
       {"an integer beyond 64 bits", R"({"settings": {"x": 18446744073709551616}})",
@@ -198,7 +208,8 @@ TEST(ReadLayout, RefusesBadFilesWithOneLine) {
        "apps entry 1: must hold exactly one of \"path\", \"url\" and \"spacer\""},
       {"both path and url", R"({"apps": [{"path": "/a", "url": "https://a.example/"}]})",
        "apps entry 1: must hold exactly one of \"path\", \"url\" and \"spacer\""},
-      {"a path that is no string", R"({"apps": [{"path": ["/a"]}]})", "apps entry 1: \"path\" must be a string"},
+      {"a path that is no string", R"({"apps": [{"path": ["/a"]}]})",
+       "apps entry 1: \"path\" must be a string"},
       {"an empty label", R"({"apps": [{"path": "/a", "label": ""}]})",
        "apps entry 1: \"label\" must be a non-empty string"},
       {"a label that is no string", R"({"apps": [{"path": "/a", "label": 7}]})",
@@ -301,8 +312,10 @@ TEST(ItemPathKey, IsTheSameForPathsThatNameTheSameItem) {
   } same[] = {
       {"/Applications/Mail.app", "/applications/MAIL.APP"},
       {"/Users/u/Stuff/", "/Users/u/Stuff"},
-      {"/Stra\xC3\x9F" "e", "/STRASSE"},  // full case folding: sharp s is "ss"
-      {"/caf\xC3\x28", "/caf\xC3\x28/"},    // bytes that are not UTF-8 stand for themselves
+      {"/Stra\xC3\x9F"
+       "e",
+       "/STRASSE"},                       // full case folding: sharp s is "ss"
+      {"/caf\xC3\x28", "/caf\xC3\x28/"},  // bytes that are not UTF-8 stand for themselves
   };
   for (const auto& c : same) {
     SCOPED_TRACE(c.a);

@@ -31,8 +31,7 @@ TEST(SavedDockBytes, HoldsBothSectionsAsStoredInXmlWhenItCan) {
   } cases[] = {
       {"both sections, other keys left out",
        dict({{"tilesize", Value::integer(48)}, {kOthers, plist::Array{}}, {kApps, plist::Array{mail}}}),
-       dict({{kApps, plist::Array{mail}}, {kOthers, plist::Array{}}}),
-       plist::Format::kXml},
+       dict({{kApps, plist::Array{mail}}, {kOthers, plist::Array{}}}), plist::Format::kXml},
       {"a missing section is left out", dict({{kOthers, plist::Array{mail}}}),
        dict({{kOthers, plist::Array{mail}}}), plist::Format::kXml},
       {"a section that is no array, as stored", dict({{kApps, Value("odd")}}), dict({{kApps, Value("odd")}}),
@@ -64,9 +63,11 @@ TEST(SavedDockChange, SetsEachSavedSectionExactly) {
   } cases[] = {
       {"what save wrote", *savedDockBytes(dock), {{kApps, apps}, {kOthers, others}}},
       {"a whole Dock file, in binary", plist::writeBinary(Value(dock)), {{kApps, apps}, {kOthers, others}}},
-      {"one section only", plist::writeXml(dict({{kOthers, others}, {"version", Value::integer(1)}})),
+      {"one section only",
+       plist::writeXml(dict({{kOthers, others}, {"version", Value::integer(1)}})),
        {{kOthers, others}}},
-      {"empty sections", plist::writeXml(dict({{kApps, plist::Array{}}, {kOthers, plist::Array{}}})),
+      {"empty sections",
+       plist::writeXml(dict({{kApps, plist::Array{}}, {kOthers, plist::Array{}}})),
        {{kApps, Value(plist::Array{})}, {kOthers, Value(plist::Array{})}}},
   };
   for (const auto& c : cases) {
@@ -96,7 +97,8 @@ TEST(SavedDockChange, RefusesWhatIsNoSavedLayout) {
       {"a section that is no array", plist::writeXml(dict({{kApps, tile}}))},
       {"an array holding a string", plist::writeXml(dict({{kApps, plist::Array{tile, Value("x")}}}))},
       {"one good section, one holding an array",
-       plist::writeBinary(dict({{kApps, plist::Array{tile}}, {kOthers, plist::Array{Value(plist::Array{})}}}))},
+       plist::writeBinary(
+           dict({{kApps, plist::Array{tile}}, {kOthers, plist::Array{Value(plist::Array{})}}}))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
