@@ -22,12 +22,14 @@ const char* const kDockFile = "Library/Preferences/com.apple.dock.plist";
 // sections.
 const char* const kSmallDock =
     "{'version': 1, 'tilesize': F32(48.0), 'last-analytics-stamp': datetime.datetime(2023, 4, 5, 6, 7, 8),"
-    " 'persistent-apps': [app('Editor', HOME + '/Applications/Editor.app', 'com.example.editor', 17), spacer(),"
+    " 'persistent-apps': [app('Editor', HOME + '/Applications/Editor.app', 'com.example.editor', 17), "
+    "spacer(),"
     "                     app('Mail', HOME + '/Applications/Mail.app', None, 65536)],"
     " 'persistent-others': [folder('Downloads', HOME + '/Downloads', 1234567)]}";
 
 // Runs ravlin with standard input from a file of the sandbox.
-RunResult runWithInput(const Sandbox& sandbox, const std::vector<std::string>& args, const std::string& input) {
+RunResult runWithInput(const Sandbox& sandbox, const std::vector<std::string>& args,
+                       const std::string& input) {
   std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" < \"$INPUT\"", ravlinBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   RunOptions options;
@@ -161,8 +163,10 @@ os.symlink(HOME + '/Folder', HOME + '/link.plist')
     const char* file;
     const char* err;
   } cases[] = {
-      {"arrays of strings", "strings.plist", "ravlin: restore: HOME/strings.plist: not a saved Dock layout\n"},
-      {"an array holding a number", "mixed.plist", "ravlin: restore: HOME/mixed.plist: not a saved Dock layout\n"},
+      {"arrays of strings", "strings.plist",
+       "ravlin: restore: HOME/strings.plist: not a saved Dock layout\n"},
+      {"an array holding a number", "mixed.plist",
+       "ravlin: restore: HOME/mixed.plist: not a saved Dock layout\n"},
       {"a top level that is an array", "array.plist",
        "ravlin: restore: HOME/array.plist: not a saved Dock layout\n"},
       {"neither section", "neither.plist", "ravlin: restore: HOME/neither.plist: not a saved Dock layout\n"},
@@ -240,8 +244,9 @@ TEST(ApplyEndToEnd, RefusesBadLayoutsWithOneLineAndTheDockFileUntouched) {
       {"a path twice", "{\"others\": [\"HOME/Downloads\", \"~/Downloads/\"]}",
        "others entry 2: \"HOME/Downloads/\" is already entry 1"},
       {"an unknown key", "{\"apps\": [], \"setting\": {}}", "unknown key \"setting\""},
-      {"a binary property list that is cut", "bplist00\x00\x01", "not a readable property list "
-                                                                  "(binary property list: file too short)"},
+      {"a binary property list that is cut", "bplist00\x00\x01",
+       "not a readable property list "
+       "(binary property list: file too short)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -317,7 +322,8 @@ TEST(ApplyEndToEnd, ADryRunShowsTilesAndSettingsAndWritesNothing) {
   sandbox.writeFile("layout.json", R"({"apps": ["~/Applications/Gone.app"]})");
   RunResult gone = sandbox.run({"apply", "-dry-run", sandbox.path("layout.json")});
   EXPECT_EQ(gone.status, 1);
-  EXPECT_EQ(gone.err, inHome(sandbox, "ravlin: apply: HOME/Applications/Gone.app: No such file or directory\n"));
+  EXPECT_EQ(gone.err,
+            inHome(sandbox, "ravlin: apply: HOME/Applications/Gone.app: No such file or directory\n"));
   EXPECT_EQ(gone.out, "");
   EXPECT_EQ(sandbox.readFile(kDockFile), before);
 }
