@@ -34,7 +34,10 @@ bool isJsonSpace(char c) {
 }
 
 std::string inQuotes(std::string_view text) {
-  return "\"" + escapeField(text) + "\"";
+  std::string quoted(1, '"');
+  quoted += escapeField(text);
+  quoted += '"';
+  return quoted;
 }
 
 // "line L, column C" of the byte just read, counted as the JSON parser
@@ -524,7 +527,8 @@ LayoutReading readLayout(std::string_view bytes, std::string_view homeFolder) {
     // The XML reader takes no white space before the XML declaration.
     plist::ParseResult parsed = plist::parse(bytes[first] == '<' ? bytes.substr(first) : bytes);
     tree.value = std::move(parsed.value);
-    if (!tree.value) tree.error = "not a readable property list (" + parsed.error + ")";
+    // The reader's reason may quote the file, line breaks and all.
+    if (!tree.value) tree.error = "not a readable property list (" + escapeField(parsed.error) + ")";
   } else {
     tree = readJson(bytes);
   }
