@@ -1,5 +1,4 @@
 #include "cli/driver.h"
-
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 
@@ -50,26 +49,49 @@ TEST(LayoutVerbs, AnswerTheirCommandLines) {
       {"help of save", {"save", "-help", "x"}, 0, helpOf(usage_save), ""},
       {"help of restore", {"-he", "restore"}, 0, helpOf(usage_restore), ""},
       {"help of apply", {"apply", "--help"}, 0, helpOf(usage_apply), ""},
-      {"a wait that is no number", {"apply", "-wait", "soon", "layout.json"}, 1,
-       "ravlin: apply: invalid value \"soon\" for -wait\n", ""},
-      {"a wait too long", {"restore", "--wait=3601", "saved.plist"}, 1,
-       "ravlin: restore: invalid value \"3601\" for -wait\n", ""},
+      {"a wait that is no number",
+       {"apply", "-wait", "soon", "layout.json"},
+       1,
+       "ravlin: apply: invalid value \"soon\" for -wait\n",
+       ""},
+      {"a wait too long",
+       {"restore", "--wait=3601", "saved.plist"},
+       1,
+       "ravlin: restore: invalid value \"3601\" for -wait\n",
+       ""},
       {"save ignores -wait and -dry-run", {"save", "-wait", "soon", "-dry-run", "-"}, 0, "", saved},
       {"a word that begins with save", {"saved", "-"}, 0, "", saved},
-      {"save to a file that fails", {"save", "/full"}, 1, "ravlin: save: /full: No space left on device\n", ""},
-      {"restore from a file that cannot be read", {"restore", "/locked"}, 1,
-       "ravlin: restore: /locked: Permission denied\n", ""},
-      {"apply from a file that cannot be read", {"apply", "/locked"}, 1,
-       "ravlin: apply: /locked: Permission denied\n", ""},
-      {"apply from standard input", {"apply", "-dry-run", "-"}, 0, "",
+      {"save to a file that fails",
+       {"save", "/full"},
+       1,
+       "ravlin: save: /full: No space left on device\n",
+       ""},
+      {"restore from a file that cannot be read",
+       {"restore", "/locked"},
+       1,
+       "ravlin: restore: /locked: Permission denied\n",
+       ""},
+      {"apply from a file that cannot be read",
+       {"apply", "/locked"},
+       1,
+       "ravlin: apply: /locked: Permission denied\n",
+       ""},
+      {"apply from standard input",
+       {"apply", "-dry-run", "-"},
+       0,
+       "",
        "- apps\t1\tfile\tMail\t/Applications/Mail.app\n"},
-      {"restore from standard input", {"restore", "-dry-run", "-"}, 1,
-       "ravlin: restore: -: not a saved Dock layout\n", ""},
+      {"restore from standard input",
+       {"restore", "-dry-run", "-"},
+       1,
+       "ravlin: restore: -: not a saved Dock layout\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
-    fake.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER].set(RV_PERSISTENT_APPS_SECTION, plist::Array{kMail});
+    fake.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER].set(RV_PERSISTENT_APPS_SECTION,
+                                                              plist::Array{kMail});
     fake.files.failFiles["/full"] = "No space left on device";
     fake.files.failFiles["/locked"] = "Permission denied";
     fake.terminal.input = "{\"apps\": []}";
@@ -86,7 +108,8 @@ TEST(LayoutVerbs, AnswerTheirCommandLines) {
 
 TEST(LayoutVerbs, SaveReportsAClosedOutputAndAnUnreadableDock) {
   FakePlatform closed;
-  closed.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER].set(RV_PERSISTENT_APPS_SECTION, plist::Array{kMail});
+  closed.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER].set(RV_PERSISTENT_APPS_SECTION,
+                                                              plist::Array{kMail});
   closed.terminal.failOutput = true;
   EXPECT_EQ(runDriver(closed, {"save", "-"}), 1);
   EXPECT_EQ(closed.terminal.err, "ravlin: save: unable to write to standard output\n");
