@@ -8,11 +8,17 @@ namespace {
 
 constexpr unsigned kAddTakes =
     kPositionOption | kLabelOption | kViewOption | kDisplayOption | kSortOption | kWaitOption;
+constexpr unsigned kMoveTakes = kPositionOption | kWaitOption;
+constexpr unsigned kSpacerTakes = kSectionOption | kPositionOption | kWaitOption;
+constexpr unsigned kLinkTakes = kLabelOption | kSectionOption | kPositionOption | kWaitOption;
 
 const VerbEntry kVerbs[] = {
     {"add", runAddVerb, true, usage_add, kAddTakes, 0, "path", 1},
     {"remove", runRemoveVerb, true, usage_remove, kWaitOption, 0, "path|name", 1},
     {"help", runHelpVerb, true, usage_help, 0, 0, nullptr, 1},
+    {"move", runMoveVerb, false, usage_move, kMoveTakes, kPositionOption, "path|name", 1},
+    {"spacer", runSpacerVerb, false, usage_spacer, kSpacerTakes, 0, nullptr, 1},
+    {"link", runLinkVerb, false, usage_link, kLinkTakes, 0, "url", 1},
 };
 
 }  // namespace

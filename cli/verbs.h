@@ -46,4 +46,9 @@ int runHelpVerb(const Platform& platform, const Invocation& invocation);
 int runAddVerb(const Platform& platform, const Invocation& invocation);
 int runRemoveVerb(const Platform& platform, const Invocation& invocation);
 
+// Handlers of the verbs that shape the Dock (cli/shape_verbs.cc).
+int runMoveVerb(const Platform& platform, const Invocation& invocation);
+int runSpacerVerb(const Platform& platform, const Invocation& invocation);
+int runLinkVerb(const Platform& platform, const Invocation& invocation);
+
 }  // namespace ravlin
