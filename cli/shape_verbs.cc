@@ -16,7 +16,8 @@ namespace ravlin {
 
 int runMoveVerb(const Platform& platform, const Invocation& invocation) {
   // Bytes that make no string name nothing, as for find.
-  std::string item = platform.files.stringWithFileSystemRepresentation(invocation.arguments.front()).value_or("");
+  std::string item =
+      platform.files.stringWithFileSystemRepresentation(invocation.arguments.front()).value_or("");
   std::string messages;
   std::optional<DockPlanner> planner =
       movePlanner(platform, std::move(item), invocation.options, *invocation.position, messages);
@@ -51,11 +52,11 @@ int runLinkVerb(const Platform& platform, const Invocation& invocation) {
     return 1;
   }
   std::string label = invocation.label.value_or(url);
-  return runDockChange(platform, changeSettings("link", invocation),
-                       linkPlanner(std::move(url), std::move(label),
-                                   invocation.section.value_or(RV_PERSISTENT_OTHERS_SECTION),
-                                   invocation.position.value_or(Position{})),
-                       dockBracket(platform));
+  return runDockChange(
+      platform, changeSettings("link", invocation),
+      linkPlanner(std::move(url), std::move(label), invocation.section.value_or(RV_PERSISTENT_OTHERS_SECTION),
+                  invocation.position.value_or(Position{})),
+      dockBracket(platform));
 }
 
 }  // namespace ravlin

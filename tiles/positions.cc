@@ -26,7 +26,8 @@ std::optional<std::size_t> insertionIndex(const plist::Array& rest, const Positi
   }
   for (std::size_t i = 0; i < rest.size(); ++i) {
     const plist::String* label = tileLabel(rest[i]);
-    if (label != nullptr && *label == position.label) return position.kind == Position::Kind::kAfter ? i + 1 : i;
+    if (label != nullptr && *label == position.label)
+      return position.kind == Position::Kind::kAfter ? i + 1 : i;
   }
   return std::nullopt;
 }

@@ -76,8 +76,9 @@ std::optional<DockChange> planMove(MoveSelection& selection, const Position& pos
 }
 
 // A new tile placed in a section that must be stored.
-std::optional<DockChange> planNewTile(const plist::Dictionary& stored, const std::string& key, plist::Value tile,
-                                      const Position& position, std::string_view verb, std::string& messages) {
+std::optional<DockChange> planNewTile(const plist::Dictionary& stored, const std::string& key,
+                                      plist::Value tile, const Position& position, std::string_view verb,
+                                      std::string& messages) {
   const plist::Array* tiles = storedArray(stored, key);
   if (tiles == nullptr) {
     messages += missingSectionMessage(key);
@@ -123,8 +124,8 @@ std::optional<SpacerKind> spacerKindNamed(std::string_view word) {
 }
 
 DockPlanner spacerPlanner(SpacerKind kind, std::string sectionKey, Position position) {
-  return [kind, key = std::move(sectionKey), position = std::move(position)](
-             const plist::Dictionary& stored, std::string& messages) {
+  return [kind, key = std::move(sectionKey), position = std::move(position)](const plist::Dictionary& stored,
+                                                                             std::string& messages) {
     // Spacers are never deduplicated: each run adds one.
     return planNewTile(stored, key, newSpacerTile(kind), position, "spacer", messages);
   };
