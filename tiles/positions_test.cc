@@ -44,8 +44,12 @@ TEST(PlaceTiles, PutsThePlacedTilesAtEveryFormOfPosition) {
       {"the position just past the others", "6", {"Mail", "_", "Intranet", "Notes", "Mail", "X", "Y"}},
       {"past the end", "7", {"Mail", "_", "Intranet", "Notes", "Mail", "X", "Y"}},
       {"far past the end", "99999999999999999999999", {"Mail", "_", "Intranet", "Notes", "Mail", "X", "Y"}},
-      {"after the first of two equal labels", "after:Mail", {"Mail", "X", "Y", "_", "Intranet", "Notes", "Mail"}},
-      {"before the first of two equal labels", "before:Mail", {"X", "Y", "Mail", "_", "Intranet", "Notes", "Mail"}},
+      {"after the first of two equal labels",
+       "after:Mail",
+       {"Mail", "X", "Y", "_", "Intranet", "Notes", "Mail"}},
+      {"before the first of two equal labels",
+       "before:Mail",
+       {"X", "Y", "Mail", "_", "Intranet", "Notes", "Mail"}},
       {"after a url tile's label", "after:Intranet", {"Mail", "_", "Intranet", "X", "Y", "Notes", "Mail"}},
       {"before a tile inside", "before:Notes", {"Mail", "_", "Intranet", "X", "Y", "Notes", "Mail"}},
       {"after the last tile", "after:Notes", {"Mail", "_", "Intranet", "Notes", "X", "Y", "Mail"}},
@@ -80,7 +84,11 @@ TEST(PlaceTiles, AMissingAnchorPlacesNothing) {
        "persistent-others",
        "link",
        "ravlin: link: no tile labelled \"Odd\" in others\n"},
-      {"an empty section", {}, "before:Mail", "persistent-apps", "spacer",
+      {"an empty section",
+       {},
+       "before:Mail",
+       "persistent-apps",
+       "spacer",
        "ravlin: spacer: no tile labelled \"Mail\" in apps\n"},
   };
   for (const auto& c : cases) {
@@ -98,7 +106,8 @@ TEST(PlaceTiles, TheTilesBeingPlacedAreNeverTheirOwnAnchor) {
   EXPECT_EQ(messages, "ravlin: move: no tile labelled \"X\" in apps\n");
 
   messages.clear();
-  std::optional<plist::Array> intoEmpty = placeTiles({}, placed(), at("5"), "add", "persistent-apps", messages);
+  std::optional<plist::Array> intoEmpty =
+      placeTiles({}, placed(), at("5"), "add", "persistent-apps", messages);
   ASSERT_TRUE(intoEmpty.has_value());
   EXPECT_EQ(labelsOf(*intoEmpty), (Labels{"X", "Y"}));
 }

@@ -90,16 +90,32 @@ TEST(Move, MovesTheSelectedTilesWithinTheirOwnSections) {
        "Mail",
        0,
        "1",
-       {{kApps, {"Mail", "Mail", "Editor", "_", "Notes"}}, {kOthers, {"Mail", "Documents", "Intranet", "Downloads"}}}},
-      {"several keep their order", "^(Notes|Editor)$", RV_OPTION_REGEX, "2",
+       {{kApps, {"Mail", "Mail", "Editor", "_", "Notes"}},
+        {kOthers, {"Mail", "Documents", "Intranet", "Downloads"}}}},
+      {"several keep their order",
+       "^(Notes|Editor)$",
+       RV_OPTION_REGEX,
+       "2",
        {{kApps, {"_", "Editor", "Notes", "Mail", "Mail"}}}},
-      {"by bundle identifier, in the applications only", "com.example.editor", RV_OPTION_BUNDLE_IDENTIFIER, "end",
+      {"by bundle identifier, in the applications only",
+       "com.example.editor",
+       RV_OPTION_BUNDLE_IDENTIFIER,
+       "end",
        {{kApps, {"_", "Mail", "Notes", "Mail", "Editor"}}}},
-      {"next to an anchor of the same section", "Documents", 0, "after:Intranet",
+      {"next to an anchor of the same section",
+       "Documents",
+       0,
+       "after:Intranet",
        {{kOthers, {"Mail", "Intranet", "Documents", "Downloads"}}}},
-      {"next to another tile with the moved tile's label", "/Applications/Mail.app", 0, "before:Mail",
+      {"next to another tile with the moved tile's label",
+       "/Applications/Mail.app",
+       0,
+       "before:Mail",
        {{kApps, {"Editor", "_", "Notes", "Mail", "Mail"}}}},
-      {"a position counts every tile of the result", "Downloads", 0, "2",
+      {"a position counts every tile of the result",
+       "Downloads",
+       0,
+       "2",
        {{kOthers, {"Documents", "Downloads", "Mail", "Intranet"}}}},
       {"already first", "Editor", 0, "1", {}},
       {"already last, a position past the end", "Downloads", 0, "40", {}},
@@ -129,8 +145,10 @@ TEST(Move, FailsWithoutAChangeWhenItCannotMove) {
        "ravlin: move: invalid regular expression\n"},
       {"the anchor is in the other section only", "Documents", 0, "after:Editor",
        "ravlin: move: no tile labelled \"Editor\" in others\n"},
-      {"the anchor is itself moved", "Mail", 0, "after:Mail", "ravlin: move: no tile labelled \"Mail\" in apps\n"},
-      {"a pattern that does not compile", "(", RV_OPTION_REGEX, "1", "ravlin: move: invalid regular expression\n"},
+      {"the anchor is itself moved", "Mail", 0, "after:Mail",
+       "ravlin: move: no tile labelled \"Mail\" in apps\n"},
+      {"a pattern that does not compile", "(", RV_OPTION_REGEX, "1",
+       "ravlin: move: invalid regular expression\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +156,13 @@ TEST(Move, FailsWithoutAChangeWhenItCannotMove) {
     EXPECT_FALSE(planned.ok);
     EXPECT_EQ(planned.messages, c.messages);
   }
+  // An empty identifier names nothing, not a tile that stores an empty one.
+  plist::Dictionary stored = smallDock();
+  stored.set(kApps, plist::Array{appTile("Editor", "/Applications/Editor.app"),
+                                 appTile("Nameless", "/Applications/Nameless.app", "")});
+  Planned planned = planMove(stored, "", RV_OPTION_BUNDLE_IDENTIFIER, "1");
+  EXPECT_FALSE(planned.ok);
+  EXPECT_EQ(planned.messages, "ravlin: move: no matching tile\n");
 }
 
 TEST(Move, EverySearchedSectionMustBeStoredBeforeAnythingIsSelected) {
@@ -180,12 +205,9 @@ TEST(Spacer, NamesItsKindsExactly) {
   static const struct {
     const char* word;
     std::optional<SpacerKind> kind;
-  } cases[] = {{"normal", SpacerKind::kNormal},
-               {"small", SpacerKind::kSmall},
-               {"flexible", SpacerKind::kFlexible},
-               {"Small", std::nullopt},
-               {"flex", std::nullopt},
-               {"", std::nullopt}};
+  } cases[] = {
+      {"normal", SpacerKind::kNormal}, {"small", SpacerKind::kSmall}, {"flexible", SpacerKind::kFlexible},
+      {"Small", std::nullopt},         {"flex", std::nullopt},        {"", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(spacerKindNamed(c.word), c.kind);
@@ -232,16 +254,31 @@ TEST(Link, AddsAUrlTileUnlessTheSectionHoldsThatUrl) {
     const char* position;
     Sections changed;
   } cases[] = {
-      {"a new URL at the end", "https://wiki.example/", kOthers, "end",
+      {"a new URL at the end",
+       "https://wiki.example/",
+       kOthers,
+       "end",
        {{kOthers, {"Documents", "Mail", "Intranet", "Downloads", "Wiki"}}}},
-      {"a new URL before a tile", "https://wiki.example/", kOthers, "before:Intranet",
+      {"a new URL before a tile",
+       "https://wiki.example/",
+       kOthers,
+       "before:Intranet",
        {{kOthers, {"Documents", "Mail", "Wiki", "Intranet", "Downloads"}}}},
       {"the same URL is nothing to do, wherever asked", "https://intranet.example/", kOthers, "1", {}},
-      {"URLs compare exactly", "https://intranet.example", kOthers, "end",
+      {"URLs compare exactly",
+       "https://intranet.example",
+       kOthers,
+       "end",
        {{kOthers, {"Documents", "Mail", "Intranet", "Downloads", "Wiki"}}}},
-      {"the same URL in the other section does not count", "https://intranet.example/", kApps, "3",
+      {"the same URL in the other section does not count",
+       "https://intranet.example/",
+       kApps,
+       "3",
        {{kApps, {"Editor", "_", "Wiki", "Mail", "Notes", "Mail"}}}},
-      {"a file tile's URL is not a link", "file:///Users/u/Mail.txt", kOthers, "end",
+      {"a file tile's URL is not a link",
+       "file:///Users/u/Mail.txt",
+       kOthers,
+       "end",
        {{kOthers, {"Documents", "Mail", "Intranet", "Downloads", "Wiki"}}}},
   };
   for (const auto& c : cases) {
@@ -271,7 +308,8 @@ TEST(SpacerAndLink, NeedTheirSectionStored) {
        "ravlin: missing section \"persistent-apps\"\n"},
       {"link, section absent", linkPlanner("https://wiki.example/", "Wiki", kOthers, Position{}),
        "ravlin: missing section \"persistent-others\"\n"},
-      {"the section before the anchor", linkPlanner("https://wiki.example/", "Wiki", kOthers, *parsePosition("after:Nope")),
+      {"the section before the anchor",
+       linkPlanner("https://wiki.example/", "Wiki", kOthers, *parsePosition("after:Nope")),
        "ravlin: missing section \"persistent-others\"\n"},
   };
   for (const auto& c : cases) {
