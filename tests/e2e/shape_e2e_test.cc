@@ -85,8 +85,8 @@ TEST(ShapeEndToEnd, NewTilesAreStoredInTheFormTheDockHolds) {
       {"spacer", "-no-kill", "flexible", "-section", "others", "-position", "1"},
       {"spacer", "-no-kill", "normal"},
       {"spacer", "-no-kill"},
-      {"link", "-no-kill", "https://intranet.example/wiki?page=Home#top", "-label", "Intranet", "-section", "apps",
-       "-position", "beginning"},
+      {"link", "-no-kill", "https://intranet.example/wiki?page=Home#top", "-label", "Intranet", "-section",
+       "apps", "-position", "beginning"},
       {"link", "-no-kill", "mailto:help@example.com"},
   };
   for (const auto& args : runs) {
@@ -133,58 +133,96 @@ TEST(ShapeEndToEnd, ErrorsLeaveTheFileAsItWas) {
     const char* err;
   } cases[] = {
       {"move without a position", nullptr, {"move", "Mail"}, "ravlin: move: missing -position\n"},
-      {"move without its argument", nullptr, {"move", "-position", "end"}, "ravlin: move: missing <path|name>\n"},
-      {"move to an invalid position", nullptr, {"move", "-position", "after", "Mail"},
+      {"move without its argument",
+       nullptr,
+       {"move", "-position", "end"},
+       "ravlin: move: missing <path|name>\n"},
+      {"move to an invalid position",
+       nullptr,
+       {"move", "-position", "after", "Mail"},
        "ravlin: move: invalid value \"after\" for -position\n"},
-      {"move of nothing", nullptr, {"move", "-position", "1", "Calendar"}, "ravlin: move: no matching tile\n"},
-      {"move of a web link", nullptr, {"move", "-position", "1", "Intranet"}, "ravlin: move: no matching tile\n"},
-      {"move with a pattern that does not compile", nullptr, {"move", "-regex", "-position", "1", "[Mail"},
+      {"move of nothing",
+       nullptr,
+       {"move", "-position", "1", "Calendar"},
+       "ravlin: move: no matching tile\n"},
+      {"move of a web link",
+       nullptr,
+       {"move", "-position", "1", "Intranet"},
+       "ravlin: move: no matching tile\n"},
+      {"move with a pattern that does not compile",
+       nullptr,
+       {"move", "-regex", "-position", "1", "[Mail"},
        "ravlin: move: invalid regular expression\n"},
       {"move with a search that fails",
        "{'persistent-apps': [], 'persistent-others': [document('a' * 40 + 'b', HOME + '/x', 1)]}",
        {"move", "-regex", "-position", "1", "(a|aa)+$"},
        "ravlin: move: regular expression search failed\n"},
-      {"move next to a missing anchor", nullptr, {"move", "-position", "after:Calendar", "Mail"},
+      {"move next to a missing anchor",
+       nullptr,
+       {"move", "-position", "after:Calendar", "Mail"},
        "ravlin: move: no tile labelled \"Calendar\" in apps\n"},
-      {"move with the applications missing", "{'persistent-others': [spacer()]}",
-       {"move", "-position", "1", "Calendar"}, "ravlin: missing section \"persistent-apps\"\n"},
-      {"move on an unreadable file", "", {"move", "-position", "1", "Mail"},
+      {"move with the applications missing",
+       "{'persistent-others': [spacer()]}",
+       {"move", "-position", "1", "Calendar"},
+       "ravlin: missing section \"persistent-apps\"\n"},
+      {"move on an unreadable file",
+       "",
+       {"move", "-position", "1", "Mail"},
        "ravlin: move: unable to read the Dock preferences\n"},
       {"spacer of an unknown kind", nullptr, {"spacer", "wide"}, "ravlin: spacer: invalid kind \"wide\"\n"},
-      {"spacer in a missing section", "{'persistent-apps': []}", {"spacer", "-section", "others"},
+      {"spacer in a missing section",
+       "{'persistent-apps': []}",
+       {"spacer", "-section", "others"},
        "ravlin: missing section \"persistent-others\"\n"},
-      {"link to a relative reference", nullptr, {"link", "intranet.example"}, "ravlin: link: not an absolute URL\n"},
-      {"link to a URL with a space", nullptr, {"link", "https://intranet.example/a b"},
+      {"link to a relative reference",
+       nullptr,
+       {"link", "intranet.example"},
        "ravlin: link: not an absolute URL\n"},
-      {"link in a missing section", "{'persistent-apps': []}", {"link", "https://wiki.example/"},
+      {"link to a URL with a space",
+       nullptr,
+       {"link", "https://intranet.example/a b"},
+       "ravlin: link: not an absolute URL\n"},
+      {"link in a missing section",
+       "{'persistent-apps': []}",
+       {"link", "https://wiki.example/"},
        "ravlin: missing section \"persistent-others\"\n"},
-      {"link next to a missing anchor", nullptr, {"link", "-position", "before:Wiki", "https://wiki.example/"},
+      {"link next to a missing anchor",
+       nullptr,
+       {"link", "-position", "before:Wiki", "https://wiki.example/"},
        "ravlin: link: no tile labelled \"Wiki\" in others\n"},
-      {"add -view for a document", nullptr, {"add", "-view", "fan", "~/Documents/notes.txt"},
+      {"add -view for a document",
+       nullptr,
+       {"add", "-view", "fan", "~/Documents/notes.txt"},
        "ravlin: add: -view, -display and -sort apply to folders only\n"},
-      {"add -display for an application", nullptr, {"add", "-display", "stack", "~/Applications/Calendar.app"},
+      {"add -display for an application",
+       nullptr,
+       {"add", "-display", "stack", "~/Applications/Calendar.app"},
        "ravlin: add: -view, -display and -sort apply to folders only\n"},
-      {"add next to a missing anchor", nullptr, {"add", "-no-kill", "-position", "after:Calendar", "~/Projects"},
+      {"add next to a missing anchor",
+       nullptr,
+       {"add", "-no-kill", "-position", "after:Calendar", "~/Projects"},
        "ravlin: add: no tile labelled \"Calendar\" in others\n"},
-      {"add with an empty label", nullptr, {"add", "-label=", "~/Projects"},
+      {"add with an empty label",
+       nullptr,
+       {"add", "-label=", "~/Projects"},
        "ravlin: add: invalid value \"\" for -label\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Sandbox sandbox;
-    makeWorld(sandbox,
-              c.dock != nullptr && *c.dock != '\0' ? c.dock
-                                : "{'persistent-apps': [app('Mail', HOME + '/Applications/Mail.app'), spacer()], "
-                                  "'persistent-others': [{'tile-type': 'url-tile', 'tile-data': {'label': "
-                                  "'Intranet', 'url': {'_CFURLString': 'https://intranet.example/', "
-                                  "'_CFURLStringType': 15}}}]}");
+    makeWorld(sandbox, c.dock != nullptr && *c.dock != '\0'
+                           ? c.dock
+                           : "{'persistent-apps': [app('Mail', HOME + '/Applications/Mail.app'), spacer()], "
+                             "'persistent-others': [{'tile-type': 'url-tile', 'tile-data': {'label': "
+                             "'Intranet', 'url': {'_CFURLString': 'https://intranet.example/', "
+                             "'_CFURLStringType': 15}}}]}");
     if (c.dock != nullptr && *c.dock == '\0') sandbox.writeFile(kDockFile, "bplist00 but not really");
     const std::string before = sandbox.readFile(kDockFile);
     RunResult r = runExpanded(sandbox, c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(sandbox.readFile(kDockFile), before);
+    EXPECT_TRUE(sandbox.readFile(kDockFile) == before) << "the file was written";
   }
 }
 
