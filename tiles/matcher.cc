@@ -144,16 +144,4 @@ Match TileMatcher::compare(const std::string& subject) {
   return subject == item_ ? Match::kYes : Match::kNo;
 }
 
-std::optional<std::vector<std::size_t>> selectedPositions(TileMatcher& matcher, const plist::Array& tiles) {
-  std::vector<std::size_t> positions;
-  for (std::size_t position = 0; position < tiles.size(); ++position) {
-    const plist::Dictionary* tileData = itemTileData(tiles[position]);
-    if (tileData == nullptr) continue;
-    const Match match = matcher.matches(*tileData);
-    if (match == Match::kFailed) return std::nullopt;
-    if (match == Match::kYes) positions.push_back(position);
-  }
-  return positions;
-}
-
 }  // namespace ravlin

@@ -5,7 +5,6 @@
 
 #include "platform/platform.h"
 
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,9 +51,5 @@ class TileMatcher {
   bool wantsPattern_;
   std::unique_ptr<Pattern> pattern_;
 };
-
-// The positions (from 0) of the file and folder tiles among tiles that
-// matcher selects, in order; nullopt when a pattern search failed.
-std::optional<std::vector<std::size_t>> selectedPositions(TileMatcher& matcher, const plist::Array& tiles);
 
 }  // namespace ravlin

@@ -14,12 +14,22 @@ namespace ravlin {
 
 namespace {
 
-// remove's decision on one section: the positions of the tiles to drop;
-// nullopt, after the message, when a search failed.
+// remove's decision on one section: the positions (from 0) of the file and
+// folder tiles that match, in order; nullopt, after the message, when a
+// search failed.
 std::optional<std::vector<std::size_t>> removalPositions(TileMatcher& matcher, const plist::Array& tiles,
                                                          std::string& messages) {
-  std::optional<std::vector<std::size_t>> positions = selectedPositions(matcher, tiles);
-  if (!positions) messages += verbMessage("remove", "regular expression search failed");
+  std::vector<std::size_t> positions;
+  for (std::size_t position = 0; position < tiles.size(); ++position) {
+    const plist::Dictionary* tileData = itemTileData(tiles[position]);
+    if (tileData == nullptr) continue;
+    const Match match = matcher.matches(*tileData);
+    if (match == Match::kFailed) {
+      messages += verbMessage("remove", "regular expression search failed");
+      return std::nullopt;
+    }
+    if (match == Match::kYes) positions.push_back(position);
+  }
   return positions;
 }
 

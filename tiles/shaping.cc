@@ -4,6 +4,7 @@
 #include "tiles/matcher.h"
 #include "tiles/plans.h"
 #include "tiles/positions.h"
+#include "tiles/reading.h"
 
 #include <memory>
 #include <vector>
@@ -40,37 +41,34 @@ std::optional<DockChange> planMove(MoveSelection& selection, const Position& pos
       return std::nullopt;
     }
   }
-  DockChange change;
-  bool selected = false;
-  // An empty pattern would be found in every subject, and an empty
-  // identifier equal a stored empty one: neither names a tile.
-  if (!selection.item.empty()) {
-    for (const char* key : keys) {
-      const plist::Array& tiles = *storedArray(stored, key);
-      std::optional<std::vector<std::size_t>> positions = selectedPositions(selection.matcher, tiles);
-      if (!positions) {
-        messages += verbMessage("move", "regular expression search failed");
-        return std::nullopt;
-      }
-      if (positions->empty()) continue;
-      selected = true;
-      plist::Array rest;
-      plist::Array moving;
-      std::size_t next = 0;
-      for (std::size_t i = 0; i < tiles.size(); ++i) {
-        const bool moves = next < positions->size() && (*positions)[next] == i;
-        if (moves) ++next;
-        (moves ? moving : rest).push_back(tiles[i]);
-      }
-      std::optional<plist::Array> section =
-          placeTiles(std::move(rest), std::move(moving), position, "move", key, messages);
-      if (!section) return std::nullopt;
-      change.sections.emplace_back(key, std::move(*section));
-    }
-  }
+  std::optional<std::vector<PlacedTile>> selected =
+      selectTiles(stored, selection.item, selection.mode, selection.matcher);
   if (!selected) {
+    messages += verbMessage("move", "regular expression search failed");
+    return std::nullopt;
+  }
+  if (selected->empty()) {
     messages += verbMessage("move", "no matching tile");
     return std::nullopt;
+  }
+  DockChange change;
+  for (const char* key : keys) {
+    const plist::Array& tiles = *storedArray(stored, key);
+    std::vector<bool> moves(tiles.size(), false);
+    bool any = false;
+    for (const PlacedTile& placed : *selected) {
+      if (std::string_view(placed.sectionKey) != key) continue;
+      moves[placed.position - 1] = true;
+      any = true;
+    }
+    if (!any) continue;
+    plist::Array rest;
+    plist::Array moving;
+    for (std::size_t i = 0; i < tiles.size(); ++i) (moves[i] ? moving : rest).push_back(tiles[i]);
+    std::optional<plist::Array> section =
+        placeTiles(std::move(rest), std::move(moving), position, "move", key, messages);
+    if (!section) return std::nullopt;
+    change.sections.emplace_back(key, std::move(*section));
   }
   return change;
 }

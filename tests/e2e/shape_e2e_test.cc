@@ -33,24 +33,6 @@ def exact(actual, expected, where='tile'):
             exact(actual[key], expected[key], '%s[%r]' % (where, key))
     else:
         expect(actual == expected, '%s: %r, expected %r' % (where, actual, expected))
-
-def listed(dock):
-    # What list prints of each tile, for the kinds these tests make.
-    lines = []
-    for key, name in (('persistent-apps', 'apps'), ('persistent-others', 'others')):
-        for position, tile in enumerate(dock.get(key, []), 1):
-            kind = tile['tile-type'][:-len('-tile')]
-            data = tile['tile-data']
-            if kind == 'url':
-                label, location = data['label'], data['url']['_CFURLString']
-            else:
-                label = data['file-label']
-                location = ''
-                if 'file-data' in data:
-                    location = urllib.parse.unquote(urllib.parse.urlsplit(data['file-data']['_CFURLString']).path)
-                    location = location.rstrip('/')
-            lines.append('\t'.join((name, str(position), kind, label, location)))
-    return lines
 )PY";
 
 const char* const kEmptyDock = "{'version': 1, 'persistent-apps': [], 'persistent-others': []}";
@@ -256,18 +238,16 @@ TEST(ShapeEndToEnd, BuildsADockFromNothing) {
                                   "  apps\t4\tfile\tMail\t~/Applications/Mail.app\n"));
   RunResult moved = runExpanded(sandbox, {"move", "-no-kill", "-position", "2", "Calendar"});
   EXPECT_EQ(moved.status, 0) << moved.err;
-  EXPECT_EQ(runDockCheck(sandbox, std::string(kWorld) + expandHome(sandbox, R"PY(
-lines = listed(load())
-expected = ['apps\t1\tfile\tWeb\t~/Applications/Browser.app',
-            'apps\t2\tfile\tCalendar\t~/Applications/Calendar.app',
-            'apps\t3\tsmall-spacer\t\t',
-            'apps\t4\tfile\tMail\t~/Applications/Mail.app',
-            'others\t1\turl\tIntranet\thttps://intranet.example/',
-            'others\t2\tdirectory\tDownloads\t~/Downloads',
-            'others\t3\tdirectory\tWork\t~/Projects']
-expect(lines == expected, '\n'.join(lines))
-)PY")),
-            "");
+  RunResult listed = sandbox.run({"list"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, expandHome(sandbox,
+                                   "apps\t1\tfile\tWeb\t~/Applications/Browser.app\n"
+                                   "apps\t2\tfile\tCalendar\t~/Applications/Calendar.app\n"
+                                   "apps\t3\tsmall-spacer\t\t\n"
+                                   "apps\t4\tfile\tMail\t~/Applications/Mail.app\n"
+                                   "others\t1\turl\tIntranet\thttps://intranet.example/\n"
+                                   "others\t2\tdirectory\tDownloads\t~/Downloads\n"
+                                   "others\t3\tdirectory\tWork\t~/Projects\n"));
 }
 
 }  // namespace
