@@ -72,11 +72,26 @@ const VerbEntry* verbOf(const char* argument) {
   return nullptr;
 }
 
-bool takesValue(int val) {
-  for (const option& o : long_options) {
-    if (o.name != nullptr && o.val == val) return o.has_arg == required_argument;
+// The ValueOption bit of an option that takes a value; 0 for any other.
+unsigned valueOptionBit(int val) {
+  switch (val - kIndexedOption) {
+    case kPosition:
+      return kPositionOption;
+    case kLabel:
+      return kLabelOption;
+    case kView:
+      return kViewOption;
+    case kDisplay:
+      return kDisplayOption;
+    case kSort:
+      return kSortOption;
+    case kSection:
+      return kSectionOption;
+    case kWait:
+      return kWaitOption;
+    default:
+      return 0;
   }
-  return false;
 }
 
 // The last value given for each option that takes one.
@@ -192,6 +207,7 @@ int ravlinMain(const Platform& platform, int argc, char* argv[]) {
   Invocation invocation;
   RawValues raw;
   bool version = false;
+  unsigned missingValues = 0;  // ValueOption bits given without a value
 
   // glibc keeps the parser's state between calls; 0 starts it afresh.
   optind = 0;
@@ -201,7 +217,7 @@ int ravlinMain(const Platform& platform, int argc, char* argv[]) {
     if (c == -1) break;
     if (c == '?') {
       // The parser has said what was wrong; only a value left out ends the run.
-      if (takesValue(optopt)) invocation.missingValue = true;
+      missingValues |= valueOptionBit(optopt);
       continue;
     }
     if (c >= kIndexedOption) {
@@ -257,6 +273,8 @@ int ravlinMain(const Platform& platform, int argc, char* argv[]) {
   invocation.verb = entry->name;
   for (int a = i + 1; a < argc; ++a) invocation.arguments.emplace_back(argv[a]);
   parseValues(*entry, raw, invocation);
+  // Like any option a verb does not use, one it does not use is ignored even without its value.
+  invocation.missingValue = (missingValues & entry->takes) != 0;
 
   if (entry->firstRelease) return entry->run(platform, invocation);
   return runLaterVerb(platform, *entry, invocation);

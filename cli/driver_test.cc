@@ -220,5 +220,157 @@ TEST(Driver, MakesNoEditWhenTheDockDoesNotRelaunch) {
   EXPECT_TRUE(fake.signals.sent.empty());
 }
 
+constexpr const char* kVersionLine = "ravlin " RAVLIN_VERSION "\n";
+
+// The options added for the later verbs share their first letters with none
+// of the old ones, so every abbreviation that worked still means what it did.
+TEST(Driver, OldAbbreviationsKeepTheirMeaning) {
+  using Labels = std::vector<std::string>;
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+    const char* err;
+    Labels labels;
+    const char* parserDiagnostic;
+  } cases[] = {
+      {"-b is -bundle-identifier",
+       {"remove", "-no-kill", "-b", "com.example.editor"},
+       0,
+       "",
+       "",
+       {"Other"},
+       nullptr},
+      {"-r is -regex", {"remove", "-no-kill", "^Ed", "-r"}, 0, "", "", {"Other"}, nullptr},
+      {"-b and -r together",
+       {"-b", "-r", "remove", "-no-kill", "^com\\.example\\.ed"},
+       0,
+       "",
+       "",
+       {"Other"},
+       nullptr},
+      {"-h is -help", {"remove", "-h"}, 0, "", testing::kUsageRemoveText, {"Editor", "Other"}, nullptr},
+      {"-h before help", {"-h", "help"}, 0, "", testing::kUsageHelpText, {"Editor", "Other"}, nullptr},
+      {"-no-k is -no-kill", {"remove", "--no-k", "Editor"}, 0, "", "", {"Other"}, nullptr},
+      {"-no-d is -no-duplicate",
+       {"remove", "-no-d", "-no-k", "Editor"},
+       1,
+       "",
+       testing::kUsageRemoveText,
+       {"Editor", "Other"},
+       nullptr},
+      {"-ve is -version", {"-ve"}, 0, kVersionLine, "", {"Editor", "Other"}, nullptr},
+      {"-ve wins over an edit",
+       {"remove", "-no-kill", "Editor", "--ve"},
+       0,
+       kVersionLine,
+       "",
+       {"Editor", "Other"},
+       nullptr},
+      {"-v is ambiguous and skipped",
+       {"remove", "-no-kill", "Editor", "-v"},
+       0,
+       "",
+       "",
+       {"Other"},
+       "option '-v' is ambiguous"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.bundles.bundles["/Applications/Editor.app"] =
+        testing::dict({{"CFBundleIdentifier", "com.example.editor"}});
+    ::testing::internal::CaptureStderr();
+    EditRun run = runOnTwoTileDock(c.args, fake);
+    std::string parserOutput = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(fake.terminal.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.labels, c.labels);
+    EXPECT_FALSE(run.dockTouched);
+    if (c.parserDiagnostic != nullptr) {
+      EXPECT_NE(parserOutput.find(c.parserDiagnostic), std::string::npos) << parserOutput;
+    } else {
+      EXPECT_EQ(parserOutput, "");
+    }
+  }
+}
+
+// -version anywhere, on standard output, before everything but the
+// super-user refusal; and a verb's -help before everything but -version.
+TEST(Driver, AnswersVersionAndVerbHelpWithoutReading) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+    const char* err;
+    bool failOutput = false;
+    std::uint32_t uid = 501;
+  } cases[] = {
+      {"version alone", {"-version"}, 0, kVersionLine, ""},
+      {"version after a verb that needs an argument", {"find", "--version"}, 0, kVersionLine, ""},
+      {"version with an unknown verb", {"frobnicate", "-vers"}, 0, kVersionLine, ""},
+      {"version wins over help", {"list", "-help", "-version"}, 0, kVersionLine, ""},
+      {"version that cannot be written",
+       {"-version"},
+       1,
+       "",
+       "ravlin: unable to write to standard output\n",
+       true},
+      {"super-user refused before the version", {"-version"}, 1, "", testing::kSuperUserText, false, 0},
+      {"list help", {"list", "-help"}, 0, "", testing::kUsageListText},
+      {"list help before the verb, with -json", {"-he", "--json", "list"}, 0, "", testing::kUsageListText},
+      {"find help without an argument", {"find", "-help"}, 0, "", testing::kUsageFindText},
+      {"find help wins over its options and argument",
+       {"find", "-regex", "(", "-json", "-b", "-help"},
+       0,
+       "",
+       testing::kUsageFindText},
+      {"find help wins over a bad value",
+       {"find", "-position", "nowhere", "-help", "x"},
+       0,
+       "",
+       testing::kUsageFindText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.users.uid = c.uid;
+    fake.terminal.failOutput = c.failOutput;
+    EXPECT_EQ(runDriver(fake, c.args), c.status);
+    EXPECT_EQ(fake.terminal.out, c.out);
+    EXPECT_EQ(fake.terminal.err, c.err);
+    EXPECT_TRUE(fake.preferences.calls.empty());
+  }
+}
+
+// A value left out ends the run only of a verb that takes the option; any
+// other verb ignores it, as it ignores every option it does not use.
+TEST(Driver, AValueLeftOutEndsOnlyTheVerbsThatTakeIt) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    bool read;  // whether the Dock's preferences were read
+  } cases[] = {
+      {"add without its position", {"add", "-no-kill", "/Applications/Editor.app", "-position"}, 1, false},
+      {"remove without its wait", {"remove", "-no-kill", "Editor", "--wait"}, 1, false},
+      {"find ignores a position", {"find", "Editor", "-position"}, 1, true},
+      {"list ignores a wait", {"list", "-wait"}, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runDriver(fake, c.args), c.status);
+    std::string parserOutput = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(parserOutput.find("requires an argument"), std::string::npos) << parserOutput;
+    EXPECT_EQ(fake.terminal.err, "");
+    EXPECT_EQ(!fake.preferences.calls.empty(), c.read);
+  }
+}
+
 }  // namespace
 }  // namespace ravlin

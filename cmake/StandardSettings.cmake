@@ -5,6 +5,10 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 option(RAVLIN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# Off by default so that a newer compiler's new warning never stops someone
+# building a release; the presets and CI turn it on.
+option(RAVLIN_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+option(RAVLIN_HARDENING "Build with the hardening of Debian's packages: PIE, full RELRO, stack protector, and _FORTIFY_SOURCE=2 in optimised builds" ON)
 
 add_library(ravlin_settings INTERFACE)
 target_compile_features(ravlin_settings INTERFACE cxx_std_20)
@@ -14,7 +18,33 @@ if(RAVLIN_SANITIZE)
   target_link_options(ravlin_settings INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(RAVLIN_HARDENING)
+  include(CheckCXXCompilerFlag)
+  include(CheckPIESupported)
+  check_pie_supported(LANGUAGES CXX)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(ravlin_settings INTERFACE -fstack-protector-strong)
+  # Not every target has these (control-flow protection is x86 only).
+  foreach(flag -fstack-clash-protection -fcf-protection)
+    string(MAKE_C_IDENTIFIER "RAVLIN_HAS${flag}" has_flag)
+    check_cxx_compiler_flag(${flag} ${has_flag})
+    if(${has_flag})
+      target_compile_options(ravlin_settings INTERFACE ${flag})
+    endif()
+  endforeach()
+  # _FORTIFY_SOURCE needs the optimiser, and hides faults from AddressSanitizer;
+  # a level that the compiler or CXXFLAGS set already gives way to this one.
+  if(NOT RAVLIN_SANITIZE)
+    target_compile_options(ravlin_settings INTERFACE
+      "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  endif()
+  target_link_options(ravlin_settings INTERFACE LINKER:-z,relro LINKER:-z,now)
+endif()
+
 add_library(ravlin_warnings INTERFACE)
 target_compile_options(ravlin_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
-  -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough -Werror)
+  -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough -Werror=format-security)
+if(RAVLIN_WARNINGS_AS_ERRORS)
+  target_compile_options(ravlin_warnings INTERFACE -Werror)
+endif()

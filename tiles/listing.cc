@@ -39,15 +39,13 @@ TileSummary summarizeTile(const plist::Value& tile) {
   TileSummary summary;
   const plist::Dictionary* record = tile.asDictionary();
   summary.type = stringMember(record, RV_TILE_TYPE_KEY);
-  if (!summary.type) {
-    summary.kind = "?";
-  } else {
+  std::string_view kind = "?";
+  if (summary.type) {
     constexpr std::string_view kEnding = "-tile";
-    const std::string& type = *summary.type;
-    const bool ends = type.size() >= kEnding.size() &&
-                      type.compare(type.size() - kEnding.size(), kEnding.size(), kEnding) == 0;
-    summary.kind = ends ? type.substr(0, type.size() - kEnding.size()) : type;
+    kind = *summary.type;
+    if (kind.ends_with(kEnding)) kind.remove_suffix(kEnding.size());
   }
+  summary.kind = std::string(kind);
   const plist::Dictionary* tileData = dictionaryMember(record, RV_TILE_DATA_KEY);
   const bool url = isUrlTile(record);
   summary.label = stringMember(tileData, url ? RV_URL_LABEL_KEY : RV_FILE_LABEL_KEY);

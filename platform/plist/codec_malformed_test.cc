@@ -20,7 +20,9 @@ std::string nestedBinary(int n) {
   RawBplist raw;
   raw.refSize = 4;
   raw.offsetSize = 4;
-  for (int i = 0; i + 1 < n; ++i) raw.objects.push_back("\xA1" + be(static_cast<std::uint64_t>(i + 1), 4));
+  // append, not literal + string: GCC 12 gives a false -Wrestrict for the latter in this loop.
+  for (int i = 0; i + 1 < n; ++i)
+    raw.objects.push_back(std::string("\xA1").append(be(static_cast<std::uint64_t>(i + 1), 4)));
   raw.objects.push_back("\xA0");
   return raw.build();
 }

@@ -390,7 +390,9 @@ TEST(PlistBinary, ReadsEveryEncodingTheFormatAllows) {
       raw.refSize = 2;
       raw.offsetSize = 2;
       expected = Value(Array());
-      for (int i = 0; i < 511; ++i) raw.objects.push_back("\xA1" + be(static_cast<std::uint64_t>(i + 1), 2));
+      // append, not literal + string: GCC 12 gives a false -Wrestrict for the latter in this loop.
+      for (int i = 0; i < 511; ++i)
+        raw.objects.push_back(std::string("\xA1").append(be(static_cast<std::uint64_t>(i + 1), 2)));
       raw.objects.push_back("\xA0");
       for (int i = 0; i < 511; ++i) {
         Array outer;

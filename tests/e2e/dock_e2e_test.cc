@@ -400,6 +400,87 @@ TEST_F(DockE2e, ADockThatNeverComesBackEndsTheRunBeforeTheEdit) {
   EXPECT_EQ(eventsOf(started->pid), (std::vector<std::string>{"start", "quit"}));
 }
 
+// A move that changes the order is made inside the restart: the running Dock
+// quits, its frozen successor is ended, and the Dock after it shows the order.
+TEST_F(DockE2e, AMoveThatChangesTheOrderRestartsTheDock) {
+  RunResult added = sandbox_.run({"add", "-no-kill", sandbox_.path("Downloads")});
+  ASSERT_EQ(added.status, 0) << added.err;
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  ASSERT_EQ(first->detail, "apps=[Editor] others=[Documents][Downloads]");
+
+  RunResult r = sandbox_.run({"move", "-position", "beginning", "Downloads"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  std::vector<std::string> quitting = eventsOf(first->pid);
+  EXPECT_EQ(quitting, (std::vector<std::string>{"start", "quit", "exited 0"}));
+
+  std::size_t endedAt = 0;
+  ASSERT_TRUE(waitUntil([&] {
+    std::vector<Event> all = events();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (all[i].what == "killed" && all[i].detail == "SIGHUP") endedAt = i + 1;
+    }
+    return endedAt != 0;
+  })) << "the frozen Dock was never ended";
+  std::optional<Event> next = nextStart(endedAt);
+  ASSERT_TRUE(next.has_value()) << "no Dock started after the restart";
+  EXPECT_EQ(next->detail, "apps=[Editor] others=[Downloads][Documents]");
+}
+
+// What changes nothing, and a dry run, look without touching the Dock: the
+// Dock that ran before still runs, and was never asked to quit or stopped.
+TEST_F(DockE2e, ChangesThatChangeNothingAndDryRunsLeaveTheRunningDockAlone) {
+  RunResult linked = sandbox_.run({"link", "-no-kill", "-label", "Intranet", "https://intranet.example/"});
+  ASSERT_EQ(linked.status, 0) << linked.err;
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  const std::string before = sandbox_.readFile("Library/Preferences/com.apple.dock.plist");
+  const std::string home = sandbox_.home();
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  } steps[] = {
+      {"move to where the tile is", {"move", "-position", "1", "Editor"}, ""},
+      {"move next to where it is", {"move", "-position", "before:Intranet", home + "/Documents/"}, ""},
+      {"link of a URL already there",
+       {"link", "-label", "Elsewhere", "-position", "1", "https://intranet.example/"},
+       ""},
+      {"add dry run",
+       {"add", "-dry-run", home + "/Downloads"},
+       "  others\t1\tdirectory\tDocuments\t" + home + "/Documents\n" +
+           "  others\t2\turl\tIntranet\thttps://intranet.example/\n" + "+ others\t3\tdirectory\tDownloads\t" +
+           home + "/Downloads\n"},
+      {"remove dry run",
+       {"remove", "-dry-run", "Editor"},
+       "- apps\t1\tfile\tEditor\t" + home + "/Applications/Editor.app\n"},
+      {"move dry run",
+       {"move", "-dry-run", "-position", "end", "Documents"},
+       "  others\t1\turl\tIntranet\thttps://intranet.example/\n"
+       "  others\t2\tdirectory\tDocuments\t" +
+           home + "/Documents\n"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t seen = events().size();
+    RunResult r = sandbox_.run(step.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, step.out);
+    EXPECT_TRUE(sandbox_.readFile("Library/Preferences/com.apple.dock.plist") == before)
+        << "the file was written";
+    EXPECT_EQ(events().size(), seen) << "the Dock was touched";
+    EXPECT_EQ(eventsOf(first->pid), std::vector<std::string>{"start"});
+    EXPECT_EQ(::kill(static_cast<pid_t>(std::stol(first->pid)), 0), 0) << "the Dock no longer runs";
+    EXPECT_NE(stateOf(first->pid), 'T');
+  }
+}
+
 // apply and its -dry-run and -wait against the stand-in: one restart for a
 // change, none when the Dock already matches.
 class ApplyDockE2e : public DockE2e {

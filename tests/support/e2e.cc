@@ -89,8 +89,9 @@ void readAll(int outFd, int errFd, std::string& out, std::string& err, pid_t chi
 }
 
 int lchownTarget(const char* path, const struct stat*, int, FTW*) {
-  // Best effort: a file that vanished meanwhile needs no owner.
-  (void)::lchown(path, testIds().uid, testIds().gid);
+  // Best effort: a file that vanished meanwhile needs no owner. (A fortified
+  // lchown must be used, and GCC takes no (void) for a use.)
+  [[maybe_unused]] int status = ::lchown(path, testIds().uid, testIds().gid);
   return 0;
 }
 
@@ -112,11 +113,18 @@ gid_t testGroupId() {
 std::string reachableCopy(const std::string& builtPath) {
   static std::mutex mu;
   static std::map<std::string, std::string> copies;
-  static const std::string folder = [] {
-    std::string f = makeTempFolder("ravlin-bin-");
-    ::chmod(f.c_str(), 0755);
-    return f;
-  }();
+  // Removed when the test process ends, so that runs leave no copies behind;
+  // a forked child that ends without exec must not take it with it.
+  static const struct CopyFolder {
+    CopyFolder() : path(makeTempFolder("ravlin-bin-")), owner(::getpid()) { ::chmod(path.c_str(), 0755); }
+    ~CopyFolder() {
+      std::error_code ignored;
+      if (::getpid() == owner) std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+    pid_t owner;
+  } copyFolder;
+  const std::string& folder = copyFolder.path;
   std::lock_guard<std::mutex> lock(mu);
   auto it = copies.find(builtPath);
   if (it != copies.end()) return it->second;

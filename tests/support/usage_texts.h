@@ -71,4 +71,19 @@ inline constexpr const char* kUsageRemoveMissingObjectText =
 
 inline constexpr const char* kSuperUserText = "ravlin: super-user not permitted for your own good\n";
 
+inline constexpr const char* kUsageListText =
+    "ravlin list: show the tiles of the Dock\n"
+    "Usage: ravlin list [-json]\n"
+    "Prints one line per tile, applications first:\n"
+    "SECTION, POSITION, KIND, LABEL and LOCATION, separated by tabs.\n"
+    "   -json                Print one JSON array of objects instead\n";
+
+inline constexpr const char* kUsageFindText =
+    "ravlin find: show the tiles that remove would remove\n"
+    "Usage: ravlin find [options] <path|name>\n"
+    "Exits 0 when a tile matched, 1 when none did, 2 on an error.\n"
+    "   -bundle-identifier   Look for items with a bundle-identifier identical to name\n"
+    "   -regex               Evaluate path|name as a regular expression\n"
+    "   -json                Print one JSON array of objects instead of lines\n";
+
 }  // namespace ravlin::testing

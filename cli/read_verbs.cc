@@ -1,0 +1,69 @@
+// The reading verbs, list and find: they read the stored Dock without the
+// lock, write nothing and never touch the Dock process.
+#include "cli/verbs.h"
+#include "tiles/matcher.h"
+#include "tiles/reading.h"
+
+#include <optional>
+#include <string>
+
+#include "common/constants.h"
+#include "common/usage.h"
+
+namespace ravlin {
+
+namespace {
+
+std::optional<plist::Dictionary> readDock(const Platform& platform, std::string_view verb) {
+  std::optional<plist::Dictionary> dock = platform.preferences.peekAppValues(APPLE_DOCK_BUNDLE_IDENTIFIER);
+  if (!dock) platform.terminal.writeError(verbMessage(verb, "unable to read the Dock preferences"));
+  return dock;
+}
+
+// The listing is built whole and written at once, so that a closed or full
+// output shows as one failed write, reported once.
+bool writeListing(const Platform& platform, std::string_view verb, const std::string& text) {
+  if (text.empty() || platform.terminal.writeOutput(text)) return true;
+  platform.terminal.writeError(verbMessage(verb, "unable to write to standard output"));
+  return false;
+}
+
+std::string listing(std::span<const PlacedTile> tiles, bool json) {
+  return json ? listingJson(tiles) : listingLines(tiles);
+}
+
+}  // namespace
+
+int runListVerb(const Platform& platform, const Invocation& invocation) {
+  std::optional<plist::Dictionary> dock = readDock(platform, invocation.verb);
+  if (!dock) return 1;
+  return writeListing(platform, invocation.verb, listing(dockTiles(*dock), invocation.json)) ? 0 : 1;
+}
+
+int runFindVerb(const Platform& platform, const Invocation& invocation) {
+  constexpr int kNoneFound = 1;
+  constexpr int kError = 2;
+  // Bytes that make no string name nothing, as for remove.
+  const std::string item =
+      platform.files.stringWithFileSystemRepresentation(invocation.arguments.front()).value_or("");
+  const unsigned mode = selectionMode(item, invocation.options);
+  TileMatcher matcher(platform, item, mode, invocation.options);
+  // Nothing is written, so a pattern that cannot work is an error to report
+  // before the Dock is read, not an empty result. ICU refuses an empty
+  // pattern, but an empty argument is no error: it names nothing.
+  if (!item.empty() && !matcher.patternCompiled()) {
+    platform.terminal.writeError(verbMessage(invocation.verb, "invalid regular expression"));
+    return kError;
+  }
+  std::optional<plist::Dictionary> dock = readDock(platform, invocation.verb);
+  if (!dock) return kError;
+  std::optional<std::vector<PlacedTile>> found = selectTiles(*dock, item, mode, matcher);
+  if (!found) {
+    platform.terminal.writeError(verbMessage(invocation.verb, "regular expression search failed"));
+    return kError;
+  }
+  if (!writeListing(platform, invocation.verb, listing(*found, invocation.json))) return kError;
+  return found->empty() ? kNoneFound : 0;
+}
+
+}  // namespace ravlin

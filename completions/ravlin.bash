@@ -1,0 +1,140 @@
+# bash completion for ravlin                                -*- shell-script -*-
+#
+# ravlin's options are long options with one dash or two, abbreviated while
+# unique, before or after the verb; verbs are recognised by their beginning.
+# The words before the cursor are read the way ravlin reads them, so that the
+# value of an option is never taken for the verb.
+
+_ravlin_verbs="add remove help list find move spacer link save restore apply"
+_ravlin_options="no-kill no-duplicate bundle-identifier regex help version json
+  position label view display sort section dry-run wait"
+_ravlin_valued="position label view display sort section wait"
+
+# The options each verb takes.
+_ravlin_verb_options() {
+  case $1 in
+    add) echo no-kill no-duplicate position label view display sort dry-run wait help ;;
+    remove) echo no-kill bundle-identifier regex dry-run wait help ;;
+    list) echo json help ;;
+    find) echo bundle-identifier regex json help ;;
+    move) echo bundle-identifier regex position no-kill dry-run wait help ;;
+    spacer) echo section position no-kill dry-run wait help ;;
+    link) echo label section position no-kill dry-run wait help ;;
+    restore | apply) echo no-kill dry-run wait help ;;
+    *) echo help ;;
+  esac
+}
+
+# The option that a word (-vi, --view, -view=grid) names: an exact name, or
+# the one name it begins; nothing when it is unknown or ambiguous.
+_ravlin_option_name() {
+  local word=${1#-}
+  word=${word#-}
+  word=${word%%=*}
+  [[ -n $word ]] || return
+  local name found=
+  for name in $_ravlin_options; do
+    [[ $name == "$word" ]] && { echo "$name"; return; }
+    if [[ $name == "$word"* ]]; then
+      [[ -n $found ]] && return
+      found=$name
+    fi
+  done
+  echo "$found"
+}
+
+# The verb that a word begins with, tested in ravlin's order.
+_ravlin_verb_of() {
+  local verb
+  for verb in $_ravlin_verbs; do
+    [[ $1 == "$verb"* ]] && { echo "$verb"; return; }
+  done
+}
+
+# The words an option's value may be; nothing when any text will do.
+_ravlin_option_values() {
+  case $1 in
+    view) echo auto fan grid list ;;
+    display) echo stack folder ;;
+    sort) echo name added modified created kind ;;
+    section) echo apps others ;;
+    position) echo beginning end after: before: ;;
+  esac
+}
+
+_ravlin() {
+  local cur prev words cword
+  # "=" and ":" stay inside the word, so that -view=gr and after:X are seen whole.
+  _init_completion -n =: || return
+
+  local i word name verb= verb_seen= arguments=0 only_arguments=
+  for ((i = 1; i < cword; i++)); do
+    word=${words[i]}
+    if [[ -z $only_arguments && $word == -- ]]; then
+      only_arguments=1
+    elif [[ -z $only_arguments && $word == -?* ]]; then
+      name=$(_ravlin_option_name "$word")
+      if [[ $word != *=* && " $_ravlin_valued " == *" $name "* ]]; then
+        ((i++))
+      fi
+    elif [[ -z $verb_seen ]]; then
+      verb_seen=1
+      verb=$(_ravlin_verb_of "$word")
+    else
+      ((arguments++))
+    fi
+  done
+
+  # The value of an option, given as the next word or after "=".
+  local value_of= value=$cur
+  if [[ -z $only_arguments && $cur == -?*=* ]]; then
+    value_of=$(_ravlin_option_name "$cur")
+    value=${cur#*=}
+  elif [[ -z $only_arguments && $cword -gt 1 && $prev == -?* && $prev != *=* ]]; then
+    name=$(_ravlin_option_name "$prev")
+    [[ " $_ravlin_valued " == *" $name "* ]] && value_of=$name
+  fi
+  if [[ -n $value_of ]]; then
+    local values
+    values=$(_ravlin_option_values "$value_of")
+    [[ -n $values ]] || return
+    if [[ $cur == -?*=* ]]; then
+      COMPREPLY=($(compgen -P "${cur%%=*}=" -W "$values" -- "$value"))
+    else
+      COMPREPLY=($(compgen -W "$values" -- "$value"))
+    fi
+    # after: and before: wait for a label.
+    [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *: ]] && compopt -o nospace
+    __ltrim_colon_completions "$cur"
+    # Readline replaces only what follows the last "=" when "=" breaks words.
+    if [[ $cur == -?*=* && $COMP_WORDBREAKS == *=* ]]; then
+      COMPREPLY=("${COMPREPLY[@]#"${cur%%=*}="}")
+    fi
+    return
+  fi
+
+  if [[ -z $only_arguments && $cur == -* ]]; then
+    local dashes=- options
+    [[ $cur == --* ]] && dashes=--
+    if [[ -z $verb_seen ]]; then
+      options=$_ravlin_options
+    else
+      options=$(_ravlin_verb_options "$verb")
+    fi
+    COMPREPLY=($(compgen -P "$dashes" -W "$options" -- "${cur#"$dashes"}"))
+    return
+  fi
+
+  if [[ -z $verb_seen ]]; then
+    COMPREPLY=($(compgen -W "$_ravlin_verbs" -- "$cur"))
+    return
+  fi
+  ((arguments == 0)) || return
+  case $verb in
+    add | remove | find | move | save | restore | apply) _filedir ;;
+    spacer) COMPREPLY=($(compgen -W "normal small flexible" -- "$cur")) ;;
+  esac
+} &&
+  complete -F _ravlin ravlin
+
+# ex: filetype=sh
