@@ -1,6 +1,5 @@
 #include "tiles/apply.h"
 
-#include "tiles/listing.h"
 #include "tiles/new_tiles.h"
 #include "tiles/option_values.h"
 #include "tiles/tile_helpers.h"

@@ -9,9 +9,9 @@
 #include <unicode/ustring.h>
 #include <uriparser/Uri.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
