@@ -3,11 +3,10 @@
 // did; only a dry run works the change out on the lock-free read instead.
 #include "cli/dock_bracket.h"
 #include "cli/verbs.h"
-#include "tiles/change.h"
-#include "tiles/plans.h"
-
 #include "common/rv_utility.h"
 #include "common/usage.h"
+#include "tiles/change.h"
+#include "tiles/plans.h"
 
 namespace ravlin {
 

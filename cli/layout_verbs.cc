@@ -2,13 +2,12 @@
 // brought to a described layout.
 #include "cli/dock_bracket.h"
 #include "cli/verbs.h"
+#include "common/constants.h"
+#include "common/usage.h"
 #include "tiles/apply.h"
 #include "tiles/change.h"
 #include "tiles/layout.h"
 #include "tiles/saved_dock.h"
-
-#include "common/constants.h"
-#include "common/usage.h"
 
 namespace ravlin {
 

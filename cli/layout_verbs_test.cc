@@ -1,4 +1,6 @@
 #include "cli/driver.h"
+#include "common/constants.h"
+#include "common/usage.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 
@@ -6,9 +8,6 @@
 
 #include <string>
 #include <vector>
-
-#include "common/constants.h"
-#include "common/usage.h"
 
 namespace ravlin {
 namespace {

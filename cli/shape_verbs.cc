@@ -3,14 +3,13 @@
 // engine, which leaves the Dock alone when nothing changes.
 #include "cli/dock_bracket.h"
 #include "cli/verbs.h"
+#include "common/constants.h"
+#include "common/usage.h"
 #include "platform/paths.h"
 #include "tiles/change.h"
 #include "tiles/plans.h"
 
 #include <string>
-
-#include "common/constants.h"
-#include "common/usage.h"
 
 namespace ravlin {
 

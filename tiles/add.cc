@@ -1,3 +1,6 @@
+#include "common/constants.h"
+#include "common/rv_utility.h"
+#include "common/usage.h"
 #include "platform/paths.h"
 #include "tiles/dock_store.h"
 #include "tiles/new_tiles.h"
@@ -6,10 +9,6 @@
 #include "tiles/tile_helpers.h"
 
 #include <set>
-
-#include "common/constants.h"
-#include "common/rv_utility.h"
-#include "common/usage.h"
 
 namespace ravlin {
 

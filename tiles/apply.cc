@@ -1,14 +1,13 @@
 #include "tiles/apply.h"
 
+#include "common/constants.h"
+#include "common/usage.h"
 #include "tiles/new_tiles.h"
 #include "tiles/option_values.h"
 #include "tiles/tile_helpers.h"
 
 #include <cmath>
 #include <unordered_map>
-
-#include "common/constants.h"
-#include "common/usage.h"
 
 namespace ravlin {
 

@@ -1,5 +1,6 @@
 #include "tiles/apply.h"
 
+#include "common/constants.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 
@@ -7,8 +8,6 @@
 
 #include <string>
 #include <vector>
-
-#include "common/constants.h"
 
 namespace ravlin {
 namespace {

@@ -1,14 +1,14 @@
 #include "tiles/change.h"
 
+#include "common/constants.h"
+#include "common/usage.h"
 #include "platform/plist/calendar.h"
 #include "tiles/listing.h"
 
-#include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "common/constants.h"
-#include "common/usage.h"
+#include <cmath>
+#include <cstdio>
 
 namespace ravlin {
 

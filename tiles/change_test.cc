@@ -1,5 +1,6 @@
 #include "tiles/change.h"
 
+#include "common/constants.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 
@@ -9,8 +10,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "common/constants.h"
 
 namespace ravlin {
 namespace {

@@ -1,22 +1,21 @@
 #include "tiles/layout.h"
 
+#include "common/constants.h"
+#include "platform/paths.h"
 #include "platform/plist/codec.h"
 #include "tiles/listing.h"
 #include "tiles/option_values.h"
 #include "tiles/tile_helpers.h"
 
+#include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
-#include <uriparser/Uri.h>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
-
-#include "common/constants.h"
 
 namespace ravlin {
 
@@ -432,7 +431,7 @@ class LayoutChecker {
       const plist::String* text = url->asString();
       if (text == nullptr) return refuse(where + "\"url\" must be a string");
       if (text->find('\0') != std::string::npos) return refuse(where + "\"url\" holds a NUL byte");
-      if (!isAbsoluteUrl(*text)) return refuse(where + inQuotes(*text) + " is not an absolute URL");
+      if (!paths::isAbsoluteURI(*text)) return refuse(where + inQuotes(*text) + " is not an absolute URL");
       entry.kind = LayoutEntry::Kind::kUrl;
       entry.target = *text;
     } else {
@@ -471,16 +470,6 @@ class LayoutChecker {
       return refused(where + inQuotes(path) + ": only ~/ is taken, for the home folder; ~user/ is not");
     }
     return refused(where + inQuotes(path) + ": a path must be absolute or begin with ~/");
-  }
-
-  static bool isAbsoluteUrl(const std::string& text) {
-    UriUriA uri;
-    const char* errorPos = nullptr;
-    if (uriParseSingleUriExA(&uri, text.data(), text.data() + text.size(), &errorPos) != URI_SUCCESS)
-      return false;
-    const bool hasScheme = uri.scheme.first != nullptr && uri.scheme.first != uri.scheme.afterLast;
-    uriFreeUriMembersA(&uri);
-    return hasScheme;
   }
 
   std::string_view home_;

@@ -1,5 +1,6 @@
 #include "tiles/layout.h"
 
+#include "common/constants.h"
 #include "platform/plist/codec.h"
 #include "tests/support/tile_records.h"
 
@@ -8,8 +9,6 @@
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include "common/constants.h"
 
 namespace ravlin {
 namespace {

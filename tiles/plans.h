@@ -4,6 +4,7 @@
 // their edits of the first release with the same decisions.
 #pragma once
 
+#include "common/rv_utility.h"
 #include "platform/platform.h"
 #include "platform/plist/value.h"
 #include "tiles/change.h"
@@ -13,8 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "common/rv_utility.h"
 
 namespace ravlin {
 

@@ -1,11 +1,10 @@
 #include "tiles/positions.h"
 
+#include "common/usage.h"
 #include "tiles/listing.h"
 
 #include <algorithm>
 #include <iterator>
-
-#include "common/usage.h"
 
 namespace ravlin {
 

@@ -1,3 +1,6 @@
+#include "common/constants.h"
+#include "common/rv_utility.h"
+#include "common/usage.h"
 #include "tiles/dock_store.h"
 #include "tiles/matcher.h"
 #include "tiles/plans.h"
@@ -5,10 +8,6 @@
 
 #include <memory>
 #include <vector>
-
-#include "common/constants.h"
-#include "common/rv_utility.h"
-#include "common/usage.h"
 
 namespace ravlin {
 

@@ -1,3 +1,5 @@
+#include "common/constants.h"
+#include "common/rv_utility.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 #include "tests/support/usage_texts.h"
@@ -8,9 +10,6 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "common/constants.h"
-#include "common/rv_utility.h"
 
 namespace ravlin {
 namespace {

@@ -1,10 +1,9 @@
 #include "tiles/saved_dock.h"
 
+#include "common/constants.h"
 #include "platform/plist/codec.h"
 
 #include <algorithm>
-
-#include "common/constants.h"
 
 namespace ravlin {
 

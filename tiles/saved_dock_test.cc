@@ -1,5 +1,6 @@
 #include "tiles/saved_dock.h"
 
+#include "common/constants.h"
 #include "platform/plist/codec.h"
 #include "tests/support/sample_dock.h"
 #include "tests/support/tile_records.h"
@@ -7,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "common/constants.h"
 
 namespace ravlin {
 namespace {

@@ -1,5 +1,7 @@
 // The planners of the verbs that shape the Dock without adding items: move,
 // spacer and link.
+#include "common/constants.h"
+#include "common/usage.h"
 #include "tiles/listing.h"
 #include "tiles/matcher.h"
 #include "tiles/plans.h"
@@ -8,9 +10,6 @@
 
 #include <memory>
 #include <vector>
-
-#include "common/constants.h"
-#include "common/usage.h"
 
 namespace ravlin {
 

@@ -1,3 +1,4 @@
+#include "common/constants.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 #include "tiles/change.h"
@@ -9,8 +10,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include "common/constants.h"
 
 namespace ravlin {
 namespace {
