@@ -2,6 +2,7 @@
 // is read, when they touch the Dock, and the dry runs of add and remove.
 #include "cli/driver.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/run_driver.h"
 #include "tests/support/tile_records.h"
 #include "tests/support/usage_texts.h"
 
@@ -18,14 +19,7 @@ using testing::FakePlatform;
 using Labels = std::vector<std::string>;
 using Sent = std::vector<std::pair<std::int32_t, Signal>>;
 
-int runDriver(FakePlatform& fake, const std::vector<std::string>& args) {
-  std::vector<std::string> storage = {"ravlin"};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  return ravlinMain(fake.platform(), static_cast<int>(storage.size()), argv.data());
-}
+using testing::runDriver;
 
 // Two applications and, among the others, a folder and a web link; the
 // items on "disk" that the cases add; a Dock at pid 100 that relaunches as 200.
