@@ -2,6 +2,8 @@
 // walk every tile, write the file back atomically and flush it. A remove of a
 // tile that is not there still writes every section it read, so each
 // iteration does the full round.
+#include "common/constants.h"
+#include "common/rv_utility.h"
 #include "platform/plist/codec.h"
 #include "platform/posix/posix_services.h"
 #include "platform/posix/preferences_store.h"
@@ -12,9 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include "common/constants.h"
-#include "common/rv_utility.h"
 
 namespace {
 

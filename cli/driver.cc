@@ -1,15 +1,14 @@
 #include "cli/driver.h"
 
 #include "cli/verbs.h"
+#include "common/constants.h"
+#include "common/usage.h"
 
 #include <getopt.h>
 
 #include <array>
 #include <cstring>
 #include <string_view>
-
-#include "common/constants.h"
-#include "common/usage.h"
 
 #ifndef RAVLIN_VERSION
 #error "RAVLIN_VERSION is set by the build"

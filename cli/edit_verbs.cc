@@ -1,11 +1,12 @@
 // The first verbs: help, add and remove, with the checks in the order they
-// have always made them.
+// have always made them. Their edits restart the Dock first, as they always
+// did; only a dry run works the change out on the lock-free read instead.
 #include "cli/dock_bracket.h"
 #include "cli/verbs.h"
-#include "tiles/change.h"
-
 #include "common/rv_utility.h"
 #include "common/usage.h"
+#include "tiles/change.h"
+#include "tiles/plans.h"
 
 namespace ravlin {
 
@@ -22,6 +23,14 @@ bool valuesRefused(const Platform& platform, const Invocation& invocation) {
   if (invocation.valueError.empty()) return false;
   platform.terminal.writeError(invocation.valueError);
   return true;
+}
+
+// A dry run of the first verbs waits where their edit does, before its own
+// checks, so the engine is not asked to wait again.
+ChangeSettings dryRunSettings(const char* verb, const Invocation& invocation) {
+  ChangeSettings settings = changeSettings(verb, invocation);
+  settings.waitSeconds.reset();
+  return settings;
 }
 
 }  // namespace
@@ -46,10 +55,22 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
   }
   if (valuesRefused(platform, invocation)) return 1;
   const ItemString item = itemOf(platform, invocation);
+  AddChoices choices;
+  choices.tile = NewItemOptions{invocation.label, invocation.view, invocation.display, invocation.sort};
+  if (invocation.position) choices.position = *invocation.position;
+  // The item alone decides this, so it is refused before the Dock is touched.
+  if (choices.tile.hasFolderOptions() && !folderOptionsApply(platform, item)) {
+    platform.terminal.writeError(verbMessage("add", "-view, -display and -sort apply to folders only"));
+    return 1;
+  }
   if (invocation.waitSeconds && !waitForDockSections(platform, "add", *invocation.waitSeconds)) return 1;
-  return runInDockBracket(platform, invocation.noKill, [&] {
-    return RVUtility::addTileWithItemAtPath(platform, item, invocation.options);
-  });
+  if (invocation.dryRun) {
+    if (addRefuses(platform, item, invocation.options)) return 1;
+    return runDockChange(platform, dryRunSettings("add", invocation),
+                         addPlanner(platform, *item, invocation.options, choices), dockBracket(platform));
+  }
+  return runInDockBracket(platform, invocation.noKill,
+                          [&] { return addItemAtPath(platform, item, invocation.options, choices); });
 }
 
 int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
@@ -64,6 +85,11 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
   if (valuesRefused(platform, invocation)) return 1;
   const ItemString item = itemOf(platform, invocation);
   if (invocation.waitSeconds && !waitForDockSections(platform, "remove", *invocation.waitSeconds)) return 1;
+  if (invocation.dryRun) {
+    if (removeRefuses(platform, item, invocation.options)) return 1;
+    return runDockChange(platform, dryRunSettings("remove", invocation),
+                         removePlanner(platform, *item, invocation.options), dockBracket(platform));
+  }
   return runInDockBracket(platform, invocation.noKill, [&] {
     return RVUtility::removeTileWithItemAtPath(platform, item, invocation.options);
   });

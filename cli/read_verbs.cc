@@ -1,14 +1,13 @@
 // The reading verbs, list and find: they read the stored Dock without the
 // lock, write nothing and never touch the Dock process.
 #include "cli/verbs.h"
+#include "common/constants.h"
+#include "common/usage.h"
 #include "tiles/matcher.h"
 #include "tiles/reading.h"
 
 #include <optional>
 #include <string>
-
-#include "common/constants.h"
-#include "common/usage.h"
 
 namespace ravlin {
 

@@ -1,5 +1,6 @@
 #include "cli/driver.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/run_driver.h"
 #include "tests/support/tile_records.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,7 @@ namespace {
 using plist::Value;
 using testing::FakePlatform;
 
-int runDriver(FakePlatform& fake, const std::vector<std::string>& args) {
-  std::vector<std::string> storage = {"ravlin"};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  return ravlinMain(fake.platform(), static_cast<int>(storage.size()), argv.data());
-}
+using testing::runDriver;
 
 enum class Stored { kDock, kNothing, kUnreadable };
 

@@ -8,6 +8,9 @@ namespace {
 
 constexpr unsigned kAddTakes =
     kPositionOption | kLabelOption | kViewOption | kDisplayOption | kSortOption | kWaitOption;
+constexpr unsigned kMoveTakes = kPositionOption | kWaitOption;
+constexpr unsigned kSpacerTakes = kSectionOption | kPositionOption | kWaitOption;
+constexpr unsigned kLinkTakes = kLabelOption | kSectionOption | kPositionOption | kWaitOption;
 
 const VerbEntry kVerbs[] = {
     {"add", runAddVerb, true, usage_add, kAddTakes, 0, "path", 1},
@@ -15,6 +18,12 @@ const VerbEntry kVerbs[] = {
     {"help", runHelpVerb, true, usage_help, 0, 0, nullptr, 1},
     {"list", runListVerb, false, usage_list, 0, 0, nullptr, 1},
     {"find", runFindVerb, false, usage_find, 0, 0, "path|name", 2},
+    {"move", runMoveVerb, false, usage_move, kMoveTakes, kPositionOption, "path|name", 1},
+    {"spacer", runSpacerVerb, false, usage_spacer, kSpacerTakes, 0, nullptr, 1},
+    {"link", runLinkVerb, false, usage_link, kLinkTakes, 0, "url", 1},
+    {"save", runSaveVerb, false, usage_save, 0, 0, "file", 1},
+    {"restore", runRestoreVerb, false, usage_restore, kWaitOption, 0, "file", 1},
+    {"apply", runApplyVerb, false, usage_apply, kWaitOption, 0, "file", 1},
 };
 
 }  // namespace

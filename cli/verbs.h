@@ -49,5 +49,13 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation);
 // The reading verbs (cli/read_verbs.cc).
 int runListVerb(const Platform& platform, const Invocation& invocation);
 int runFindVerb(const Platform& platform, const Invocation& invocation);
+// Handlers of the verbs that shape the Dock (cli/shape_verbs.cc).
+int runMoveVerb(const Platform& platform, const Invocation& invocation);
+int runSpacerVerb(const Platform& platform, const Invocation& invocation);
+int runLinkVerb(const Platform& platform, const Invocation& invocation);
+// save, restore and apply (cli/layout_verbs.cc).
+int runSaveVerb(const Platform& platform, const Invocation& invocation);
+int runRestoreVerb(const Platform& platform, const Invocation& invocation);
+int runApplyVerb(const Platform& platform, const Invocation& invocation);
 
 }  // namespace ravlin

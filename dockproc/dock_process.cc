@@ -1,11 +1,10 @@
+#include "common/constants.h"
+#include "common/rv_utility.h"
 #include "platform/processes.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
 #include <string>
-
-#include "common/constants.h"
-#include "common/rv_utility.h"
 
 namespace ravlin {
 

@@ -1,3 +1,4 @@
+#include "common/rv_utility.h"
 #include "tests/support/fake_platform.h"
 
 #include <gtest/gtest.h>
@@ -5,8 +6,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "common/rv_utility.h"
 
 namespace ravlin {
 namespace {

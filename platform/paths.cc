@@ -211,4 +211,14 @@ std::optional<std::string> pathFromURLString(std::string_view url) {
   return path;
 }
 
+bool isAbsoluteURI(std::string_view text) {
+  UriUriA uri;
+  const char* errorPos = nullptr;
+  if (uriParseSingleUriExA(&uri, text.data(), text.data() + text.size(), &errorPos) != URI_SUCCESS) {
+    return false;
+  }
+  std::unique_ptr<UriUriA, UriMembersDeleter> members(&uri);
+  return uri.scheme.first != nullptr;
+}
+
 }  // namespace ravlin::paths

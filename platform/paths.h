@@ -36,4 +36,9 @@ std::string fileURLStringForPath(std::string_view path, bool isDirectory);
 // anything else.
 std::optional<std::string> pathFromURLString(std::string_view url);
 
+// Whether text is a URI as RFC 3986 has it, with a scheme: an absolute URI,
+// a fragment allowed. A relative reference, a character the grammar does not
+// allow (a space, a byte beyond ASCII) or a malformed escape gives false.
+bool isAbsoluteURI(std::string_view text);
+
 }  // namespace ravlin::paths

@@ -173,5 +173,40 @@ TEST(Paths, FileURLRoundTrip) {
   }
 }
 
+TEST(Paths, IsAbsoluteURI) {
+  static const struct {
+    const char* text;
+    bool absolute;
+  } cases[] = {
+      {"https://intranet.example/", true},
+      {"https://intranet.example/wiki?page=Home&lang=en#Start", true},
+      {"HTTP://EXAMPLE.COM", true},
+      {"mailto:help@example.com", true},
+      {"file:///Users/u/notes.txt", true},
+      {"ftp://user:pass@[::1]:2121/a", true},
+      {"urn:isbn:0451450523", true},
+      {"x-app+v1.2:", true},
+      {"https://example.com/a%20b", true},
+      {"//example.com/a", false},
+      {"/Users/u/notes.txt", false},
+      {"example.com", false},
+      {"#fragment", false},
+      {"", false},
+      {"1http://example.com", false},
+      {":no-scheme", false},
+      {"https://example.com/a b", false},
+      {"https://example.com/%G0", false},
+      {"https://example.com/caf\xC3\xA9", false},
+      {"https://example.com/#a#b", false},
+      {"https://exa mple.com/", false},
+      {"https://[::1/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(isAbsoluteURI(c.text), c.absolute);
+  }
+  EXPECT_FALSE(isAbsoluteURI(std::string_view("https://a.example/\0b", 20)));
+}
+
 }  // namespace
 }  // namespace ravlin::paths

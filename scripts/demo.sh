@@ -2,7 +2,9 @@
 # Sets up, builds the release preset, and runs ravlin's main job against the
 # Dock stand-in: a sandbox HOME with a starter Dock, the stand-in under its
 # keep-alive relauncher, then "ravlin add" and "ravlin remove" with the Dock
-# restart, showing what the Dock shows before and after each. Run as root, it
+# restart, showing what the Dock shows before and after each; "ravlin list";
+# then "ravlin apply" of a small layout, which restarts the Dock, and the
+# same apply again, which leaves the same Dock running. Run as root, it
 # runs ravlin and the stand-in as an unprivileged user, since ravlin refuses
 # the super-user. Everything it starts is stopped when it ends.
 set -euo pipefail
@@ -134,6 +136,43 @@ ravlin remove Editor
 after_remove=$(wait_for_dock 2)
 show "$after_remove"
 expect "$after_remove" "apps= others=[Documents][Downloads]"
+
+# The Dock that runs now: started, and neither exited nor killed since.
+running_dock() {
+  awk '$2 == "start" { alive[$1] = 1 } $2 ~ /^(exited|killed)$/ { delete alive[$1] }
+       END { for (p in alive) print p }' "$record"
+}
+
+ravlin list
+
+layout="$home/layout.json"
+cat >"$layout" <<'LAYOUT'
+{
+  "apps": ["~/Applications/Editor.app"],
+  "others": ["~/Documents", {"path": "~/Downloads", "label": "Inbox", "view": "grid"}],
+  "settings": {"tilesize": 48}
+}
+LAYOUT
+[ "$(id -u)" -ne 0 ] || chown "$demo_user" "$layout"
+echo "A layout for the whole Dock:"
+sed 's/^/  /' "$layout"
+ravlin apply -dry-run "$layout"
+ravlin apply "$layout"
+after_apply=$(wait_for_dock 3)
+show "$after_apply"
+expect "$after_apply" "apps=[Editor] others=[Documents][Inbox]"
+
+echo "The same layout again: the Dock already matches it"
+pid_before=$(running_dock)
+events_before=$(wc -l <"$record")
+ravlin apply "$layout"
+sleep 0.5  # time for a restart, were there one
+pid_after=$(running_dock)
+echo "  the Dock's pid before: $pid_before, after: $pid_after"
+if [ -z "$pid_before" ] || [ "$pid_before" != "$pid_after" ] || [ "$(wc -l <"$record")" -ne "$events_before" ]; then
+  echo "demo: the second apply touched the Dock" >&2
+  exit 1
+fi
 
 echo "What the Dock processes went through (pid and event):"
 sed 's/^/  /' "$record"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset (clang, libFuzzer, sanitizers) and runs every fuzz
 # target it makes for a bounded time each, SECONDS (default 60), starting from
-# the committed seeds in fuzz/corpus/NAME/ and with fuzz/NAME.dict where there
+# the committed seeds in fuzz/NAME_corpus/ and with fuzz/NAME.dict where there
 # is one (NAME: the target's name without "_fuzzer"). New inputs go to a
 # scratch folder, never into the committed seeds. A crash, a leak or a
 # time-out fails the run; the input that caused it is kept under
@@ -25,7 +25,7 @@ for target in "${targets[@]}"; do
   name=$(basename "$target" _fuzzer)
   corpus=("$scratch/$name")
   mkdir -p "$scratch/$name"
-  [ -d "fuzz/corpus/$name" ] && corpus+=("fuzz/corpus/$name")
+  [ -d "fuzz/${name}_corpus" ] && corpus+=("fuzz/${name}_corpus")
   options=(-max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -malloc_limit_mb=512 -print_final_stats=1
            -artifact_prefix="build/fuzz/artifacts/$name-")
   [ -f "fuzz/$name.dict" ] && options+=(-dict="fuzz/$name.dict")

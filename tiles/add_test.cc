@@ -1,14 +1,14 @@
+#include "common/constants.h"
+#include "common/rv_utility.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 #include "tests/support/usage_texts.h"
+#include "tiles/plans.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "common/constants.h"
-#include "common/rv_utility.h"
 
 namespace ravlin {
 namespace {
@@ -480,6 +480,182 @@ TEST(Add, AFailedSaveIsReported) {
   EXPECT_FALSE(w.add("/Applications/New.app"));
   EXPECT_EQ(w.fake.terminal.err, "ravlin: unable to write the Dock preferences\n");
   EXPECT_EQ(w.section("persistent-apps"), baseApps());
+}
+
+AddChoices placedAt(const char* position) {
+  AddChoices choices;
+  choices.position = *parsePosition(position);
+  return choices;
+}
+
+const plist::Dictionary& tileDataOf(const Value& tile) {
+  return *tile.asDictionary()->find("tile-data")->asDictionary();
+}
+
+TEST(Add, PlacesTheNewTileAfterTheTilesItReplacesAreDropped) {
+  static const struct {
+    const char* position;
+    std::vector<std::string> labels;  // "New" is the new tile; "Twin" the one it replaces
+  } cases[] = {
+      {"end", {"_", "Editor", "Mail", "New"}},         {"beginning", {"New", "_", "Editor", "Mail"}},
+      {"2", {"_", "New", "Editor", "Mail"}},           {"3", {"_", "Editor", "New", "Mail"}},
+      {"4", {"_", "Editor", "Mail", "New"}},           {"after:Editor", {"_", "Editor", "New", "Mail"}},
+      {"before:Mail", {"_", "Editor", "New", "Mail"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position);
+    World w;
+    w.setSection("persistent-apps",
+                 {spacerTile(), plainTile("Twin", "/Applications/New.app/"),
+                  appTile("Editor", "/Applications/Editor.app"), appTile("Mail", "/Applications/Mail.app")});
+    EXPECT_TRUE(
+        addItemAtPath(w.fake.platform(), std::string("/Applications/New.app"), 0, placedAt(c.position)));
+    EXPECT_EQ(w.fake.terminal.err, "");
+    EXPECT_EQ(testing::labelsOf(w.section("persistent-apps")), c.labels);
+  }
+}
+
+TEST(Add, AnAnchorThatIsMissingOrReplacedWritesNothing) {
+  static const struct {
+    const char* position;
+    const char* err;
+  } cases[] = {
+      {"after:Calendar", "ravlin: add: no tile labelled \"Calendar\" in apps\n"},
+      {"before:Twin", "ravlin: add: no tile labelled \"Twin\" in apps\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position);
+    World w;
+    const plist::Array apps = {plainTile("Twin", "/Applications/New.app/"),
+                               appTile("Mail", "/Applications/Mail.app")};
+    w.setSection("persistent-apps", apps);
+    EXPECT_FALSE(
+        addItemAtPath(w.fake.platform(), std::string("/Applications/New.app"), 0, placedAt(c.position)));
+    EXPECT_EQ(w.fake.terminal.err, c.err);
+    EXPECT_TRUE(w.nothingWritten());
+    EXPECT_EQ(w.section("persistent-apps"), apps);
+  }
+}
+
+// An item already in its section is left where it is, with its label.
+TEST(Add, AnItemAlreadyThereIsNotMovedOrRelabelled) {
+  World w;
+  AddChoices choices = placedAt("beginning");
+  choices.tile.label = "Renamed";
+  EXPECT_TRUE(addItemAtPath(w.fake.platform(), std::string("/applications/mail.app"), 0, choices));
+  EXPECT_TRUE(w.nothingWritten());
+  EXPECT_EQ(w.section("persistent-apps"), baseApps());
+}
+
+TEST(Add, TheLabelAndTheFolderOptionsGoIntoTheNewTile) {
+  static const struct {
+    const char* name;
+    const char* path;
+    std::optional<std::string> label;
+    std::optional<std::int64_t> view, display, sort;
+    const char* fileLabel;
+    std::optional<std::int64_t> showas, displayas, arrangement;  // all or none
+  } cases[] = {
+      {"label of a document", "/Users/u/notes.txt", "My notes", {}, {}, {}, "My notes", {}, {}, {}},
+      {"label of an application", "/Applications/New.app", "Fresh", {}, {}, {}, "Fresh", {}, {}, {}},
+      {"a view alone: the others at their first value",
+       "/Users/u/Projects",
+       {},
+       3,
+       {},
+       {},
+       "Projects",
+       3,
+       0,
+       1},
+      {"a sort alone", "/Users/u/Projects", {}, {}, {}, 5, "Projects", 0, 0, 5},
+      {"all three and a label", "/Users/u/Projects", "Work", 2, 1, 4, "Work", 2, 1, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    AddChoices choices;
+    choices.tile = NewItemOptions{c.label, c.view, c.display, c.sort};
+    ASSERT_TRUE(addItemAtPath(w.fake.platform(), std::string(c.path), 0, choices));
+    const char* section = std::string(c.path).ends_with(".app") ? "persistent-apps" : "persistent-others";
+    const plist::Dictionary& data = tileDataOf(w.section(section).back());
+    EXPECT_EQ(*data.find("file-label"), Value(c.fileLabel));
+    for (auto [key, expected] : {std::pair{"showas", c.showas}, std::pair{"displayas", c.displayas},
+                                 std::pair{"arrangement", c.arrangement}}) {
+      const Value* stored = data.find(key);
+      if (!expected) {
+        EXPECT_EQ(stored, nullptr) << key;
+      } else {
+        ASSERT_NE(stored, nullptr) << key;
+        EXPECT_EQ(*stored, Value::integer(*expected)) << key;
+      }
+    }
+  }
+}
+
+TEST(Add, FolderOptionsApplyOnlyToAFolderAmongTheOthers) {
+  static const struct {
+    const char* name;
+    std::optional<std::string> path;
+    bool apply;
+  } cases[] = {
+      {"folder", "/Users/u/Projects", true},
+      {"the root folder", "/", true},
+      {"document", "/Users/u/notes.txt", false},
+      {"application bundle, a folder among the applications", "/Applications/New.app", false},
+      {"nothing there", "/Users/u/Gone", false},
+      {"no path", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    EXPECT_EQ(folderOptionsApply(w.fake.platform(), c.path), c.apply);
+  }
+}
+
+// The dry run's planner and the edit make one decision: the section the
+// edit writes is the one the planner gives, with the same messages.
+TEST(Add, ItsPlannerDecidesAsItsEditDoes) {
+  const struct {
+    const char* name;
+    const char* path;
+    unsigned options;
+    const char* position;
+    bool othersMissing;
+  } cases[] = {
+      {"new application", "/Applications/New.app", 0, "end", false},
+      {"twin replaced, placed first", "/Applications/Editor.app/", 0, "1", false},
+      {"already there", "/Applications/Editor.app", 0, "1", false},
+      {"no-duplicate drops the same application", "/Applications/New.app", RV_OPTION_NO_DUPLICATE,
+       "after:Editor", false},
+      {"folder before a tile", "/Users/u/Projects", 0, "before:Documents", false},
+      {"missing item", "/Users/u/gone.txt", 0, "end", false},
+      {"missing anchor", "/Users/u/Projects", 0, "after:Nothing", false},
+      {"missing section", "/Users/u/Projects", 0, "end", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    World edited;
+    World planned;
+    for (World* w : {&edited, &planned}) {
+      w->fake.bundles.bundles["/Applications/Mail.app"] = dict({{"CFBundleIdentifier", "com.example.new"}});
+      w->fake.files.items["/Applications/Editor.app/"] = w->fake.files.items["/Applications/Editor.app"];
+      if (c.othersMissing) w->fake.preferences.stored["com.apple.dock"].erase("persistent-others");
+    }
+    const plist::Dictionary stored = planned.fake.preferences.stored["com.apple.dock"];
+    const bool ok =
+        addItemAtPath(edited.fake.platform(), std::string(c.path), c.options, placedAt(c.position));
+
+    std::string messages;
+    std::optional<DockChange> change =
+        addPlanner(planned.fake.platform(), c.path, c.options, placedAt(c.position))(stored, messages);
+    EXPECT_EQ(change.has_value(), ok);
+    EXPECT_EQ(messages, edited.fake.terminal.err);
+    if (!change) continue;
+    dropUnchanged(stored, *change);
+    EXPECT_EQ(change->empty(), edited.nothingWritten());
+    for (const auto& [key, tiles] : change->sections) EXPECT_EQ(tiles, edited.section(key.c_str())) << key;
+  }
 }
 
 }  // namespace

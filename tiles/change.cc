@@ -1,14 +1,14 @@
 #include "tiles/change.h"
 
+#include "common/constants.h"
+#include "common/usage.h"
 #include "platform/plist/calendar.h"
 #include "tiles/listing.h"
 
-#include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "common/constants.h"
-#include "common/usage.h"
+#include <cmath>
+#include <cstdio>
 
 namespace ravlin {
 
@@ -153,9 +153,10 @@ std::string describeChange(const plist::Dictionary& stored, const DockChange& ch
   for (const auto& [key, value] : change.settings) {
     const plist::Value* old = stored.find(key);
     if (old != nullptr && *old == value) continue;
-    text += "+ settings\t" + escapeField(key) + "\t" + escapeField(plistValueAsJson(value)) + "\n";
-    if (old != nullptr)
-      replaced += "- settings\t" + escapeField(key) + "\t" + escapeField(plistValueAsJson(*old)) + "\n";
+    // JSON text holds no control character: it needs no escaping of its own,
+    // and a second escaping would make it JSON no more.
+    text += "+ settings\t" + escapeField(key) + "\t" + plistValueAsJson(value) + "\n";
+    if (old != nullptr) replaced += "- settings\t" + escapeField(key) + "\t" + plistValueAsJson(*old) + "\n";
   }
   return text + replaced;
 }

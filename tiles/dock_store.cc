@@ -1,8 +1,8 @@
 #include "tiles/dock_store.h"
 
-#include <cmath>
-
 #include "common/constants.h"
+
+#include <cmath>
 
 namespace ravlin {
 

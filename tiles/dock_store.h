@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ravlin {
 
@@ -31,6 +32,17 @@ class DockSection {
   // Drops every marked tile in one step; the others keep their order.
   void dropMarked();
   void append(plist::Value tile) { tiles_.push_back(std::move(tile)); }
+  // For an edit that works the whole section out anew: hands the tiles
+  // over, leaving the copy empty, and takes the new ones back. Marks are
+  // dropped either way.
+  plist::Array releaseTiles() {
+    marked_.clear();
+    return std::exchange(tiles_, plist::Array());
+  }
+  void assignTiles(plist::Array tiles) {
+    marked_.clear();
+    tiles_ = std::move(tiles);
+  }
 
   // Sets the section in the store to the working copy, which is given up.
   // Nothing reaches the disk before synchronizeDock.

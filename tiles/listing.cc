@@ -1,8 +1,7 @@
 #include "tiles/listing.h"
 
-#include "tiles/tile_helpers.h"
-
 #include "common/constants.h"
+#include "tiles/tile_helpers.h"
 
 namespace ravlin {
 

@@ -1,13 +1,12 @@
 #include "tiles/matcher.h"
 
+#include "common/constants.h"
 #include "tiles/tile_helpers.h"
 
 #include <unicode/uregex.h>
 #include <unicode/ustring.h>
 
 #include <climits>
-
-#include "common/constants.h"
 
 namespace ravlin {
 

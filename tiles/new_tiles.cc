@@ -1,10 +1,9 @@
 #include "tiles/new_tiles.h"
 
+#include "common/constants.h"
 #include "platform/paths.h"
 #include "tiles/dock_store.h"
 #include "tiles/option_values.h"
-
-#include "common/constants.h"
 
 namespace ravlin {
 

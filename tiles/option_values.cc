@@ -1,10 +1,10 @@
 #include "tiles/option_values.h"
 
+#include "common/constants.h"
+
 #include <array>
 #include <charconv>
 #include <cstdlib>
-
-#include "common/constants.h"
 
 namespace ravlin {
 

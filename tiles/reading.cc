@@ -1,12 +1,12 @@
 #include "tiles/reading.h"
 
+#include "common/constants.h"
 #include "tiles/listing.h"
 #include "tiles/tile_helpers.h"
 
 #include <nlohmann/json.hpp>
-#include <string_view>
 
-#include "common/constants.h"
+#include <string_view>
 
 namespace ravlin {
 

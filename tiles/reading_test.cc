@@ -1,5 +1,6 @@
 #include "tiles/reading.h"
 
+#include "common/constants.h"
 #include "platform/plist/codec.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/raw_bplist.h"
@@ -7,13 +8,11 @@
 #include "tiles/listing.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include "common/constants.h"
 
 namespace ravlin {
 namespace {

@@ -1,14 +1,15 @@
+#include "common/constants.h"
+#include "common/rv_utility.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 #include "tests/support/usage_texts.h"
+#include "tiles/plans.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
-
-#include "common/constants.h"
-#include "common/rv_utility.h"
 
 namespace ravlin {
 namespace {
@@ -249,6 +250,52 @@ TEST(Remove, AFailedSaveIsReported) {
   EXPECT_FALSE(RVUtility::removeTileWithItemAtPath(fake.platform(), std::string("Editor"), 0));
   EXPECT_EQ(fake.terminal.err, "ravlin: unable to write the Dock preferences\n");
   EXPECT_EQ(*t.stored("persistent-apps"), Value(baseApps()));
+}
+
+// The dry run's planner and the edit make one decision: what the edit writes
+// is what the planner gives, with the same messages.
+TEST(Remove, ItsPlannerDecidesAsItsEditDoes) {
+  static const struct {
+    const char* name;
+    const char* item;
+    unsigned options;
+  } cases[] = {
+      {"path", "/Applications/Editor.app", 0},
+      {"name in both sections", "Editor", 0},
+      {"bundle identifier looked up", "com.example.lite", kBundle},
+      {"regex on paths", "/Applications/", kRegex},
+      {"regex that does not compile", "(", kRegex},
+      {"nothing matches", "Nothing", 0},
+      {"a search that fails", "(a|aa)+$", kRegex},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoredDock edited;
+    StoredDock planned;
+    for (StoredDock* t : {&edited, &planned}) {
+      plist::Array others = baseOthers();
+      others.push_back(fileTile(std::string(40, 'a') + "b", "/Users/u/runaway"));
+      t->fake.preferences.stored["com.apple.dock"].set("persistent-others", others);
+    }
+    const plist::Dictionary stored = planned.fake.preferences.stored["com.apple.dock"];
+    const bool ok =
+        RVUtility::removeTileWithItemAtPath(edited.fake.platform(), std::string(c.item), c.options);
+
+    std::string messages;
+    std::optional<DockChange> change =
+        removePlanner(planned.fake.platform(), c.item, c.options)(stored, messages);
+    EXPECT_EQ(change.has_value(), ok);
+    EXPECT_EQ(messages, edited.fake.terminal.err);
+    if (!change) continue;
+    dropUnchanged(stored, *change);
+    for (const char* key : {"persistent-apps", "persistent-others"}) {
+      SCOPED_TRACE(key);
+      Value expected = *edited.stored(key);
+      auto it = std::find_if(change->sections.begin(), change->sections.end(),
+                             [&](const auto& section) { return section.first == key; });
+      EXPECT_EQ(it == change->sections.end() ? *stored.find(key) : Value(it->second), expected);
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "tiles/tile_helpers.h"
 
-#include "platform/paths.h"
-
 #include "common/constants.h"
+#include "platform/paths.h"
 
 namespace ravlin {
 

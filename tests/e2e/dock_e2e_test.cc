@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -397,6 +398,243 @@ TEST_F(DockE2e, ADockThatNeverComesBackEndsTheRunBeforeTheEdit) {
   EXPECT_EQ(r.err, "ravlin: Dock did not relaunch\n");
   EXPECT_EQ(sandbox_.readFile("Library/Preferences/com.apple.dock.plist"), before);
   EXPECT_EQ(eventsOf(started->pid), (std::vector<std::string>{"start", "quit"}));
+}
+
+// A move that changes the order is made inside the restart: the running Dock
+// quits, its frozen successor is ended, and the Dock after it shows the order.
+TEST_F(DockE2e, AMoveThatChangesTheOrderRestartsTheDock) {
+  RunResult added = sandbox_.run({"add", "-no-kill", sandbox_.path("Downloads")});
+  ASSERT_EQ(added.status, 0) << added.err;
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  ASSERT_EQ(first->detail, "apps=[Editor] others=[Documents][Downloads]");
+
+  RunResult r = sandbox_.run({"move", "-position", "beginning", "Downloads"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  std::vector<std::string> quitting = eventsOf(first->pid);
+  EXPECT_EQ(quitting, (std::vector<std::string>{"start", "quit", "exited 0"}));
+
+  std::size_t endedAt = 0;
+  ASSERT_TRUE(waitUntil([&] {
+    std::vector<Event> all = events();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (all[i].what == "killed" && all[i].detail == "SIGHUP") endedAt = i + 1;
+    }
+    return endedAt != 0;
+  })) << "the frozen Dock was never ended";
+  std::optional<Event> next = nextStart(endedAt);
+  ASSERT_TRUE(next.has_value()) << "no Dock started after the restart";
+  EXPECT_EQ(next->detail, "apps=[Editor] others=[Downloads][Documents]");
+}
+
+// What changes nothing, and a dry run, look without touching the Dock: the
+// Dock that ran before still runs, and was never asked to quit or stopped.
+TEST_F(DockE2e, ChangesThatChangeNothingAndDryRunsLeaveTheRunningDockAlone) {
+  RunResult linked = sandbox_.run({"link", "-no-kill", "-label", "Intranet", "https://intranet.example/"});
+  ASSERT_EQ(linked.status, 0) << linked.err;
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  const std::string before = sandbox_.readFile("Library/Preferences/com.apple.dock.plist");
+  const std::string home = sandbox_.home();
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  } steps[] = {
+      {"move to where the tile is", {"move", "-position", "1", "Editor"}, ""},
+      {"move next to where it is", {"move", "-position", "before:Intranet", home + "/Documents/"}, ""},
+      {"link of a URL already there",
+       {"link", "-label", "Elsewhere", "-position", "1", "https://intranet.example/"},
+       ""},
+      {"add dry run",
+       {"add", "-dry-run", home + "/Downloads"},
+       "  others\t1\tdirectory\tDocuments\t" + home + "/Documents\n" +
+           "  others\t2\turl\tIntranet\thttps://intranet.example/\n" + "+ others\t3\tdirectory\tDownloads\t" +
+           home + "/Downloads\n"},
+      {"remove dry run",
+       {"remove", "-dry-run", "Editor"},
+       "- apps\t1\tfile\tEditor\t" + home + "/Applications/Editor.app\n"},
+      {"move dry run",
+       {"move", "-dry-run", "-position", "end", "Documents"},
+       "  others\t1\turl\tIntranet\thttps://intranet.example/\n"
+       "  others\t2\tdirectory\tDocuments\t" +
+           home + "/Documents\n"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t seen = events().size();
+    RunResult r = sandbox_.run(step.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, step.out);
+    EXPECT_TRUE(sandbox_.readFile("Library/Preferences/com.apple.dock.plist") == before)
+        << "the file was written";
+    EXPECT_EQ(events().size(), seen) << "the Dock was touched";
+    EXPECT_EQ(eventsOf(first->pid), std::vector<std::string>{"start"});
+    EXPECT_EQ(::kill(static_cast<pid_t>(std::stol(first->pid)), 0), 0) << "the Dock no longer runs";
+    EXPECT_NE(stateOf(first->pid), 'T');
+  }
+}
+
+// apply and its -dry-run and -wait against the stand-in: one restart for a
+// change, none when the Dock already matches.
+class ApplyDockE2e : public DockE2e {
+ protected:
+  // Makes the Dock file hold the given Python dictionary, written beside it
+  // and renamed over it as the Dock writes, so that a run that watches it
+  // never sees half a file.
+  void replaceDockFile(const std::string& expression) {
+    const std::string next = sandbox_.path("Library/Preferences/next.plist");
+    RunResult r = runPython(
+        "import plistlib, sys\nwith open(sys.argv[1], 'wb') as f:\n"
+        "    plistlib.dump(" +
+            expression + ", f, fmt=plistlib.FMT_BINARY)\n",
+        {next});
+    ASSERT_EQ(r.status, 0) << r.err;
+    sandbox_.handOver();
+    fs::rename(next, sandbox_.preferencesFile());
+  }
+
+  std::string dockBytes() const { return sandbox_.readFile("Library/Preferences/com.apple.dock.plist"); }
+
+  // The first Dock to start after the next one ravlin ends (by SIGHUP) at
+  // or after event `from`.
+  std::optional<Event> startAfterRestart(std::size_t from) const {
+    std::size_t ended = 0;
+    waitUntil([&] {
+      std::vector<Event> all = events();
+      for (std::size_t i = from; i < all.size(); ++i) {
+        if (all[i].what == "killed" && all[i].detail == "SIGHUP") ended = i + 1;
+      }
+      return ended != 0;
+    });
+    if (ended == 0) return std::nullopt;
+    return nextStart(ended);
+  }
+
+  std::size_t count(std::size_t from, const std::string& what) const {
+    std::vector<Event> all = events();
+    std::size_t n = 0;
+    for (std::size_t i = from; i < all.size(); ++i) {
+      if (all[i].what + (all[i].detail.empty() ? "" : " " + all[i].detail) == what) ++n;
+    }
+    return n;
+  }
+};
+
+TEST_F(ApplyDockE2e, ApplyShowsTheLayoutInTheNextDockAndASecondApplyLeavesItRunning) {
+  replaceDockFile("{'version': 1, 'persistent-apps': [], 'persistent-others': []}");
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  EXPECT_EQ(first->detail, "apps= others=");
+
+  sandbox_.writeFile("layout.json", R"({"apps": ["~/Applications/Editor.app"],
+                                        "others": ["~/Documents", {"path": "~/Downloads", "label": "Inbox"}]})");
+  std::size_t before = events().size();
+  RunResult r = sandbox_.run({"apply", sandbox_.path("layout.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  std::optional<Event> shown = startAfterRestart(before);
+  ASSERT_TRUE(shown.has_value()) << "no Dock started after the restart";
+  EXPECT_EQ(shown->detail, "apps=[Editor] others=[Documents][Inbox]");
+
+  // The same layout again: the Dock already matches.
+  const std::string matched = dockBytes();
+  before = events().size();
+  RunResult again = sandbox_.run({"apply", sandbox_.path("layout.json")});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // time for a restart that must not come
+  EXPECT_EQ(events().size(), before) << "the Dock was touched";
+  EXPECT_EQ(eventsOf(shown->pid), (std::vector<std::string>{"start"}));
+  EXPECT_EQ(stateOf(shown->pid), 'S') << "the same Dock is not running";
+  EXPECT_EQ(dockBytes(), matched);
+
+  // One tile less: one quit, one restart.
+  sandbox_.writeFile("layout.json", R"({"apps": ["~/Applications/Editor.app"], "others": ["~/Documents"]})");
+  RunResult fewer = sandbox_.run({"apply", sandbox_.path("layout.json")});
+  ASSERT_EQ(fewer.status, 0) << fewer.err;
+  std::optional<Event> next = startAfterRestart(before);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(next->detail, "apps=[Editor] others=[Documents]");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(count(before, "quit"), 1u);
+  EXPECT_EQ(count(before, "killed SIGHUP"), 1u);
+  EXPECT_EQ(eventsOf(next->pid), (std::vector<std::string>{"start"})) << "restarted more than once";
+}
+
+TEST_F(ApplyDockE2e, ADryRunPrintsTheChangeAndLeavesTheRunningDockAlone) {
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  const std::string before = dockBytes();
+  sandbox_.writeFile("layout.json", R"({"apps": [], "others": ["~/Documents", "~/Downloads"]})");
+
+  RunResult r = sandbox_.run({"apply", "-dry-run", sandbox_.path("layout.json")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string& home = sandbox_.home();
+  EXPECT_EQ(r.out, "- apps\t1\tfile\tEditor\t" + home + "/Applications/Editor.app\n" +
+                       "  others\t1\tdirectory\tDocuments\t" + home + "/Documents\n" +
+                       "+ others\t2\tdirectory\tDownloads\t" + home + "/Downloads\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(eventsOf(first->pid), (std::vector<std::string>{"start"})) << "the Dock was touched";
+  EXPECT_EQ(dockBytes(), before);
+}
+
+TEST_F(ApplyDockE2e, WaitGoesOnOnceTheDockWritesItsSections) {
+  replaceDockFile("{'version': 1}");
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  sandbox_.writeFile("layout.json", R"({"others": ["~/Downloads"]})");
+
+  std::atomic<bool> done = false;
+  RunResult r;
+  std::thread run([&] {
+    r = sandbox_.run({"apply", "-wait", "20", sandbox_.path("layout.json")});
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const bool waited = !done;
+  const std::size_t before = events().size();
+  replaceDockFile("{'version': 1, 'persistent-apps': [], 'persistent-others': []}");
+  const auto written = std::chrono::steady_clock::now();
+  run.join();
+  const auto ended = std::chrono::steady_clock::now();
+  EXPECT_TRUE(waited) << "the run did not wait for the sections";
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_LT(ended - written, std::chrono::seconds(10));
+  std::optional<Event> shown = startAfterRestart(before);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->detail, "apps= others=[Downloads]");
+}
+
+TEST_F(ApplyDockE2e, WaitGivesUpWhenTheDockNeverWritesItsSections) {
+  replaceDockFile("{'version': 1, 'persistent-apps': []}");
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  const std::string before = dockBytes();
+  sandbox_.writeFile("layout.json", R"({"others": ["~/Downloads"]})");
+
+  const auto start = std::chrono::steady_clock::now();
+  RunResult r = sandbox_.run({"apply", "-wait", "1.5", sandbox_.path("layout.json")});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ravlin: apply: the Dock's preferences are not ready\n");
+  EXPECT_GE(took, std::chrono::milliseconds(1500));
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(eventsOf(first->pid), (std::vector<std::string>{"start"}));
+  EXPECT_EQ(dockBytes(), before);
 }
 
 }  // namespace

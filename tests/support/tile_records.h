@@ -3,10 +3,12 @@
 
 #include "platform/paths.h"
 #include "platform/plist/value.h"
+#include "tiles/listing.h"
 
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ravlin::testing {
 
@@ -41,6 +43,17 @@ inline plist::Value appTile(const std::string& label, const std::string& path,
 
 inline plist::Value spacerTile() {
   return dict({{"tile-data", dict({{"file-label", ""}})}, {"tile-type", "spacer-tile"}});
+}
+
+// The label of each tile, "_" for an empty one (a spacer's), "?" for none:
+// enough to see where tiles went.
+inline std::vector<std::string> labelsOf(const plist::Array& tiles) {
+  std::vector<std::string> labels;
+  for (const plist::Value& t : tiles) {
+    const plist::String* label = tileLabel(t);
+    labels.push_back(label == nullptr ? "?" : label->empty() ? "_" : *label);
+  }
+  return labels;
 }
 
 }  // namespace ravlin::testing

@@ -1,0 +1,84 @@
+// save, restore and apply: the Dock's tiles to a file and back, and the Dock
+// brought to a described layout.
+#include "cli/dock_bracket.h"
+#include "cli/verbs.h"
+#include "common/constants.h"
+#include "common/usage.h"
+#include "tiles/apply.h"
+#include "tiles/change.h"
+#include "tiles/layout.h"
+#include "tiles/saved_dock.h"
+
+namespace ravlin {
+
+namespace {
+
+// The whole of the file the verb names, standard input for "-"; nullopt
+// after "ravlin: VERB: FILE: REASON".
+std::optional<std::string> readNamedFile(const Platform& platform, const char* verb, std::string_view file) {
+  FileContents contents = file == "-" ? platform.terminal.readInput() : platform.files.readFile(file);
+  if (!contents.bytes) {
+    platform.terminal.writeError(verbMessage(verb, std::string(file) + ": " + contents.error));
+  }
+  return std::move(contents.bytes);
+}
+
+}  // namespace
+
+int runSaveVerb(const Platform& platform, const Invocation& invocation) {
+  const std::string_view file = invocation.arguments.front();
+  std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(APPLE_DOCK_BUNDLE_IDENTIFIER);
+  if (!stored) {
+    platform.terminal.writeError(verbMessage("save", "unable to read the Dock preferences"));
+    return 1;
+  }
+  std::optional<std::string> bytes = savedDockBytes(*stored);
+  if (!bytes) {
+    platform.terminal.writeError(verbMessage("save", "the Dock preferences hold no tiles"));
+    return 1;
+  }
+  if (file == "-") {
+    if (platform.terminal.writeOutput(*bytes)) return 0;
+    platform.terminal.writeError(verbMessage("save", "unable to write to standard output"));
+    return 1;
+  }
+  const std::string error = platform.files.writeFile(file, *bytes);
+  if (error.empty()) return 0;
+  platform.terminal.writeError(verbMessage("save", std::string(file) + ": " + error));
+  return 1;
+}
+
+int runRestoreVerb(const Platform& platform, const Invocation& invocation) {
+  const std::string_view file = invocation.arguments.front();
+  std::optional<std::string> bytes = readNamedFile(platform, "restore", file);
+  if (!bytes) return 1;
+  std::optional<DockChange> saved = savedDockChange(*bytes);
+  if (!saved) {
+    platform.terminal.writeError(verbMessage("restore", std::string(file) + ": not a saved Dock layout"));
+    return 1;
+  }
+  return runDockChange(
+      platform, changeSettings("restore", invocation),
+      [&saved](const plist::Dictionary& /*stored*/, std::string& /*messages*/) { return saved; },
+      dockBracket(platform));
+}
+
+int runApplyVerb(const Platform& platform, const Invocation& invocation) {
+  const std::string_view file = invocation.arguments.front();
+  std::optional<std::string> bytes = readNamedFile(platform, "apply", file);
+  if (!bytes) return 1;
+  LayoutReading reading = readLayout(*bytes, platform.users.homeFolder());
+  if (!reading.layout) {
+    platform.terminal.writeError(verbMessage("apply", std::string(file) + ": " + reading.error));
+    return 1;
+  }
+  const Layout& layout = *reading.layout;
+  return runDockChange(
+      platform, changeSettings("apply", invocation),
+      [&](const plist::Dictionary& stored, std::string& messages) {
+        return planLayout(platform, layout, stored, messages);
+      },
+      dockBracket(platform));
+}
+
+}  // namespace ravlin

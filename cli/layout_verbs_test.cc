@@ -1,0 +1,119 @@
+#include "cli/driver.h"
+#include "common/constants.h"
+#include "common/usage.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/run_driver.h"
+#include "tests/support/tile_records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ravlin {
+namespace {
+
+using testing::FakePlatform;
+
+using testing::runDriver;
+
+std::string helpOf(void (*printer)(Terminal&)) {
+  testing::FakeTerminal terminal;
+  printer(terminal);
+  return terminal.err;
+}
+
+const plist::Value kMail = testing::fileTile("Mail", "/Applications/Mail.app");
+
+// The three verbs' command lines, through the driver, on a Dock of one tile.
+TEST(LayoutVerbs, AnswerTheirCommandLines) {
+  const std::string saved = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::string out;  // a prefix of what is printed
+  };
+  const Case cases[] = {
+      {"save without a file", {"save"}, 1, "ravlin: save: missing <file>\n", ""},
+      {"restore without a file", {"restore", "-no-kill"}, 1, "ravlin: restore: missing <file>\n", ""},
+      {"apply without a file", {"apply", "-dry-run"}, 1, "ravlin: apply: missing <file>\n", ""},
+      {"help of save", {"save", "-help", "x"}, 0, helpOf(usage_save), ""},
+      {"help of restore", {"-he", "restore"}, 0, helpOf(usage_restore), ""},
+      {"help of apply", {"apply", "--help"}, 0, helpOf(usage_apply), ""},
+      {"a wait that is no number",
+       {"apply", "-wait", "soon", "layout.json"},
+       1,
+       "ravlin: apply: invalid value \"soon\" for -wait\n",
+       ""},
+      {"a wait too long",
+       {"restore", "--wait=3601", "saved.plist"},
+       1,
+       "ravlin: restore: invalid value \"3601\" for -wait\n",
+       ""},
+      {"save ignores -wait and -dry-run", {"save", "-wait", "soon", "-dry-run", "-"}, 0, "", saved},
+      {"a word that begins with save", {"saved", "-"}, 0, "", saved},
+      {"save to a file that fails",
+       {"save", "/full"},
+       1,
+       "ravlin: save: /full: No space left on device\n",
+       ""},
+      {"restore from a file that cannot be read",
+       {"restore", "/locked"},
+       1,
+       "ravlin: restore: /locked: Permission denied\n",
+       ""},
+      {"apply from a file that cannot be read",
+       {"apply", "/locked"},
+       1,
+       "ravlin: apply: /locked: Permission denied\n",
+       ""},
+      {"apply from standard input",
+       {"apply", "-dry-run", "-"},
+       0,
+       "",
+       "- apps\t1\tfile\tMail\t/Applications/Mail.app\n"},
+      {"restore from standard input",
+       {"restore", "-dry-run", "-"},
+       1,
+       "ravlin: restore: -: not a saved Dock layout\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER].set(RV_PERSISTENT_APPS_SECTION,
+                                                              plist::Array{kMail});
+    fake.files.failFiles["/full"] = "No space left on device";
+    fake.files.failFiles["/locked"] = "Permission denied";
+    fake.terminal.input = "{\"apps\": []}";
+    EXPECT_EQ(runDriver(fake, c.args), c.status);
+    EXPECT_EQ(fake.terminal.err, c.err);
+    EXPECT_EQ(fake.terminal.out.substr(0, c.out.size()), c.out);
+    if (c.out.empty()) {
+      EXPECT_EQ(fake.terminal.out, "");
+    }
+    EXPECT_EQ(fake.preferences.writes, 0);
+    EXPECT_TRUE(fake.signals.sent.empty() && fake.quitEvents.sent.empty()) << "the Dock was touched";
+  }
+}
+
+TEST(LayoutVerbs, SaveReportsAClosedOutputAndAnUnreadableDock) {
+  FakePlatform closed;
+  closed.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER].set(RV_PERSISTENT_APPS_SECTION,
+                                                              plist::Array{kMail});
+  closed.terminal.failOutput = true;
+  EXPECT_EQ(runDriver(closed, {"save", "-"}), 1);
+  EXPECT_EQ(closed.terminal.err, "ravlin: save: unable to write to standard output\n");
+
+  FakePlatform unreadable;
+  unreadable.preferences.unreadable.insert(APPLE_DOCK_BUNDLE_IDENTIFIER);
+  EXPECT_EQ(runDriver(unreadable, {"save", "/saved.plist"}), 1);
+  EXPECT_EQ(unreadable.terminal.err, "ravlin: save: unable to read the Dock preferences\n");
+  EXPECT_TRUE(unreadable.files.contents.empty());
+  EXPECT_EQ(unreadable.preferences.calls, (std::vector<std::string>{"peek"})) << "save took the lock";
+}
+
+}  // namespace
+}  // namespace ravlin

@@ -1,0 +1,61 @@
+// The verbs that shape the Dock: move, spacer and link. Each checks its
+// argument before anything is read, then hands its planner to the change
+// engine, which leaves the Dock alone when nothing changes.
+#include "cli/dock_bracket.h"
+#include "cli/verbs.h"
+#include "common/constants.h"
+#include "common/usage.h"
+#include "platform/paths.h"
+#include "tiles/change.h"
+#include "tiles/plans.h"
+
+#include <string>
+
+namespace ravlin {
+
+int runMoveVerb(const Platform& platform, const Invocation& invocation) {
+  // Bytes that make no string name nothing, as for find.
+  std::string item =
+      platform.files.stringWithFileSystemRepresentation(invocation.arguments.front()).value_or("");
+  std::string messages;
+  std::optional<DockPlanner> planner =
+      movePlanner(platform, std::move(item), invocation.options, *invocation.position, messages);
+  if (!planner) {
+    platform.terminal.writeError(messages);
+    return 1;
+  }
+  return runDockChange(platform, changeSettings("move", invocation), *planner, dockBracket(platform));
+}
+
+int runSpacerVerb(const Platform& platform, const Invocation& invocation) {
+  SpacerKind kind = SpacerKind::kNormal;
+  if (!invocation.arguments.empty()) {
+    const std::string_view word = invocation.arguments.front();
+    std::optional<SpacerKind> named = spacerKindNamed(word);
+    if (!named) {
+      platform.terminal.writeError(verbMessage("spacer", "invalid kind \"" + std::string(word) + "\""));
+      return 1;
+    }
+    kind = *named;
+  }
+  return runDockChange(platform, changeSettings("spacer", invocation),
+                       spacerPlanner(kind, invocation.section.value_or(RV_PERSISTENT_APPS_SECTION),
+                                     invocation.position.value_or(Position{})),
+                       dockBracket(platform));
+}
+
+int runLinkVerb(const Platform& platform, const Invocation& invocation) {
+  std::string url(invocation.arguments.front());
+  if (!paths::isAbsoluteURI(url)) {
+    platform.terminal.writeError(verbMessage("link", "not an absolute URL"));
+    return 1;
+  }
+  std::string label = invocation.label.value_or(url);
+  return runDockChange(
+      platform, changeSettings("link", invocation),
+      linkPlanner(std::move(url), std::move(label), invocation.section.value_or(RV_PERSISTENT_OTHERS_SECTION),
+                  invocation.position.value_or(Position{})),
+      dockBracket(platform));
+}
+
+}  // namespace ravlin

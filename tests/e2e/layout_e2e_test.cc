@@ -1,0 +1,332 @@
+// save, restore and apply end to end, without a running Dock: what reaches
+// the files, what is refused, and what is printed.
+#include "tests/support/dock_files.h"
+#include "tests/support/e2e.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ravlin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDockFile = "Library/Preferences/com.apple.dock.plist";
+
+// A small Dock of the usual kinds, with a 32-bit real and a date beside the
+// sections.
+const char* const kSmallDock =
+    "{'version': 1, 'tilesize': F32(48.0), 'last-analytics-stamp': datetime.datetime(2023, 4, 5, 6, 7, 8),"
+    " 'persistent-apps': [app('Editor', HOME + '/Applications/Editor.app', 'com.example.editor', 17), "
+    "spacer(),"
+    "                     app('Mail', HOME + '/Applications/Mail.app', None, 65536)],"
+    " 'persistent-others': [folder('Downloads', HOME + '/Downloads', 1234567)]}";
+
+// Runs ravlin with standard input from a file of the sandbox.
+RunResult runWithInput(const Sandbox& sandbox, const std::vector<std::string>& args,
+                       const std::string& input) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" < \"$INPUT\"", ravlinBinary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunOptions options;
+  options.env["INPUT"] = sandbox.path(input);
+  return sandbox.runAsUser(argv, options);
+}
+
+// Replaces "HOME" in text by the sandbox's home folder.
+std::string inHome(const Sandbox& sandbox, std::string text) {
+  for (std::size_t at = text.find("HOME"); at != std::string::npos; at = text.find("HOME", at)) {
+    text.replace(at, 4, sandbox.home());
+    at += sandbox.home().size();
+  }
+  return text;
+}
+
+TEST(SaveEndToEnd, WritesBothSectionsExactlyAndRestoreBringsThemBack) {
+  Sandbox sandbox;
+  writeDockFile(sandbox, "base_dock()");
+  RunResult save = sandbox.run({"save", sandbox.path("saved.plist")});
+  ASSERT_EQ(save.status, 0) << save.err;
+  EXPECT_EQ(save.err, "");
+  EXPECT_EQ(save.out, "");
+  EXPECT_EQ(sandbox.readFile("saved.plist").rfind("<?xml", 0), 0u) << "not XML";
+  EXPECT_EQ(runDockCheck(sandbox, R"PY(
+with open(HOME + '/saved.plist', 'rb') as f:
+    saved = plistlib.load(f)
+base = base_dock()
+same(saved, {'persistent-apps': base['persistent-apps'], 'persistent-others': base['persistent-others']})
+)PY"),
+            "");
+
+  RunResult toOutput = sandbox.run({"save", "-"});
+  EXPECT_EQ(toOutput.status, 0) << toOutput.err;
+  EXPECT_EQ(toOutput.out, sandbox.readFile("saved.plist"));
+
+  // Reinstalled: the Dock lost its tiles and changed a setting meanwhile.
+  writeDockFile(sandbox, "dict(base_dock(), **{'persistent-apps': [], 'tilesize': F32(64.0)})");
+  RunResult restore = sandbox.run({"restore", "-no-kill", sandbox.path("saved.plist")});
+  ASSERT_EQ(restore.status, 0) << restore.err;
+  EXPECT_EQ(restore.err, "");
+  EXPECT_EQ(restore.out, "");
+  EXPECT_EQ(runDockCheck(sandbox, "same(load(), dict(base_dock(), tilesize=F32(64.0)))"), "");
+
+  // Restoring what is there writes nothing, and needs no Dock.
+  const std::string before = sandbox.readFile(kDockFile);
+  RunResult again = sandbox.run({"restore", sandbox.path("saved.plist")});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(sandbox.readFile(kDockFile), before);
+}
+
+TEST(SaveEndToEnd, AFailedSaveSaysWhyAndLeavesFilesWhole) {
+  Sandbox sandbox;
+  writeDockFile(sandbox, kSmallDock);
+  sandbox.makeDirectories("Folder");
+  sandbox.makeDirectories("ReadOnly");
+  sandbox.writeFile("ReadOnly/saved.plist", "an older save");
+  sandbox.handOver();
+  fs::permissions(sandbox.path("ReadOnly"), fs::perms(0555));
+
+  static const struct {
+    const char* name;
+    const char* file;  // "HOME" is the sandbox
+    const char* err;
+  } cases[] = {
+      {"a folder", "HOME/Folder", "ravlin: save: HOME/Folder: Is a directory\n"},
+      {"a read-only place", "HOME/ReadOnly/saved.plist",
+       "ravlin: save: HOME/ReadOnly/saved.plist: Permission denied\n"},
+      {"a full device", "/dev/full", "ravlin: save: /dev/full: No space left on device\n"},
+      {"a folder that is not there", "HOME/Gone/saved.plist",
+       "ravlin: save: HOME/Gone/saved.plist: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = sandbox.run({"save", inHome(sandbox, c.file)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, inHome(sandbox, c.err));
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(sandbox.readFile("ReadOnly/saved.plist"), "an older save");
+  fs::permissions(sandbox.path("ReadOnly"), fs::perms(0755));
+}
+
+TEST(SaveEndToEnd, RefusesADockWithoutTilesAndAnUnreadableOne) {
+  static const struct {
+    const char* name;
+    const char* dock;  // the bytes of the Dock file
+    const char* err;
+  } cases[] = {
+      {"no section", nullptr, "ravlin: save: the Dock preferences hold no tiles\n"},
+      {"no Dock file", "", "ravlin: save: the Dock preferences hold no tiles\n"},
+      {"a corrupt Dock file", "bplist00 not really", "ravlin: save: unable to read the Dock preferences\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    if (c.dock == nullptr) {
+      writeDockFile(sandbox, "{'version': 1, 'tilesize': 36}");
+    } else if (*c.dock != '\0') {
+      sandbox.makeDirectories("Library/Preferences");
+      sandbox.writeFile(kDockFile, c.dock);
+    }
+    RunResult r = sandbox.run({"save", sandbox.path("saved.plist")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(fs::exists(sandbox.path("saved.plist"))) << "something was written";
+  }
+}
+
+TEST(RestoreEndToEnd, RefusesWhatIsNoSavedLayoutBeforeTouchingAnything) {
+  Sandbox sandbox;
+  writeDockFile(sandbox, kSmallDock);
+  ASSERT_EQ(runDockCheck(sandbox, R"PY(
+def save(name, value):
+    with open(HOME + '/' + name, 'wb') as f:
+        plistlib.dump(value, f)
+save('strings.plist', {'persistent-apps': ['/Applications/Mail.app']})
+save('mixed.plist', {'persistent-apps': [spacer()], 'persistent-others': [spacer(), 3]})
+save('array.plist', [spacer()])
+save('neither.plist', {'apps': [spacer()]})
+os.makedirs(HOME + '/Folder')
+os.symlink(HOME + '/Folder', HOME + '/link.plist')
+)PY"),
+            "");
+  sandbox.writeFile("layout.json", "{\"apps\": []}");
+  const std::string before = sandbox.readFile(kDockFile);
+
+  static const struct {
+    const char* name;
+    const char* file;
+    const char* err;
+  } cases[] = {
+      {"arrays of strings", "strings.plist",
+       "ravlin: restore: HOME/strings.plist: not a saved Dock layout\n"},
+      {"an array holding a number", "mixed.plist",
+       "ravlin: restore: HOME/mixed.plist: not a saved Dock layout\n"},
+      {"a top level that is an array", "array.plist",
+       "ravlin: restore: HOME/array.plist: not a saved Dock layout\n"},
+      {"neither section", "neither.plist", "ravlin: restore: HOME/neither.plist: not a saved Dock layout\n"},
+      {"JSON", "layout.json", "ravlin: restore: HOME/layout.json: not a saved Dock layout\n"},
+      {"a symbolic link to a folder", "link.plist", "ravlin: restore: HOME/link.plist: Is a directory\n"},
+      {"no file", "gone.plist", "ravlin: restore: HOME/gone.plist: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = sandbox.run({"restore", "-no-kill", sandbox.path(c.file)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, inHome(sandbox, c.err));
+    EXPECT_EQ(sandbox.readFile(kDockFile), before);
+  }
+}
+
+TEST(RestoreEndToEnd, ReadsAWholeDockFileFromStandardInputAndShowsADryRun) {
+  Sandbox sandbox;
+  writeDockFile(sandbox, kSmallDock);
+  ASSERT_EQ(runDockCheck(sandbox, R"PY(
+dock = load()
+dock['persistent-apps'] = dock['persistent-apps'][2:]
+dock['tilesize'] = 99
+with open(HOME + '/copy.plist', 'wb') as f:
+    plistlib.dump(dock, f, fmt=plistlib.FMT_BINARY)
+)PY"),
+            "");
+  const std::string before = sandbox.readFile(kDockFile);
+
+  RunResult dry = runWithInput(sandbox, {"restore", "-dry-run", "-"}, "copy.plist");
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, inHome(sandbox,
+                            "  apps\t1\tfile\tMail\tHOME/Applications/Mail.app\n"
+                            "- apps\t1\tfile\tEditor\tHOME/Applications/Editor.app\n"
+                            "- apps\t2\tspacer\t\t\n"));
+  EXPECT_EQ(sandbox.readFile(kDockFile), before);
+
+  RunResult r = runWithInput(sandbox, {"restore", "-no-kill", "-"}, "copy.plist");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(runDockCheck(sandbox, std::string("expected = ") + kSmallDock + R"PY(
+expected['persistent-apps'] = expected['persistent-apps'][2:]
+same(load(), expected)
+)PY"),
+            "")
+      << "only the sections come from the file";
+}
+
+TEST(ApplyEndToEnd, RefusesBadLayoutsWithOneLineAndTheDockFileUntouched) {
+  Sandbox sandbox;
+  writeDockFile(sandbox, kSmallDock);
+  const std::string before = sandbox.readFile(kDockFile);
+  std::string deep(100000, '[');
+  deep += std::string(100000, ']');
+
+  static const struct {
+    const char* name;
+    std::string layout;
+    const char* err;  // after "ravlin: apply: HOME/layout: "
+  } cases[] = {
+      {"empty", "", "the file is empty"},
+      {"binary garbage", std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00", 10),
+       "line 1, column 1: syntax error while parsing value - invalid literal; last read: '\x7f'"},
+      {"100,000 levels deep", deep, "line 1, column 33: nested too deeply"},
+      {"50 MB long", "[\"" + std::string(50 << 20, ' ') + "\"]", "larger than a layout can be (1 MiB)"},
+      {"a number out of range", "{\"settings\": {\"tilesize\": 1e400}}",
+       "line 1, column 31: number out of range: 1e400"},
+      {"an integer beyond 64 bits", "{\"settings\": {\"tilesize\": -99999999999999999999}}",
+       "line 1, column 47: integer beyond 64 bits: -99999999999999999999"},
+      {"a NUL byte in a path", "{\"apps\": [\"/Applications/Mail.app\\u0000\"]}",
+       "apps entry 1: the path holds a NUL byte"},
+      {"a relative path", "{\"apps\": [\"Applications/Mail.app\"]}",
+       "apps entry 1: \"Applications/Mail.app\": a path must be absolute or begin with ~/"},
+      {"another user's home", "{\"others\": [\"~root/Downloads\"]}",
+       "others entry 1: \"~root/Downloads\": only ~/ is taken, for the home folder; ~user/ is not"},
+      {"a path twice", "{\"others\": [\"HOME/Downloads\", \"~/Downloads/\"]}",
+       "others entry 2: \"HOME/Downloads/\" is already entry 1"},
+      {"an unknown key", "{\"apps\": [], \"setting\": {}}", "unknown key \"setting\""},
+      {"a binary property list that is cut", "bplist00\x00\x01",
+       "not a readable property list "
+       "(binary property list: file too short)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox.writeFile("layout", inHome(sandbox, c.layout));
+    RunResult r = sandbox.run({"apply", sandbox.path("layout")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, inHome(sandbox, std::string("ravlin: apply: HOME/layout: ") + c.err + "\n"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(sandbox.readFile(kDockFile), before);
+  }
+}
+
+TEST(ApplyEndToEnd, MakesNewTilesAsAddDoesAndKeepsEverythingElse) {
+  Sandbox sandbox;
+  writeDockFile(sandbox, kSmallDock);
+  ASSERT_EQ(runDockCheck(sandbox, R"PY(
+write_plist(HOME + '/Applications/Tool.app/Contents/Info.plist',
+            {'CFBundleIdentifier': 'com.example.tool', 'NSDockTilePlugIn': 'Tool.docktileplugin'})
+os.makedirs(HOME + '/Projects')
+)PY"),
+            "");
+  sandbox.writeFile("layout.json", R"({
+    "apps": ["~/Applications/Editor.app", "~/Applications/Tool.app",
+             {"path": "~/Applications/Gone.app", "optional": true}],
+    "others": ["~/Projects"]
+  })");
+  RunResult r = sandbox.run({"apply", "-no-kill", sandbox.path("layout.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(runDockCheck(sandbox, std::string("expected = ") + kSmallDock + R"PY(
+dock = load()
+apps, others = dock['persistent-apps'], dock['persistent-others']
+expect(len(apps) == 2 and len(others) == 1, 'sections %r %r' % (summary(apps), summary(others)))
+same(apps[0], expected['persistent-apps'][0], 'the kept tile')
+check_new_tile(apps[1], HOME + '/Applications/Tool.app', 'file-tile', True, bundle_id='com.example.tool',
+               dock_extra=True)
+check_new_tile(others[0], HOME + '/Projects', 'directory-tile', False)
+expected['persistent-apps'], expected['persistent-others'] = apps, others
+same(dock, expected)
+)PY"),
+            "");
+
+  // A second run finds every tile it wants: nothing changes, nothing is written.
+  const std::string after = sandbox.readFile(kDockFile);
+  RunResult again = runWithInput(sandbox, {"apply", "-"}, "layout.json");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(sandbox.readFile(kDockFile), after);
+}
+
+TEST(ApplyEndToEnd, ADryRunShowsTilesAndSettingsAndWritesNothing) {
+  Sandbox sandbox;
+  writeDockFile(sandbox, kSmallDock);
+  const std::string before = sandbox.readFile(kDockFile);
+  sandbox.writeFile("layout.json", R"({
+    "apps": ["~/Applications/Mail.app", "~/Applications/Editor.app"],
+    "settings": {"tilesize": 64, "autohide": true, "version": 1.0}
+  })");
+  RunResult r = sandbox.run({"apply", "-dry-run", sandbox.path("layout.json")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, inHome(sandbox,
+                          "  apps\t1\tfile\tMail\tHOME/Applications/Mail.app\n"
+                          "  apps\t2\tfile\tEditor\tHOME/Applications/Editor.app\n"
+                          "- apps\t2\tspacer\t\t\n"
+                          "+ settings\ttilesize\t64.0\n"
+                          "+ settings\tautohide\ttrue\n"
+                          "- settings\ttilesize\t48.0\n"));
+  EXPECT_EQ(sandbox.readFile(kDockFile), before);
+
+  // What an edit would print, a dry run prints, with the same status.
+  sandbox.writeFile("layout.json", R"({"apps": ["~/Applications/Gone.app"]})");
+  RunResult gone = sandbox.run({"apply", "-dry-run", sandbox.path("layout.json")});
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_EQ(gone.err,
+            inHome(sandbox, "ravlin: apply: HOME/Applications/Gone.app: No such file or directory\n"));
+  EXPECT_EQ(gone.out, "");
+  EXPECT_EQ(sandbox.readFile(kDockFile), before);
+}
+
+}  // namespace
+}  // namespace ravlin::testing
