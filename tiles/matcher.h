@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ravlin {
@@ -50,6 +51,18 @@ class TileMatcher {
   unsigned mode_;
   bool wantsPattern_;
   std::unique_ptr<Pattern> pattern_;
+};
+
+// An argument, its mode and the matcher built on it, kept together because
+// the matcher refers to the item; a planner that runs twice compiles its
+// pattern once.
+struct TileSelection {
+  TileSelection(const Platform& platform, std::string what, unsigned options)
+      : item(std::move(what)), mode(selectionMode(item, options)), matcher(platform, item, mode, options) {}
+
+  std::string item;
+  unsigned mode;
+  TileMatcher matcher;
 };
 
 }  // namespace ravlin

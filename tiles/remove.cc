@@ -32,17 +32,6 @@ std::optional<std::vector<std::size_t>> removalPositions(TileMatcher& matcher, c
   return positions;
 }
 
-// What removePlanner keeps between its runs: the item, and the matcher that
-// refers to it.
-struct RemovalSearch {
-  RemovalSearch(const Platform& platform, std::string what, unsigned options)
-      : item(std::move(what)), mode(selectionMode(item, options)), matcher(platform, item, mode, options) {}
-
-  std::string item;
-  unsigned mode;
-  TileMatcher matcher;
-};
-
 }  // namespace
 
 bool removeRefuses(const Platform& platform, const ItemString& item, unsigned options) {
@@ -83,7 +72,7 @@ bool RVUtility::removeTiteWithItemAtPath(const Platform& platform, const ItemStr
 }
 
 DockPlanner removePlanner(const Platform& platform, std::string item, unsigned options) {
-  auto search = std::make_shared<RemovalSearch>(platform, std::move(item), options);
+  auto search = std::make_shared<TileSelection>(platform, std::move(item), options);
   return [search](const plist::Dictionary& stored, std::string& messages) -> std::optional<DockChange> {
     DockChange change;
     for (const char* key : selectedSections(search->mode)) {

@@ -20,18 +20,7 @@ const plist::Array* storedArray(const plist::Dictionary& stored, std::string_vie
   return value == nullptr ? nullptr : value->asArray();
 }
 
-// What movePlanner keeps between its runs: the item, and the matcher that
-// refers to it, its pattern compiled once.
-struct MoveSelection {
-  MoveSelection(const Platform& platform, std::string what, unsigned options)
-      : item(std::move(what)), mode(selectionMode(item, options)), matcher(platform, item, mode, options) {}
-
-  std::string item;
-  unsigned mode;
-  TileMatcher matcher;
-};
-
-std::optional<DockChange> planMove(MoveSelection& selection, const Position& position,
+std::optional<DockChange> planMove(TileSelection& selection, const Position& position,
                                    const plist::Dictionary& stored, std::string& messages) {
   const std::vector<const char*> keys = selectedSections(selection.mode);
   for (const char* key : keys) {
@@ -102,7 +91,7 @@ bool holdsUrl(const plist::Array& tiles, const std::string& url) {
 
 std::optional<DockPlanner> movePlanner(const Platform& platform, std::string item, unsigned options,
                                        Position position, std::string& messages) {
-  auto selection = std::make_shared<MoveSelection>(platform, std::move(item), options);
+  auto selection = std::make_shared<TileSelection>(platform, std::move(item), options);
   if (!selection->matcher.patternCompiled()) {
     messages += verbMessage("move", "invalid regular expression");
     return std::nullopt;
