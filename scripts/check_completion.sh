@@ -80,8 +80,8 @@ bash_driver() {
 set -u
 source $bash_completion
 _completion_loader ravlin
-spec=\$(complete -p ravlin) || { echo "bash: no completion loaded for ravlin" >&2; exit 1; }
-function=\${spec#*-F }
+registered=\$(complete -p ravlin) || { echo "bash: no completion loaded for ravlin" >&2; exit 1; }
+function=\${registered#*-F }
 function=\${function%% *}
 # Outside a real completion compopt has nothing to act on.
 compopt() { :; }
