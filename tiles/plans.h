@@ -62,7 +62,7 @@ DockPlanner removePlanner(const Platform& platform, std::string item, unsigned o
 // move: the file and folder tiles selected as find selects them (an empty
 // item selects none), each moved to position within its own section, those
 // of one section keeping their order. nullopt, after "ravlin: move: invalid
-// regular expression" in messages, when a pattern was asked for and does not
+// regular expression" in messages, when a pattern was asked for, for a non-empty item, and does not
 // compile. The planner fails on a missing section (each searched one,
 // before anything else), a failed search, no tile selected, a missing
 // anchor.

@@ -92,7 +92,9 @@ bool holdsUrl(const plist::Array& tiles, const std::string& url) {
 std::optional<DockPlanner> movePlanner(const Platform& platform, std::string item, unsigned options,
                                        Position position, std::string& messages) {
   auto selection = std::make_shared<TileSelection>(platform, std::move(item), options);
-  if (!selection->matcher.patternCompiled()) {
+  // As for find, an empty argument names nothing, so ICU's refusal of an
+  // empty pattern is no error: the run finds no matching tile.
+  if (!selection->item.empty() && !selection->matcher.patternCompiled()) {
     messages += verbMessage("move", "invalid regular expression");
     return std::nullopt;
   }
