@@ -126,6 +126,9 @@ plist::Dictionary* tileDataOf(plist::Value& tile) {
 
 // A kept tile, changed only by what the entry gives.
 void giveEntryOptions(const LayoutEntry& entry, plist::Value& tile) {
+  // Making the "tile-data" of a tile that lacks one would change a tile the
+  // entry asks nothing of, and a second apply would find it changed.
+  if (!entry.label && !hasFolderOptions(entry)) return;
   plist::Dictionary* data = tileDataOf(tile);
   if (data == nullptr) return;
   if (entry.label) {
