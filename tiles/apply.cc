@@ -2,6 +2,7 @@
 
 #include "common/constants.h"
 #include "common/usage.h"
+#include "tiles/listing.h"
 #include "tiles/new_tiles.h"
 #include "tiles/option_values.h"
 #include "tiles/tile_helpers.h"
@@ -140,7 +141,8 @@ void giveEntryOptions(const LayoutEntry& entry, plist::Value& tile) {
 }
 
 std::string foldersOnly(const std::string& path) {
-  return verbMessage("apply", path + ": \"view\", \"display\" and \"sort\" apply to folders only");
+  return verbMessage("apply",
+                     escapeField(path) + ": \"view\", \"display\" and \"sort\" apply to folders only");
 }
 
 // Gives false, with the message, when the entry cannot have its tile; a
@@ -163,7 +165,7 @@ bool newTile(const Platform& platform, const char* sectionKey, const LayoutEntry
                      NewItemOptions{entry.label, entry.view, entry.display, entry.sort}, made);
   if (!tile) {
     if (entry.optional) return true;
-    messages += verbMessage("apply", entry.target + ": No such file or directory");
+    messages += verbMessage("apply", escapeField(entry.target) + ": No such file or directory");
     return false;
   }
   if (hasFolderOptions(entry) && !isFolderTile(*tile)) {

@@ -186,6 +186,8 @@ TEST(PlanLayout, RefusesWhatCannotBeMade) {
   } cases[] = {
       {"nothing at a path", R"({"apps": ["/Applications/Mail.app", "~/Gone.app"]})",
        "ravlin: apply: /Users/u/Gone.app: No such file or directory\n"},
+      {"nothing at a path with a newline in it", R"({"apps": ["~/Gone\nold.app"]})",
+       "ravlin: apply: /Users/u/Gone\\nold.app: No such file or directory\n"},
       {"folder options for a new file", R"({"others": [{"path": "~/notes.txt", "view": "list"}]})",
        "ravlin: apply: /Users/u/notes.txt: \"view\", \"display\" and \"sort\" apply to folders only\n"},
       {"folder options for a stored file tile",
