@@ -116,12 +116,14 @@ bool isFolderTile(const plist::Value& tile) {
   return type != nullptr && *type == RV_TILE_TYPE_DIRECTORY;
 }
 
-// The tile's "tile-data", made when the tile has none; nullptr when the tile
-// is no dictionary or its "tile-data" is of another kind.
+// The tile's "tile-data", made when the tile has none or one of another kind
+// (which holds nothing the Dock reads, and could not hold what the entry
+// gives); nullptr when the tile is no dictionary.
 plist::Dictionary* tileDataOf(plist::Value& tile) {
   plist::Dictionary* record = tile.asDictionary();
   if (record == nullptr) return nullptr;
-  if (record->find(RV_TILE_DATA_KEY) == nullptr) record->set(RV_TILE_DATA_KEY, plist::Dictionary());
+  const plist::Value* data = record->find(RV_TILE_DATA_KEY);
+  if (data == nullptr || data->asDictionary() == nullptr) record->set(RV_TILE_DATA_KEY, plist::Dictionary());
   return record->find(RV_TILE_DATA_KEY)->asDictionary();
 }
 
