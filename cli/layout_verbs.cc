@@ -7,18 +7,25 @@
 #include "tiles/apply.h"
 #include "tiles/change.h"
 #include "tiles/layout.h"
+#include "tiles/listing.h"
 #include "tiles/saved_dock.h"
 
 namespace ravlin {
 
 namespace {
 
+// A file name as a message quotes it: a newline or other control byte in
+// the name must not break the message's one line.
+std::string fileInMessage(std::string_view file) {
+  return escapeField(file);
+}
+
 // The whole of the file the verb names, standard input for "-"; nullopt
 // after "ravlin: VERB: FILE: REASON".
 std::optional<std::string> readNamedFile(const Platform& platform, const char* verb, std::string_view file) {
   FileContents contents = file == "-" ? platform.terminal.readInput() : platform.files.readFile(file);
   if (!contents.bytes) {
-    platform.terminal.writeError(verbMessage(verb, std::string(file) + ": " + contents.error));
+    platform.terminal.writeError(verbMessage(verb, fileInMessage(file) + ": " + contents.error));
   }
   return std::move(contents.bytes);
 }
@@ -44,7 +51,7 @@ int runSaveVerb(const Platform& platform, const Invocation& invocation) {
   }
   const std::string error = platform.files.writeFile(file, *bytes);
   if (error.empty()) return 0;
-  platform.terminal.writeError(verbMessage("save", std::string(file) + ": " + error));
+  platform.terminal.writeError(verbMessage("save", fileInMessage(file) + ": " + error));
   return 1;
 }
 
@@ -69,7 +76,7 @@ int runApplyVerb(const Platform& platform, const Invocation& invocation) {
   if (!bytes) return 1;
   LayoutReading reading = readLayout(*bytes, platform.users.homeFolder());
   if (!reading.layout) {
-    platform.terminal.writeError(verbMessage("apply", std::string(file) + ": " + reading.error));
+    platform.terminal.writeError(verbMessage("apply", fileInMessage(file) + ": " + reading.error));
     return 1;
   }
   const Layout& layout = *reading.layout;

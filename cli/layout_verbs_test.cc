@@ -59,6 +59,16 @@ TEST(LayoutVerbs, AnswerTheirCommandLines) {
        1,
        "ravlin: save: /full: No space left on device\n",
        ""},
+      {"a file name that holds a newline",
+       {"save", "/saved\nfile"},
+       1,
+       "ravlin: save: /saved\\nfile: No space left on device\n",
+       ""},
+      {"apply from a file name that holds a newline",
+       {"apply", "/locked\nfile"},
+       1,
+       "ravlin: apply: /locked\\nfile: Permission denied\n",
+       ""},
       {"restore from a file that cannot be read",
        {"restore", "/locked"},
        1,
@@ -87,6 +97,8 @@ TEST(LayoutVerbs, AnswerTheirCommandLines) {
                                                               plist::Array{kMail});
     fake.files.failFiles["/full"] = "No space left on device";
     fake.files.failFiles["/locked"] = "Permission denied";
+    fake.files.failFiles["/saved\nfile"] = "No space left on device";
+    fake.files.failFiles["/locked\nfile"] = "Permission denied";
     fake.terminal.input = "{\"apps\": []}";
     EXPECT_EQ(runDriver(fake, c.args), c.status);
     EXPECT_EQ(fake.terminal.err, c.err);

@@ -2,6 +2,7 @@
 
 #include "common/constants.h"
 #include "common/usage.h"
+#include "tiles/listing.h"
 #include "tiles/new_tiles.h"
 #include "tiles/option_values.h"
 #include "tiles/tile_helpers.h"
@@ -115,17 +116,22 @@ bool isFolderTile(const plist::Value& tile) {
   return type != nullptr && *type == RV_TILE_TYPE_DIRECTORY;
 }
 
-// The tile's "tile-data", made when the tile has none; nullptr when the tile
-// is no dictionary or its "tile-data" is of another kind.
+// The tile's "tile-data", made when the tile has none or one of another kind
+// (which holds nothing the Dock reads, and could not hold what the entry
+// gives); nullptr when the tile is no dictionary.
 plist::Dictionary* tileDataOf(plist::Value& tile) {
   plist::Dictionary* record = tile.asDictionary();
   if (record == nullptr) return nullptr;
-  if (record->find(RV_TILE_DATA_KEY) == nullptr) record->set(RV_TILE_DATA_KEY, plist::Dictionary());
+  const plist::Value* data = record->find(RV_TILE_DATA_KEY);
+  if (data == nullptr || data->asDictionary() == nullptr) record->set(RV_TILE_DATA_KEY, plist::Dictionary());
   return record->find(RV_TILE_DATA_KEY)->asDictionary();
 }
 
 // A kept tile, changed only by what the entry gives.
 void giveEntryOptions(const LayoutEntry& entry, plist::Value& tile) {
+  // Making the "tile-data" of a tile that lacks one would change a tile the
+  // entry asks nothing of, and a second apply would find it changed.
+  if (!entry.label && !hasFolderOptions(entry)) return;
   plist::Dictionary* data = tileDataOf(tile);
   if (data == nullptr) return;
   if (entry.label) {
@@ -137,7 +143,8 @@ void giveEntryOptions(const LayoutEntry& entry, plist::Value& tile) {
 }
 
 std::string foldersOnly(const std::string& path) {
-  return verbMessage("apply", path + ": \"view\", \"display\" and \"sort\" apply to folders only");
+  return verbMessage("apply",
+                     escapeField(path) + ": \"view\", \"display\" and \"sort\" apply to folders only");
 }
 
 // Gives false, with the message, when the entry cannot have its tile; a
@@ -160,7 +167,7 @@ bool newTile(const Platform& platform, const char* sectionKey, const LayoutEntry
                      NewItemOptions{entry.label, entry.view, entry.display, entry.sort}, made);
   if (!tile) {
     if (entry.optional) return true;
-    messages += verbMessage("apply", entry.target + ": No such file or directory");
+    messages += verbMessage("apply", escapeField(entry.target) + ": No such file or directory");
     return false;
   }
   if (hasFolderOptions(entry) && !isFolderTile(*tile)) {
