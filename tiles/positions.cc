@@ -38,7 +38,7 @@ std::optional<plist::Array> placeTiles(plist::Array rest, plist::Array placed, c
                                        std::string& messages) {
   std::optional<std::size_t> index = insertionIndex(rest, position);
   if (!index) {
-    messages += verbMessage(verb, "no tile labelled \"" + position.label + "\" in " +
+    messages += verbMessage(verb, "no tile labelled \"" + escapeField(position.label) + "\" in " +
                                       std::string(sectionDisplayName(sectionKey)));
     return std::nullopt;
   }

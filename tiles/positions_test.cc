@@ -90,6 +90,8 @@ TEST(PlaceTiles, AMissingAnchorPlacesNothing) {
        "persistent-apps",
        "spacer",
        "ravlin: spacer: no tile labelled \"Mail\" in apps\n"},
+      {"a label that would break the line is escaped", rest(), "after:two\nlines", "persistent-apps", "move",
+       "ravlin: move: no tile labelled \"two\\nlines\" in apps\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
