@@ -61,7 +61,7 @@ int runRestoreVerb(const Platform& platform, const Invocation& invocation) {
   if (!bytes) return 1;
   std::optional<DockChange> saved = savedDockChange(*bytes);
   if (!saved) {
-    platform.terminal.writeError(verbMessage("restore", std::string(file) + ": not a saved Dock layout"));
+    platform.terminal.writeError(verbMessage("restore", fileInMessage(file) + ": not a saved Dock layout"));
     return 1;
   }
   return runDockChange(

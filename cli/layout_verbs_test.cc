@@ -69,6 +69,11 @@ TEST(LayoutVerbs, AnswerTheirCommandLines) {
        1,
        "ravlin: apply: /locked\\nfile: Permission denied\n",
        ""},
+      {"restore of a file that is no saved layout, its name holding a newline",
+       {"restore", "/not\nsaved"},
+       1,
+       "ravlin: restore: /not\\nsaved: not a saved Dock layout\n",
+       ""},
       {"restore from a file that cannot be read",
        {"restore", "/locked"},
        1,
@@ -98,6 +103,7 @@ TEST(LayoutVerbs, AnswerTheirCommandLines) {
     fake.files.failFiles["/full"] = "No space left on device";
     fake.files.failFiles["/locked"] = "Permission denied";
     fake.files.failFiles["/saved\nfile"] = "No space left on device";
+    fake.files.contents["/not\nsaved"] = "{}";
     fake.files.failFiles["/locked\nfile"] = "Permission denied";
     fake.terminal.input = "{\"apps\": []}";
     EXPECT_EQ(runDriver(fake, c.args), c.status);
