@@ -44,6 +44,10 @@ int runSaveVerb(const Platform& platform, const Invocation& invocation) {
     platform.terminal.writeError(verbMessage("save", "the Dock preferences hold no tiles"));
     return 1;
   }
+  if (bytes->empty()) {
+    platform.terminal.writeError(verbMessage("save", "unable to read the Dock preferences"));
+    return 1;
+  }
   if (file == "-") {
     if (platform.terminal.writeOutput(*bytes)) return 0;
     platform.terminal.writeError(verbMessage("save", "unable to write to standard output"));

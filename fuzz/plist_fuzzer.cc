@@ -1,11 +1,15 @@
 // Feeds arbitrary bytes to the property-list readers. Besides the sanitizers'
-// findings, it stops on a failure without a reason and on a value that does
-// not come back the same from a write and a read.
+// findings, it stops on a failure without a reason, on a value that does not
+// come back the same from a write and a read, and on a reading of the bytes
+// as a file is read (a window at a time, data left in it) that differs from
+// the reading of them in memory.
 #include "platform/plist/codec.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -39,15 +43,37 @@ bool sameAsXmlKeepsIt(const Value& a, const Value& b) {
   return a == b;
 }
 
+// The bytes, not in memory as far as the reader can tell.
+class FileLike final : public ByteSource {
+ public:
+  explicit FileLike(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  bool read(std::uint64_t offset, std::size_t n, void* out) const override {
+    if (offset > bytes_.size() || n > bytes_.size() - offset) std::abort();
+    if (n != 0) std::memcpy(out, bytes_.data() + offset, n);
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const ParseResult read = parse(bytes);
+  const ParseResult fromFile = parse(std::make_shared<const FileLike>(bytes));
+  if (fromFile.error != read.error || fromFile.value.has_value() != read.value.has_value()) std::abort();
   if (!read.value) {
     if (read.error.empty()) std::abort();
     return 0;
   }
+  // Data left in the file is shared where the file shared it, so the bytes
+  // written may differ; what they hold may not.
+  if (!(*fromFile.value == *read.value)) std::abort();
+  const ParseResult rewritten = parse(writeBinary(*fromFile.value));
+  if (!rewritten.value || !(*rewritten.value == *read.value)) std::abort();
   const ParseResult binary = parse(writeBinary(*read.value));
   if (!binary.value || !(*binary.value == *read.value)) std::abort();
   if (xmlCanHold(*read.value)) {

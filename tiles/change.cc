@@ -56,7 +56,7 @@ nlohmann::json toJson(const plist::Value& value) {
     case plist::Kind::kDictionary: {
       nlohmann::json object = nlohmann::json::object();
       for (const auto& [key, member] : *value.asDictionary()) {
-        if (!object.contains(key)) object[key] = toJson(member);
+        if (!object.contains(key.str())) object[key.str()] = toJson(member);
       }
       return object;
     }
@@ -80,8 +80,10 @@ nlohmann::json toJson(const plist::Value& value) {
       return value.asBoolean()->value;
     case plist::Kind::kDate:
       return isoDate(value.asDate()->secondsSinceReference);
-    case plist::Kind::kData:
-      return base64(value.asData()->bytes);
+    case plist::Kind::kData: {
+      std::optional<std::vector<std::uint8_t>> bytes = value.asData()->bytes();
+      return bytes ? nlohmann::json(base64(*bytes)) : nlohmann::json(nullptr);
+    }
     case plist::Kind::kUid:
       return value.asUid()->value;
   }

@@ -20,6 +20,7 @@ std::optional<std::string> savedDockBytes(const plist::Dictionary& stored) {
   }
   if (saved.empty()) return std::nullopt;
   const plist::Value value(std::move(saved));
+  // Empty when the stored data could not be read back.
   return plist::write(value, plist::xmlCanHold(value) ? plist::Format::kXml : plist::Format::kBinary);
 }
 

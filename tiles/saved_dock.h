@@ -14,7 +14,8 @@ namespace ravlin {
 // The property list save writes for the Dock's stored values: a dictionary
 // of "persistent-apps" and "persistent-others" as they are stored (a missing
 // one left out), in XML unless a value cannot be written as XML, then
-// binary. nullopt when neither is stored.
+// binary. nullopt when neither is stored; empty when stored data could not
+// be read from the preferences file.
 std::optional<std::string> savedDockBytes(const plist::Dictionary& stored);
 
 // The change restore makes from a saved file (either format): each section

@@ -102,12 +102,10 @@ void encodeScalar(std::string& out, const Value& value) {
       out.push_back('\x33');
       appendBigEndian(out, std::bit_cast<std::uint64_t>(value.asDate()->secondsSinceReference), 8);
       break;
-    case Kind::kData: {
-      const auto& bytes = value.asData()->bytes;
-      appendHeader(out, 0x4, bytes.size());
-      out.append(bytes.begin(), bytes.end());
+    case Kind::kData:
+      // Data is an object of its own (see BinaryWriter::add), never encoded
+      // here.
       break;
-    }
     case Kind::kString:
       encodeString(out, *value.asString());
       break;
@@ -218,22 +216,33 @@ class BinaryWriter {
   }
 
  private:
-  enum class Type : std::uint8_t { kArray, kDictionary, kAscii, kData, kEncoded };
+  enum class Type : std::uint8_t { kArray, kDictionary, kAscii, kData, kEncoded, kSourceData };
 
   // What one object of the file is made from: for a container, its
-  // references (from where, in refs_); for an ASCII string or data, the
-  // bytes of the value itself; for any other scalar, its encoding, made
-  // once into encoded_.
+  // references (from where, in refs_); for an ASCII string or data in
+  // memory, the bytes of the value itself; for data left in its source, the
+  // value; for any other scalar, its encoding, made once into encoded_. Two
+  // words, as a large list has a great many of them.
   struct Object {
-    const char* bytes;
-    std::uint64_t at;      // refs_ or encoded_ index
-    std::uint64_t length;  // references, or bytes
-    Type type;
+    Object(const void* from, std::uint64_t size, Type kind)
+        : where(reinterpret_cast<std::uintptr_t>(from)),
+          packed(size << 4 | static_cast<std::uint64_t>(kind)) {}
+    Object(std::uint64_t at, std::uint64_t size, Type kind)
+        : where(at), packed(size << 4 | static_cast<std::uint64_t>(kind)) {}
+
+    Type kind() const { return static_cast<Type>(packed & 0xF); }
+    std::uint64_t length() const { return packed >> 4; }  // references, or bytes
+    const char* bytes() const { return reinterpret_cast<const char*>(where); }
+    const Data& data() const { return *reinterpret_cast<const Data*>(where); }
+
+    std::uint64_t where;  // the bytes or value pointed at, or the refs_ or encoded_ index
+    std::uint64_t packed;
   };
+  static_assert(sizeof(Object) == 16);
 
   std::string_view content(const Object& o) const {
-    if (o.type == Type::kEncoded) return std::string_view(encoded_).substr(o.at, o.length);
-    return std::string_view(o.bytes, o.length);
+    if (o.kind() == Type::kEncoded) return std::string_view(encoded_).substr(o.where, o.length());
+    return std::string_view(o.bytes(), o.length());
   }
 
   // Equal objects are written once: two scalars with the same encoding
@@ -289,9 +298,21 @@ class BinaryWriter {
       objects_.push_back(object);
       return index;
     }
-    const std::string_view bytes = content(object);
-    const Short key = shortOf(bytes, object.type);
-    const std::uint64_t hash = hashOf(key, bytes, object.type);
+    // Data left in its source is shared where the source shared it: the
+    // same bytes of the same source.
+    std::string_view bytes;
+    std::uint64_t identity[3] = {};
+    if (object.kind() == Type::kSourceData) {
+      const Data& data = object.data();
+      identity[0] = reinterpret_cast<std::uintptr_t>(data.source());
+      identity[1] = data.offset();
+      identity[2] = data.size();
+      bytes = std::string_view(reinterpret_cast<const char*>(identity), sizeof identity);
+    } else {
+      bytes = content(object);
+    }
+    const Short key = shortOf(bytes, object.kind());
+    const std::uint64_t hash = hashOf(key, bytes, object.kind());
     // Keys and the common scalars come back in every record: a small table
     // of the recent ones finds them without a walk through the large one.
     Recent& recent = recent_[hash % kRecent];
@@ -320,11 +341,19 @@ class BinaryWriter {
     }
   }
 
-  bool same(const Object& a, const Object& b) const { return a.type == b.type && content(a) == content(b); }
+  bool same(const Object& a, const Object& b) const {
+    if (a.kind() != b.kind()) return false;
+    if (a.kind() == Type::kSourceData) {
+      const Data& x = a.data();
+      const Data& y = b.data();
+      return x.source() == y.source() && x.offset() == y.offset() && x.size() == y.size();
+    }
+    return content(a) == content(b);
+  }
 
   // The object just made is one written before: its encoding is not kept.
   std::uint64_t dropped(const Object& object, std::uint64_t existing) {
-    if (object.type == Type::kEncoded) encoded_.resize(object.at);
+    if (object.kind() == Type::kEncoded) encoded_.resize(object.where);
     return existing;
   }
 
@@ -341,59 +370,74 @@ class BinaryWriter {
   }
 
   std::uint64_t addString(std::string_view s) {
-    if (isAscii(s)) return share({s.data(), 0, s.size(), Type::kAscii});
+    if (isAscii(s)) return share(Object(s.data(), s.size(), Type::kAscii));
     const std::size_t start = encoded_.size();
     encodeString(encoded_, s);
-    return share({nullptr, start, encoded_.size() - start, Type::kEncoded});
+    return share(Object(std::uint64_t{start}, encoded_.size() - start, Type::kEncoded));
   }
 
+  // A container's references are gathered on pending_, above those of the
+  // containers it is in, then moved to refs_ once its members are numbered.
   std::uint64_t add(const Value& value) {
     if (const Array* array = value.asArray()) {
       const std::uint64_t index = objects_.size();
-      objects_.push_back({nullptr, 0, array->size(), Type::kArray});
-      std::vector<std::uint64_t> children;
-      children.reserve(array->size());
-      for (const Value& element : *array) children.push_back(add(element));
-      objects_[index].at = refs_.size();
-      refs_.insert(refs_.end(), children.begin(), children.end());
-      return index;
+      objects_.emplace_back(std::uint64_t{0}, array->size(), Type::kArray);
+      const std::size_t mark = pending_.size();
+      for (const Value& element : *array) pending_.push_back(reference(add(element)));
+      return placed(index, mark);
     }
     if (const Dictionary* dictionary = value.asDictionary()) {
       const std::uint64_t index = objects_.size();
-      objects_.push_back({nullptr, 0, dictionary->size(), Type::kDictionary});
-      std::vector<std::uint64_t> children;
-      children.reserve(2 * dictionary->size());
-      for (const auto& entry : *dictionary) children.push_back(addString(entry.first));
-      for (const auto& entry : *dictionary) children.push_back(add(entry.second));
-      objects_[index].at = refs_.size();
-      refs_.insert(refs_.end(), children.begin(), children.end());
-      return index;
+      objects_.emplace_back(std::uint64_t{0}, dictionary->size(), Type::kDictionary);
+      const std::size_t mark = pending_.size();
+      for (const auto& entry : *dictionary) pending_.push_back(reference(addString(entry.first)));
+      for (const auto& entry : *dictionary) pending_.push_back(reference(add(entry.second)));
+      return placed(index, mark);
     }
     if (const String* string = value.asString()) return addString(*string);
     if (const Data* data = value.asData()) {
-      return share({reinterpret_cast<const char*>(data->bytes.data()), 0, data->bytes.size(), Type::kData});
+      if (const unsigned char* bytes = data->inMemory())
+        return share(Object(bytes, data->size(), Type::kData));
+      if (data->size() == 0) return share(Object(static_cast<const void*>(""), 0, Type::kData));
+      return share(Object(static_cast<const void*>(data), data->size(), Type::kSourceData));
     }
     const std::size_t start = encoded_.size();
     encodeScalar(encoded_, value);
-    return share({nullptr, start, encoded_.size() - start, Type::kEncoded});
+    return share(Object(std::uint64_t{start}, encoded_.size() - start, Type::kEncoded));
+  }
+
+  // References are kept in 32 bits; a list with more objects than that is
+  // not written.
+  std::uint32_t reference(std::uint64_t index) {
+    if (index >= kNoSlot) tooLarge_ = true;
+    return static_cast<std::uint32_t>(index);
+  }
+
+  std::uint64_t placed(std::uint64_t index, std::size_t mark) {
+    objects_[index].where = refs_.size();
+    refs_.insert(refs_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(mark), pending_.end());
+    pending_.resize(mark);
+    return index;
   }
 
   std::uint64_t sizeOf(const Object& o, std::size_t refWidth) const {
-    switch (o.type) {
+    switch (o.kind()) {
       case Type::kArray:
-        return headerSize(o.length) + o.length * refWidth;
+        return headerSize(o.length()) + o.length() * refWidth;
       case Type::kDictionary:
-        return headerSize(o.length) + 2 * o.length * refWidth;
+        return headerSize(o.length()) + 2 * o.length() * refWidth;
       case Type::kAscii:
       case Type::kData:
-        return headerSize(o.length) + o.length;
+      case Type::kSourceData:
+        return headerSize(o.length()) + o.length();
       case Type::kEncoded:
-        return o.length;
+        return o.length();
     }
     return 0;
   }
 
   bool layOut(const ByteSink& sink) const {
+    if (tooLarge_) return false;
     const std::uint64_t count = objects_.size();
     const std::size_t refWidth = widthFor(count - 1);
     std::uint64_t tableStart = 8;
@@ -402,22 +446,29 @@ class BinaryWriter {
 
     Output out(sink, tableStart + count * offsetWidth + 32);
     out.append("bplist00");
+    std::string fetched;
     for (const Object& o : objects_) {
-      switch (o.type) {
+      switch (o.kind()) {
         case Type::kArray:
         case Type::kDictionary: {
-          const bool dictionary = o.type == Type::kDictionary;
-          out.header(dictionary ? 0xD : 0xA, o.length);
-          const std::uint64_t references = dictionary ? 2 * o.length : o.length;
-          for (std::uint64_t r = 0; r < references; ++r) out.bigEndian(refs_[o.at + r], refWidth);
+          const bool dictionary = o.kind() == Type::kDictionary;
+          out.header(dictionary ? 0xD : 0xA, o.length());
+          const std::uint64_t references = dictionary ? 2 * o.length() : o.length();
+          for (std::uint64_t r = 0; r < references; ++r) out.bigEndian(refs_[o.where + r], refWidth);
           break;
         }
+        case Type::kSourceData:
+          out.header(0x4, o.length());
+          fetched.clear();
+          if (!o.data().appendTo(fetched)) return false;
+          out.append(fetched);
+          break;
         case Type::kAscii:
-          out.header(0x5, o.length);
+          out.header(0x5, o.length());
           out.append(content(o));
           break;
         case Type::kData:
-          out.header(0x4, o.length);
+          out.header(0x4, o.length());
           out.append(content(o));
           break;
         case Type::kEncoded:
@@ -453,7 +504,9 @@ class BinaryWriter {
 
   std::vector<Object> objects_;
   std::string encoded_;
-  std::vector<std::uint64_t> refs_;
+  std::vector<std::uint32_t> refs_;
+  std::vector<std::uint32_t> pending_;
+  bool tooLarge_ = false;
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
   Recent recent_[kRecent];
@@ -467,10 +520,12 @@ bool writeBinary(const Value& value, const ByteSink& sink) {
 
 std::string writeBinary(const Value& value) {
   std::string out;
-  writeBinary(value, [&out](std::string_view piece) {
-    out.append(piece);
-    return true;
-  });
+  if (!writeBinary(value, [&out](std::string_view piece) {
+        out.append(piece);
+        return true;
+      })) {
+    return {};
+  }
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/plist/formats.h"
 
+#include <string>
+
 namespace ravlin::plist {
 
 ParseResult parse(std::string_view bytes) {
@@ -14,6 +16,28 @@ ParseResult parse(std::string_view bytes) {
     return parseBinary(bytes);
   }
   return parseXml(bytes);
+}
+
+ParseResult parse(const std::shared_ptr<const ByteSource>& source) {
+  if (const unsigned char* bytes = source->inMemory()) {
+    return parse(std::string_view(reinterpret_cast<const char*>(bytes), source->size()));
+  }
+  char magic[8] = {};
+  const std::size_t n =
+      source->size() < sizeof magic ? static_cast<std::size_t>(source->size()) : sizeof magic;
+  if (!source->read(0, n, magic)) {
+    ParseResult result;
+    result.error = "the bytes could not be read";
+    return result;
+  }
+  if (std::string_view(magic, n) == "bplist00") return parseBinary(source);
+  std::string bytes(static_cast<std::size_t>(source->size()), '\0');
+  if (!source->read(0, bytes.size(), bytes.data())) {
+    ParseResult result;
+    result.error = "the bytes could not be read";
+    return result;
+  }
+  return parse(bytes);
 }
 
 std::string write(const Value& value, Format format) {

@@ -5,6 +5,7 @@
 #include "platform/plist/value.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,14 @@ struct ParseResult {
 // gives a failure in bounded time and memory, never a crash.
 ParseResult parse(std::string_view bytes);
 
+// The same from a source that may be a file: a binary list's data values
+// stay in it, read again when they are asked for; the rest is read into
+// memory. An XML list is read whole.
+ParseResult parse(const std::shared_ptr<const ByteSource>& source);
+
+// Each writer gives nothing (an empty string, or false) when a data value's
+// bytes cannot be read from where they were left.
+//
 // The binary writer keeps everything: a 32-bit real stays 32-bit, an
 // integer above 2^63-1 is written in 16 bytes, a string that is not ASCII as
 // UTF-16 (a lone surrogate as it was read).

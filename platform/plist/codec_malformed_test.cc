@@ -1,5 +1,6 @@
 // Inputs that must fail to parse, each quickly and without a crash.
 #include "platform/plist/codec.h"
+#include "tests/support/file_like_source.h"
 #include "tests/support/raw_bplist.h"
 #include "tests/support/sample_dock.h"
 
@@ -240,6 +241,10 @@ TEST(PlistMalformed, EveryHostileInputFails) {
     EXPECT_FALSE(r.value);
     EXPECT_FALSE(r.error.empty());
     EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
+    // Read as a file is, a piece at a time, it fails for the same reason.
+    ParseResult fromFile = parse(testing::fileLike(c.bytes));
+    EXPECT_FALSE(fromFile.value);
+    EXPECT_EQ(fromFile.error, r.error);
   }
 }
 
@@ -261,10 +266,14 @@ TEST(PlistMalformed, TruncationsFailAndBitFlipsStayConsistent) {
       std::string flipped = file;
       flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
       ParseResult r = parse(flipped);
+      ParseResult fromFile = parse(testing::fileLike(flipped));
+      EXPECT_EQ(fromFile.error, r.error) << "bit " << bit;
       if (!r.value) {
         EXPECT_FALSE(r.error.empty());
         continue;
       }
+      ASSERT_TRUE(fromFile.value) << "bit " << bit;
+      EXPECT_TRUE(*fromFile.value == *r.value) << "bit " << bit;
       ++accepted;
       ParseResult again = parse(writeBinary(*r.value));
       ASSERT_TRUE(again.value) << "bit " << bit << ": " << again.error;

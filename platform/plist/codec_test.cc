@@ -1,6 +1,7 @@
 #include "platform/plist/codec.h"
 
 #include "tests/support/e2e.h"
+#include "tests/support/file_like_source.h"
 #include "tests/support/raw_bplist.h"
 #include "tests/support/sample_dock.h"
 
@@ -474,6 +475,95 @@ TEST(PlistXml, ReadsTheFormsOtherWritersUse) {
   ParseResult wide = parse(utf16);
   ASSERT_TRUE(wide.value) << wide.error;
   EXPECT_TRUE(*wide.value == Value::boolean(true));
+}
+
+// A list read the way the store reads a file, a window at a time, with its
+// data left where it is: the same values, and the same bytes written back.
+TEST(PlistSource, AListReadAsAFileIsTheSameAndWritesBackTheSameBytes) {
+  const Value dock = testing::sampleDock(600);
+  const std::string bytes = writeBinary(dock);
+  ASSERT_GT(bytes.size(), 200000u);  // several of the reader's windows
+  ParseResult fromFile = parse(testing::fileLike(bytes));
+  ASSERT_TRUE(fromFile.value) << fromFile.error;
+  EXPECT_TRUE(*fromFile.value == dock);
+  const Value& book = *fromFile.value->asDictionary()
+                           ->find("persistent-apps")
+                           ->asArray()
+                           ->front()
+                           .asDictionary()
+                           ->find("tile-data")
+                           ->asDictionary()
+                           ->find("book");
+  ASSERT_NE(book.asData(), nullptr);
+  EXPECT_EQ(book.asData()->inMemory(), nullptr);
+  EXPECT_EQ(writeBinary(*fromFile.value), bytes);
+  EXPECT_EQ(writeXml(*fromFile.value), writeXml(dock));
+}
+
+// A source that fails at any read fails the parse; one that fails once the
+// values are read fails every writer, and never gives other bytes.
+TEST(PlistSource, ASourceThatFailsFailsTheReadOrTheWrite) {
+  const std::string bytes = writeBinary(testing::sampleDock(60));
+  auto source = testing::fileLike(bytes);
+  ASSERT_TRUE(parse(source).value);
+  const long reads = source->reads;
+  ASSERT_GT(reads, 2);
+  for (long k = 0; k < reads; ++k) {
+    auto failing = testing::fileLike(bytes);
+    failing->failFrom = k;
+    ParseResult r = parse(failing);
+    EXPECT_FALSE(r.value) << "read " << k;
+    EXPECT_NE(r.error.find("could not be read"), std::string::npos) << "read " << k << ": " << r.error;
+  }
+
+  auto later = testing::fileLike(bytes);
+  ParseResult read = parse(later);
+  ASSERT_TRUE(read.value);
+  later->failFrom = later->reads;
+  EXPECT_EQ(writeBinary(*read.value), "");
+  EXPECT_FALSE(writeBinary(*read.value, [](std::string_view) { return true; }));
+  EXPECT_EQ(writeXml(*read.value), "");
+  const Data& book = *read.value->asDictionary()
+                          ->find("persistent-apps")
+                          ->asArray()
+                          ->front()
+                          .asDictionary()
+                          ->find("tile-data")
+                          ->asDictionary()
+                          ->find("book")
+                          ->asData();
+  EXPECT_FALSE(book.bytes());
+  EXPECT_TRUE(book == book);
+  EXPECT_FALSE(book == Data(std::vector<std::uint8_t>(book.size(), 0)));
+}
+
+// Keys are shared up to a bound; past it, and when long, each holds its
+// own, and nothing of either kind is lost or mixed up.
+TEST(PlistKeys, AnyNumberAndLengthOfKeysRoundTrip) {
+  Dictionary many;
+  for (int i = 0; i < 6000; ++i) many.append("key-" + std::to_string(i), Value::integer(i));
+  const std::string longKey(300, 'k');
+  many.append(longKey, Value("long"));
+  const Value value(std::move(many));
+  for (Format format : {Format::kBinary, Format::kXml}) {
+    SCOPED_TRACE(format == Format::kBinary ? "binary" : "XML");
+    ParseResult back = parse(write(value, format));
+    ASSERT_TRUE(back.value) << back.error;
+    EXPECT_TRUE(*back.value == value);
+    EXPECT_EQ(*back.value->asDictionary()->find("key-5999"), Value::integer(5999));
+    EXPECT_EQ(*back.value->asDictionary()->find(longKey), Value("long"));
+  }
+
+  Key own(std::string(100, 'x'));
+  Key copy = own;
+  {
+    Key moved = std::move(own);
+    EXPECT_EQ(moved, std::string(100, 'x'));
+  }
+  EXPECT_EQ(copy, std::string(100, 'x'));
+  EXPECT_EQ(own, "");  // NOLINT(bugprone-use-after-move): a moved-from key is empty
+  own = copy;
+  EXPECT_EQ(own, copy);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/plist/codec.h"
 
+#include <memory>
 #include <string_view>
 
 namespace ravlin::plist {
@@ -12,6 +13,7 @@ namespace ravlin::plist {
 inline constexpr int kMaxDepth = 512;
 
 ParseResult parseBinary(std::string_view bytes);
+ParseResult parseBinary(std::shared_ptr<const ByteSource> source);
 ParseResult parseXml(std::string_view bytes);
 
 }  // namespace ravlin::plist

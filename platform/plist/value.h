@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,12 +22,48 @@ using Array = std::vector<Value>;
 // as it was read.
 using String = std::string;
 
+// A dictionary's key. The same few keys come back in every record of a list
+// (a large Dock holds thousands of records with the same dozen), so short
+// keys are kept once for the whole process, up to a bound, and a key points
+// at its copy; any other key holds its own.
+class Key {
+ public:
+  Key() : Key(std::string_view()) {}
+  Key(std::string_view text);                                    // NOLINT(google-explicit-constructor)
+  Key(const char* text) : Key(std::string_view(text)) {}         // NOLINT(google-explicit-constructor)
+  Key(const std::string& text) : Key(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
+  Key(const Key& other);
+  Key(Key&& other) noexcept : text_(other.text_) { other.text_ = empty(); }
+  Key& operator=(const Key& other);
+  Key& operator=(Key&& other) noexcept;
+  ~Key() { release(); }
+
+  const std::string& str() const { return *reinterpret_cast<const std::string*>(text_ & ~kOwned); }
+  operator const std::string&() const { return str(); }  // NOLINT(google-explicit-constructor)
+  operator std::string_view() const { return str(); }    // NOLINT(google-explicit-constructor)
+  std::size_t size() const { return str().size(); }
+  // Kept once for the process, so that a copy costs nothing.
+  bool shared() const { return (text_ & kOwned) == 0; }
+
+  friend bool operator==(const Key& a, const Key& b) { return a.text_ == b.text_ || a.str() == b.str(); }
+  friend bool operator==(const Key& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const Key& a, const char* b) { return a.str() == b; }
+  friend bool operator==(const Key& a, const std::string& b) { return a.str() == b; }
+
+ private:
+  static constexpr std::uintptr_t kOwned = 1;  // the low bit: the text is this key's own
+  static std::uintptr_t empty();
+  void release();
+
+  std::uintptr_t text_;  // a std::string, shared unless kOwned is set
+};
+
 // A dictionary keeps its keys in file order; a write gives them back in the
 // same order. Lookups are linear: records in a Dock file have a handful of
 // keys.
 class Dictionary {
  public:
-  using Entry = std::pair<String, Value>;
+  using Entry = std::pair<Key, Value>;
 
   Dictionary() = default;
 
@@ -35,9 +73,9 @@ class Dictionary {
   Value* find(std::string_view key);
 
   // Replaces the value of an existing key in place, else appends.
-  void set(String key, Value value);
+  void set(Key key, Value value);
   // Appends without looking for an existing key; for readers.
-  void append(String key, Value value);
+  void append(Key key, Value value);
   bool erase(std::string_view key);
 
   // Defined below Value: the entries' type is complete only there.
@@ -84,9 +122,48 @@ struct Date {
   friend bool operator==(const Date&, const Date&);  // bit-exact
 };
 
-struct Data {
-  std::vector<std::uint8_t> bytes;
-  friend bool operator==(const Data&, const Data&) = default;
+// Random access to bytes that need not all be in memory: a file's, read as
+// they are asked for.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::uint64_t size() const = 0;
+  // Copies n bytes at offset to out; false when they cannot all be read.
+  virtual bool read(std::uint64_t offset, std::size_t n, void* out) const = 0;
+  // All the bytes, when they are in memory; else nullptr.
+  virtual const unsigned char* inMemory() const { return nullptr; }
+};
+
+// Bytes that are never changed in place, so that copies share them. A data
+// value read from a file may stay in the file, which it then holds open,
+// until its bytes are asked for: a Dock's bookmark data is most of its
+// file and is only ever written back as it was.
+class Data {
+ public:
+  Data() = default;
+  Data(std::vector<std::uint8_t> bytes);  // NOLINT(google-explicit-constructor)
+  // The size bytes at offset in source, which must hold them.
+  Data(std::shared_ptr<const ByteSource> source, std::uint64_t offset, std::uint64_t size);
+
+  std::uint64_t size() const { return size_; }
+  // The bytes when they are in memory; else nullptr (also when empty).
+  const unsigned char* inMemory() const;
+  // Appends the bytes to out; false when they are in a source that can no
+  // longer be read (out then holds some of them).
+  bool appendTo(std::string& out) const;
+  // The bytes; nullopt when they cannot be read.
+  std::optional<std::vector<std::uint8_t>> bytes() const;
+  // Where they are: equal sources and offsets are the same bytes.
+  const ByteSource* source() const { return source_.get(); }
+  std::uint64_t offset() const { return offset_; }
+
+  // Equal bytes; data that cannot be read equals nothing but itself.
+  friend bool operator==(const Data&, const Data&);
+
+ private:
+  std::shared_ptr<const ByteSource> source_;
+  std::uint64_t offset_ = 0;
+  std::uint64_t size_ = 0;
 };
 
 // Keyed-archive object reference.

@@ -135,6 +135,7 @@ class XmlWriter {
     out_.append(kHeader);
     writeValue(top, 0);
     out_.append("</plist>\n");
+    if (unreadable_) return {};
     return std::move(out_);
   }
 
@@ -211,11 +212,14 @@ class XmlWriter {
         element(level, "date", text);
         return;
       }
-      case Kind::kData:
+      case Kind::kData: {
         out_.append(indent(level)).append("<data>\n");
-        appendBase64Lines(out_, value.asData()->bytes, indent(level));
+        std::optional<std::vector<std::uint8_t>> bytes = value.asData()->bytes();
+        if (!bytes) unreadable_ = true;
+        if (bytes) appendBase64Lines(out_, *bytes, indent(level));
         out_.append(indent(level)).append("</data>\n");
         return;
+      }
       case Kind::kUid:
         // The form the system writes for a keyed archive's references.
         out_.append(indent(level)).append("<dict>\n");
@@ -228,6 +232,7 @@ class XmlWriter {
 
   std::string out_;
   std::string tabs_;
+  bool unreadable_ = false;
 };
 
 }  // namespace

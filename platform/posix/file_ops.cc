@@ -85,25 +85,35 @@ FileOps& realFileOps() {
   return ops;
 }
 
-std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path, int& error) {
+ssize_t FileOps::pread(int fd, void* buffer, std::size_t count, off_t offset) {
+  return ::pread(fd, buffer, count, offset);
+}
+
+int openRegularFile(FileOps& ops, const std::string& path, struct stat& info, int& error) {
   ScopedFd fd(ops, ops.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0));
   if (!fd.valid()) {
     error = errno;
-    return std::nullopt;
+    return -1;
   }
-  struct stat info {};
   if (ops.fstat(fd.get(), &info) != 0) {
     error = errno;
-    return std::nullopt;
+    return -1;
   }
   if (!S_ISREG(info.st_mode)) {
     error = EINVAL;
-    return std::nullopt;
+    return -1;
   }
   if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
     error = EFBIG;
-    return std::nullopt;
+    return -1;
   }
+  return fd.release();
+}
+
+std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path, int& error) {
+  struct stat info {};
+  ScopedFd fd(ops, openRegularFile(ops, path, info, error));
+  if (!fd.valid()) return std::nullopt;
   return readToEnd(ops, fd.get(), error, static_cast<std::size_t>(info.st_size));
 }
 

@@ -23,6 +23,8 @@ class FileOps {
   // on failure. None of them retries on EINTR.
   virtual int open(const char* path, int flags, mode_t mode) = 0;
   virtual ssize_t read(int fd, void* buffer, std::size_t count) = 0;
+  // The real call unless a subclass replaces it.
+  virtual ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset);
   virtual ssize_t write(int fd, const void* buffer, std::size_t count) = 0;
   virtual int fstat(int fd, struct stat* info) = 0;
   virtual int stat(const char* path, struct stat* info) = 0;
@@ -90,6 +92,10 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 // kMaxFileBytes. Opening never blocks (a FIFO at the path is refused, not
 // waited on).
 std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path, int& error);
+
+// The regular file at path opened for reading, as readRegularFile opens it,
+// with its fstat in info; -1 with error set as readRegularFile sets it.
+int openRegularFile(FileOps& ops, const std::string& path, struct stat& info, int& error);
 
 // The whole content of what is open at fd, read to its end (a pipe, a
 // terminal, a file); nullopt with error set as readRegularFile does.

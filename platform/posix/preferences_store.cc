@@ -6,14 +6,13 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <malloc.h>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -21,42 +20,66 @@ namespace ravlin {
 
 namespace {
 
-// Allocations up to this size come from, and go back to, the process's own
-// heap; larger ones are mapped and unmapped alone.
-constexpr int kKeptAllocation = 256 << 20;
-
 // An application id names one file in the folder, nothing beside or above it.
 bool isFileName(std::string_view id) {
   return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
          id.find('\0') == std::string_view::npos;
 }
 
-// The values a file's bytes hold; nullopt when they are not a property list
-// whose top level is a dictionary.
-std::optional<plist::ParseResult> parseValues(const std::string& bytes) {
-  plist::ParseResult parsed = plist::parse(bytes);
-  if (!parsed.value || parsed.value->asDictionary() == nullptr) return std::nullopt;
-  return parsed;
+// A preferences file read through the descriptor its first read opened, as
+// its bytes are asked for: the values read from it may leave their data in
+// it (most of a Dock's file), and the file that was read stays while the
+// descriptor is open, even once a write has replaced it at its path.
+class OpenedFile final : public plist::ByteSource {
+ public:
+  OpenedFile(FileOps& ops, int fd, const struct stat& info) : ops_(ops), fd_(ops, fd), info_(info) {}
+
+  std::uint64_t size() const override { return static_cast<std::uint64_t>(info_.st_size); }
+
+  bool read(std::uint64_t offset, std::size_t n, void* out) const override {
+    auto* to = static_cast<char*>(out);
+    while (n > 0) {
+      const ssize_t got = ops_.pread(fd_.get(), to, n, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      to += got;
+      n -= static_cast<std::size_t>(got);
+      offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+  }
+
+  // False when the file was written in place since it was opened (which no
+  // well-behaved writer does), so that data left in it may no longer be
+  // what was read.
+  bool unchanged() const {
+    struct stat now {};
+    return ops_.fstat(fd_.get(), &now) == 0 && now.st_size == info_.st_size &&
+           now.st_mtim.tv_sec == info_.st_mtim.tv_sec && now.st_mtim.tv_nsec == info_.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == info_.st_ctim.tv_sec && now.st_ctim.tv_nsec == info_.st_ctim.tv_nsec;
+  }
+
+ private:
+  FileOps& ops_;
+  ScopedFd fd_;
+  struct stat info_;
+};
+
+// The regular file at path, opened; nullptr with error set when it cannot
+// be (ENOENT when it is missing).
+std::shared_ptr<OpenedFile> openFile(FileOps& ops, const std::string& path, int& error) {
+  struct stat info {};
+  const int fd = openRegularFile(ops, path, info, error);
+  if (fd < 0) return nullptr;
+  return std::make_shared<OpenedFile>(ops, fd, info);
 }
 
-// A large file's values are many small allocations, some four times the
-// file's size in all, and each page of them would be faulted in alone (which
-// takes longer than filling it). The heap is grown for them up front, marked
-// for pages of the huge size where the system has them. It takes effect where
-// the process keeps large allocations on its heap, as the process-wide store
-// has it do; elsewhere the room is mapped and unmapped again, and nothing
-// changes.
-void makeRoomForValues(std::uint64_t fileBytes) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  if (fileBytes < kHugePage / 2) return;
-  const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(4 * fileBytes, kKeptAllocation));
-  void* room = std::malloc(bytes);
-  if (room == nullptr) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(room);
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (start + bytes) & ~(kHugePage - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-  std::free(room);
+// The values the file holds; nullopt when they are not a property list whose
+// top level is a dictionary, or cannot all be read.
+std::optional<plist::ParseResult> parseValues(const std::shared_ptr<OpenedFile>& file) {
+  plist::ParseResult parsed = plist::parse(std::shared_ptr<const plist::ByteSource>(file));
+  if (!parsed.value || parsed.value->asDictionary() == nullptr) return std::nullopt;
+  return parsed;
 }
 
 }  // namespace
@@ -73,9 +96,9 @@ struct PosixPreferencesStore::App {
   // A value read from the file is handed to the first caller who asks for
   // it rather than copied (a Dock's sections are nearly all of the file, and
   // a copy of them costs as much time and memory as the read). Its place in
-  // values then holds nothing until it is set; the file's bytes are kept
-  // meanwhile, to read it again should the store need it.
-  std::string bytes;
+  // values then holds nothing until it is set; the file stays open, to read
+  // it again should the store need it.
+  std::shared_ptr<OpenedFile> file;
   std::set<std::string, std::less<>> lent;
   std::set<std::string, std::less<>> set;  // keys set since the read
 
@@ -140,64 +163,64 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
   // what runs that were killed mid-write left.
   if (lock(app, home)) {
     std::optional<LinkTarget> target = resolveLinks(ops_, app.path);
-    if (target) {
-      removeStaleTemporaries(ops_, target->path);
-      if (target->exists && S_ISREG(target->info.st_mode)) {
-        makeRoomForValues(static_cast<std::uint64_t>(target->info.st_size));
-      }
-    }
+    if (target) removeStaleTemporaries(ops_, target->path);
   }
 
   int error = 0;
-  std::optional<std::string> bytes = readRegularFile(ops_, app.path, error);
-  if (!bytes) {
+  std::shared_ptr<OpenedFile> file = openFile(ops_, app.path, error);
+  if (!file) {
     app.readable = error == ENOENT;
     return;
   }
-  std::optional<plist::ParseResult> parsed = parseValues(*bytes);
+  std::optional<plist::ParseResult> parsed = parseValues(file);
   if (!parsed) return;
   app.values = std::move(*parsed->value);
   app.format = parsed->format;
   app.readable = true;
-  app.bytes = std::move(*bytes);
+  app.file = std::move(file);
 }
 
-plist::Value PosixPreferencesStore::readAgain(const App& app, std::string_view key) {
-  // The bytes parsed once, so they parse again, to the same values.
-  plist::ParseResult parsed = plist::parse(app.bytes);
-  return std::move(*parsed.value->asDictionary()->find(key));
+std::optional<plist::Value> PosixPreferencesStore::readAgain(const App& app, std::string_view key) {
+  // The file parsed once, so it parses again, to the same values, unless
+  // it can no longer be read.
+  std::optional<plist::ParseResult> parsed = parseValues(app.file);
+  if (!parsed) return std::nullopt;
+  plist::Value* value = parsed->value->asDictionary()->find(key);
+  if (value == nullptr) return std::nullopt;
+  return std::move(*value);
 }
 
-void PosixPreferencesStore::takeBack(App& app) {
-  if (!app.lent.empty()) {
-    plist::ParseResult parsed = plist::parse(app.bytes);
-    for (const std::string& key : app.lent) {
-      *app.dictionary().find(key) = std::move(*parsed.value->asDictionary()->find(key));
-    }
-    app.lent.clear();
+bool PosixPreferencesStore::takeBack(App& app) {
+  if (app.lent.empty()) return true;
+  std::optional<plist::ParseResult> parsed = parseValues(app.file);
+  if (!parsed) return false;
+  for (const std::string& key : app.lent) {
+    plist::Value* value = parsed->value->asDictionary()->find(key);
+    if (value == nullptr) return false;
+    *app.dictionary().find(key) = std::move(*value);
   }
-  std::string().swap(app.bytes);
+  app.lent.clear();
+  return true;
 }
 
 std::optional<plist::Dictionary> PosixPreferencesStore::peekAppValues(std::string_view appId) {
   const std::string home = home_.empty() ? homeFromEnvironment() : home_;
   if (home.empty() || !isFileName(appId)) return std::nullopt;
   int error = 0;
-  std::optional<std::string> bytes =
-      readRegularFile(ops_, home + "/Library/Preferences/" + std::string(appId) + ".plist", error);
-  if (!bytes) {
+  std::shared_ptr<OpenedFile> file =
+      openFile(ops_, home + "/Library/Preferences/" + std::string(appId) + ".plist", error);
+  if (!file) {
     if (error == ENOENT) return plist::Dictionary();
     return std::nullopt;
   }
-  std::optional<plist::ParseResult> parsed = parseValues(*bytes);
+  std::optional<plist::ParseResult> parsed = parseValues(file);
   if (!parsed) return std::nullopt;
   return std::move(*parsed->value->asDictionary());
 }
 
 std::optional<plist::Dictionary> PosixPreferencesStore::copyAppValues(std::string_view appId) {
   App& a = app(appId);
-  if (!a.readable) return std::nullopt;
-  takeBack(a);
+  if (!a.readable || !takeBack(a)) return std::nullopt;
   return a.dictionary();
 }
 
@@ -208,7 +231,7 @@ std::optional<plist::Value> PosixPreferencesStore::copyAppValue(std::string_view
   plist::Value* value = a.dictionary().find(key);
   if (value == nullptr) return std::nullopt;
   if (a.lent.count(key) != 0) return readAgain(a, key);
-  if (a.bytes.empty() || a.set.count(key) != 0) return *value;
+  if (!a.file || a.set.count(key) != 0) return *value;
   a.lent.emplace(key);
   return std::move(*value);
 }
@@ -218,22 +241,17 @@ void PosixPreferencesStore::setAppValue(std::string_view key, plist::Value value
   a.dictionary().set(std::string(key), std::move(value));
   a.changed = true;
   a.set.emplace(key);
-  // Once every value handed out is back, the bytes are no longer needed.
-  if (auto lent = a.lent.find(key); lent != a.lent.end()) {
-    a.lent.erase(lent);
-    if (a.lent.empty()) std::string().swap(a.bytes);
-  }
+  a.lent.erase(std::string(key));
 }
 
 bool PosixPreferencesStore::appSynchronize(std::string_view appId) {
   auto it = apps_.find(appId);
   if (it == apps_.end()) return true;
   App& a = *it->second;
-  if (a.changed) takeBack(a);
   // A file that could not be read is never replaced: what it holds is the
   // user's, whatever it is. Nothing of it was read either, which the caller
   // learns even when it set nothing.
-  const bool ok = a.readable && (!a.changed || (a.lockFd.valid() && writeThrough(a)));
+  const bool ok = a.readable && (!a.changed || (a.lockFd.valid() && takeBack(a) && writeThrough(a)));
   // The values are dropped one synchronization late: the tool synchronizes
   // once and ends, and the system frees a large Dock's values at once, where
   // freeing them one by one would take as long as reading them did.
@@ -254,30 +272,28 @@ bool PosixPreferencesStore::writeThrough(const App& app) {
   const plist::Format format = app.format == plist::Format::kXml && plist::xmlCanHold(app.values)
                                    ? plist::Format::kXml
                                    : plist::Format::kBinary;
+  // Data left in the file read is read from it as it is written out: the
+  // write is good only if that file was not changed in place meanwhile.
+  const OpenedFile* read = app.file.get();
   if (format == plist::Format::kXml) {
-    return replaceFileAtomically(ops_, target->path, plist::writeXml(app.values), mode);
+    const std::string bytes = plist::writeXml(app.values);
+    if (bytes.empty() || (read != nullptr && !read->unchanged())) return false;
+    return replaceFileAtomically(ops_, target->path, bytes, mode);
   }
   return replaceFileAtomically(
       ops_, target->path,
-      [this, &app](int fd) {
+      [this, &app, read](int fd) {
         return plist::writeBinary(app.values,
-                                  [this, fd](std::string_view piece) { return writeAll(ops_, fd, piece); });
+                                  [this, fd](std::string_view piece) { return writeAll(ops_, fd, piece); }) &&
+               (read == nullptr || read->unchanged());
       },
       mode);
 }
 
 PreferencesStore& posixPreferencesStore() {
-  static PosixPreferencesStore& store = []() -> PosixPreferencesStore& {
-    // A run reads one file, builds its values and writes them, each step
-    // about as large as the file: memory one step frees is kept for the next
-    // instead of going back to the system, to be faulted in again page by
-    // page (which takes longer than the work done in it).
-    ::mallopt(M_MMAP_THRESHOLD, kKeptAllocation);
-    ::mallopt(M_TRIM_THRESHOLD, kKeptAllocation);
-    // Never destroyed, so that what it still holds at the end is left to the
-    // system; a lock still held goes with the process.
-    return *new PosixPreferencesStore;
-  }();
+  // Never destroyed, so that what it still holds at the end is left to the
+  // system; a lock still held goes with the process.
+  static PosixPreferencesStore& store = *new PosixPreferencesStore;
   return store;
 }
 

@@ -61,8 +61,10 @@ class PosixPreferencesStore final : public PreferencesStore {
   void load(App& app, std::string_view appId);
   bool lock(App& app, const std::string& home);
   bool writeThrough(const App& app);
-  static plist::Value readAgain(const App& app, std::string_view key);
-  static void takeBack(App& app);
+  static std::optional<plist::Value> readAgain(const App& app, std::string_view key);
+  // Puts back in the values what was handed out and not set since; false
+  // when the file can no longer be read.
+  static bool takeBack(App& app);
   bool makePreferencesFolder(const std::string& home);
 
   std::string home_;

@@ -107,6 +107,9 @@ class FaultyFileOps final : public FileOps {
   ssize_t read(int fd, void* buffer, std::size_t count) override {
     return fail({"read", paths_[fd]}) ? -1 : real().read(fd, buffer, count);
   }
+  ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override {
+    return fail({"pread", paths_[fd]}) ? -1 : real().pread(fd, buffer, count, offset);
+  }
   ssize_t write(int fd, const void* buffer, std::size_t count) override {
     if (fail({"write", paths_[fd]})) return -1;
     if (writeLimit >= 0 && count > static_cast<std::size_t>(writeLimit))
@@ -264,7 +267,8 @@ TEST(PreferencesStore, UnreadableOrMalformedFileIsNeverReplaced) {
     const std::string file = t.file().string();
     ops.inject = [&](const FaultyFileOps::Call& call) {
       if (c.readError == 0 || call.path != file) return 0;
-      return (c.readError == EACCES && call.op == "open") || (c.readError == EIO && call.op == "read")
+      return (c.readError == EACCES && call.op == "open") ||
+                     (c.readError == EIO && (call.op == "read" || call.op == "pread"))
                  ? c.readError
                  : 0;
     };
@@ -297,7 +301,9 @@ TEST(PreferencesStore, HugeOrDeepFilesAreNeverReplaced) {
     EXPECT_EQ(fs::file_size(t.file()), size);
     // Too large to be a Dock's: refused before a byte of it is read.
     int reads = 0;
-    for (const auto& call : ops.calls) reads += call.op == "read" && call.path == t.file().string() ? 1 : 0;
+    for (const auto& call : ops.calls) {
+      reads += (call.op == "read" || call.op == "pread") && call.path == t.file().string() ? 1 : 0;
+    }
     EXPECT_EQ(reads == 0, std::string_view(kind) == "sparse 4 GiB file");
   }
 }
@@ -364,6 +370,45 @@ TEST(PreferencesStore, EveryFailedWriteStepLeavesTheOldFile) {
     bool reached = false;
     for (const auto& call : ops.calls) reached = reached || (call.op == c.op && isTemporary(call));
     EXPECT_TRUE(reached);
+  }
+}
+
+// A large list's data stays in the file read until it is written out: a
+// file that can no longer be read then, or was written in place meanwhile,
+// fails the write and is left as it is.
+TEST(PreferencesStore, DataLeftInTheFileReadMustStillBeThereToBeWritten) {
+  for (const char* kind : {"the file can no longer be read", "the file was written in place"}) {
+    SCOPED_TRACE(kind);
+    TempHome t;
+    writeFile(t.file(), plist::writeBinary(testing::sampleDock(30)));
+    FaultyFileOps ops;
+    bool read = false;
+    const std::string file = t.file().string();
+    ops.inject = [&](const FaultyFileOps::Call& call) {
+      return read && call.op == "pread" && call.path == file ? EIO : 0;
+    };
+    PosixPreferencesStore store(t.home().string(), ops);
+    std::optional<Value> apps = store.copyAppValue("persistent-apps", kDock);
+    ASSERT_TRUE(apps && apps->asArray());
+    if (std::string_view(kind) == "the file can no longer be read") {
+      read = true;
+    } else {
+      const int fd = ::open(file.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::pwrite(fd, "X", 1, 100), 1);
+      const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+      ASSERT_EQ(::futimens(fd, times), 0);
+      ::close(fd);
+    }
+    const std::string before = readFile(t.file());
+    plist::Array tiles = *apps->asArray();
+    tiles.pop_back();
+    store.setAppValue("persistent-apps", Value(std::move(tiles)), kDock);
+    store.setAppValue("persistent-others", Value(plist::Array()), kDock);
+    EXPECT_FALSE(store.appSynchronize(kDock));
+    EXPECT_EQ(readFile(t.file()), before);
+    EXPECT_EQ(entries(t.folder()),
+              (std::set<std::string>{"com.apple.dock.plist", "com.apple.dock.plist.lock"}));
   }
 }
 

@@ -32,10 +32,10 @@ inline plist::Value sampleTile(int i) {
                                                      : "file:///Applications/App%20") +
                                         std::to_string(i) + (folder ? "/" : ".app/")));
   fileData.append("_CFURLStringType", Value::integer(15));
-  Data book;
-  book.bytes.resize(480 + static_cast<std::size_t>(i % 64));
-  for (std::size_t k = 0; k < book.bytes.size(); ++k)
-    book.bytes[k] = static_cast<std::uint8_t>((k * 31 + static_cast<std::size_t>(i)) & 0xFF);
+  std::vector<std::uint8_t> bookBytes(480 + static_cast<std::size_t>(i % 64));
+  for (std::size_t k = 0; k < bookBytes.size(); ++k)
+    bookBytes[k] = static_cast<std::uint8_t>((k * 31 + static_cast<std::size_t>(i)) & 0xFF);
+  Data book(std::move(bookBytes));
   Dictionary data;
   data.append("file-label", Value(name));
   data.append("file-data", Value(std::move(fileData)));
