@@ -42,8 +42,11 @@ std::string fanOutBinary(int levels, bool dictionaries) {
   raw.objects.push_back("\x51k");
   for (int i = 1; i <= levels; ++i) {
     const auto next = static_cast<std::uint64_t>(i + 1);
-    raw.objects.push_back(dictionaries ? "\xD2" + be(0, 1) + be(0, 1) + be(next, 1) + be(next, 1)
-                                       : "\xA2" + be(next, 1) + be(next, 1));
+    // append, not literal + string: GCC 12 gives a false -Wrestrict for the latter.
+    raw.objects.push_back(
+        dictionaries
+            ? std::string("\xD2").append(be(0, 1)).append(be(0, 1)).append(be(next, 1)).append(be(next, 1))
+            : std::string("\xA2").append(be(next, 1)).append(be(next, 1)));
   }
   raw.objects.push_back("\x51x");
   raw.top = 1;
