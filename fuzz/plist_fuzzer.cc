@@ -4,12 +4,11 @@
 // as a file is read (a window at a time, data left in it) that differs from
 // the reading of them in memory.
 #include "platform/plist/codec.h"
+#include "tests/support/file_like_source.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string_view>
 
 namespace {
@@ -43,27 +42,12 @@ bool sameAsXmlKeepsIt(const Value& a, const Value& b) {
   return a == b;
 }
 
-// The bytes, not in memory as far as the reader can tell.
-class FileLike final : public ByteSource {
- public:
-  explicit FileLike(std::string_view bytes) : bytes_(bytes) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  bool read(std::uint64_t offset, std::size_t n, void* out) const override {
-    if (offset > bytes_.size() || n > bytes_.size() - offset) std::abort();
-    if (n != 0) std::memcpy(out, bytes_.data() + offset, n);
-    return true;
-  }
-
- private:
-  std::string_view bytes_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const ParseResult read = parse(bytes);
-  const ParseResult fromFile = parse(std::make_shared<const FileLike>(bytes));
+  const ParseResult fromFile = parse(ravlin::testing::fileLike(std::string(bytes)));
   if (fromFile.error != read.error || fromFile.value.has_value() != read.value.has_value()) std::abort();
   if (!read.value) {
     if (read.error.empty()) std::abort();

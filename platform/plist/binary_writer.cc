@@ -398,7 +398,6 @@ class BinaryWriter {
     if (const Data* data = value.asData()) {
       if (const unsigned char* bytes = data->inMemory())
         return share(Object(bytes, data->size(), Type::kData));
-      if (data->size() == 0) return share(Object(static_cast<const void*>(""), 0, Type::kData));
       return share(Object(static_cast<const void*>(data), data->size(), Type::kSourceData));
     }
     const std::size_t start = encoded_.size();

@@ -25,14 +25,10 @@ ParseResult parse(const std::shared_ptr<const ByteSource>& source) {
   char magic[8] = {};
   const std::size_t n =
       source->size() < sizeof magic ? static_cast<std::size_t>(source->size()) : sizeof magic;
-  if (!source->read(0, n, magic)) {
-    ParseResult result;
-    result.error = "the bytes could not be read";
-    return result;
-  }
-  if (std::string_view(magic, n) == "bplist00") return parseBinary(source);
+  const bool read = source->read(0, n, magic);
+  if (read && std::string_view(magic, n) == "bplist00") return parseBinary(source);
   std::string bytes(static_cast<std::size_t>(source->size()), '\0');
-  if (!source->read(0, bytes.size(), bytes.data())) {
+  if (!read || !source->read(0, bytes.size(), bytes.data())) {
     ParseResult result;
     result.error = "the bytes could not be read";
     return result;

@@ -477,6 +477,12 @@ TEST(PlistXml, ReadsTheFormsOtherWritersUse) {
   EXPECT_TRUE(*wide.value == Value::boolean(true));
 }
 
+// The bookmark data of a sample Dock's first application tile.
+const Value& firstBook(const Value& dock) {
+  const Value& tile = dock.asDictionary()->find("persistent-apps")->asArray()->front();
+  return *tile.asDictionary()->find("tile-data")->asDictionary()->find("book");
+}
+
 // A list read the way the store reads a file, a window at a time, with its
 // data left where it is: the same values, and the same bytes written back.
 TEST(PlistSource, AListReadAsAFileIsTheSameAndWritesBackTheSameBytes) {
@@ -486,14 +492,7 @@ TEST(PlistSource, AListReadAsAFileIsTheSameAndWritesBackTheSameBytes) {
   ParseResult fromFile = parse(testing::fileLike(bytes));
   ASSERT_TRUE(fromFile.value) << fromFile.error;
   EXPECT_TRUE(*fromFile.value == dock);
-  const Value& book = *fromFile.value->asDictionary()
-                           ->find("persistent-apps")
-                           ->asArray()
-                           ->front()
-                           .asDictionary()
-                           ->find("tile-data")
-                           ->asDictionary()
-                           ->find("book");
+  const Value& book = firstBook(*fromFile.value);
   ASSERT_NE(book.asData(), nullptr);
   EXPECT_EQ(book.asData()->inMemory(), nullptr);
   EXPECT_EQ(writeBinary(*fromFile.value), bytes);
@@ -523,15 +522,7 @@ TEST(PlistSource, ASourceThatFailsFailsTheReadOrTheWrite) {
   EXPECT_EQ(writeBinary(*read.value), "");
   EXPECT_FALSE(writeBinary(*read.value, [](std::string_view) { return true; }));
   EXPECT_EQ(writeXml(*read.value), "");
-  const Data& book = *read.value->asDictionary()
-                          ->find("persistent-apps")
-                          ->asArray()
-                          ->front()
-                          .asDictionary()
-                          ->find("tile-data")
-                          ->asDictionary()
-                          ->find("book")
-                          ->asData();
+  const Data& book = *firstBook(*read.value).asData();
   EXPECT_FALSE(book.bytes());
   EXPECT_TRUE(book == book);
   EXPECT_FALSE(book == Data(std::vector<std::uint8_t>(book.size(), 0)));

@@ -147,7 +147,9 @@ Data::Data(std::shared_ptr<const ByteSource> source, std::uint64_t offset, std::
     : source_(size == 0 ? nullptr : std::move(source)), offset_(size == 0 ? 0 : offset), size_(size) {}
 
 const unsigned char* Data::inMemory() const {
-  const unsigned char* all = source_ ? source_->inMemory() : nullptr;
+  static constexpr unsigned char kNone = 0;
+  if (size_ == 0) return &kNone;
+  const unsigned char* all = source_->inMemory();
   return all == nullptr ? nullptr : all + offset_;
 }
 

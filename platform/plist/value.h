@@ -146,7 +146,8 @@ class Data {
   Data(std::shared_ptr<const ByteSource> source, std::uint64_t offset, std::uint64_t size);
 
   std::uint64_t size() const { return size_; }
-  // The bytes when they are in memory; else nullptr (also when empty).
+  // The bytes when they are in memory (always, when there are none); else
+  // nullptr.
   const unsigned char* inMemory() const;
   // Appends the bytes to out; false when they are in a source that can no
   // longer be read (out then holds some of them).

@@ -215,8 +215,11 @@ class XmlWriter {
       case Kind::kData: {
         out_.append(indent(level)).append("<data>\n");
         std::optional<std::vector<std::uint8_t>> bytes = value.asData()->bytes();
-        if (!bytes) unreadable_ = true;
-        if (bytes) appendBase64Lines(out_, *bytes, indent(level));
+        if (bytes) {
+          appendBase64Lines(out_, *bytes, indent(level));
+        } else {
+          unreadable_ = true;
+        }
         out_.append(indent(level)).append("</data>\n");
         return;
       }
