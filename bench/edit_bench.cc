@@ -2,9 +2,9 @@
 // walk every tile, write the file back atomically and flush it. A remove of a
 // tile that is not there still writes every section it read, so each
 // iteration does the full round.
-#include "common/constants.h"
-#include "common/rv_utility.h"
-#include "platform/plist/codec.h"
+#include "dock/constants.h"
+#include "cli/rv_utility.h"
+#include "plist/codec.h"
 #include "platform/posix/posix_services.h"
 #include "platform/posix/preferences_store.h"
 #include "tests/support/sample_dock.h"

@@ -1,6 +1,6 @@
 // Writing and reading a large Dock in both formats. The figures are for the
 // codec alone, bytes in memory; the file's size is reported beside them.
-#include "platform/plist/codec.h"
+#include "plist/codec.h"
 #include "tests/support/sample_dock.h"
 
 #include <benchmark/benchmark.h>

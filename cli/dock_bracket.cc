@@ -1,6 +1,6 @@
 #include "cli/dock_bracket.h"
 
-#include "common/rv_utility.h"
+#include "cli/rv_utility.h"
 
 namespace ravlin {
 

@@ -3,7 +3,7 @@
 
 #include "cli/invocation.h"
 #include "platform/platform.h"
-#include "tiles/change.h"
+#include "edit/engine.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "cli/driver.h"
 
 #include "cli/verbs.h"
-#include "common/constants.h"
-#include "common/usage.h"
+#include "dock/constants.h"
+#include "cli/usage.h"
 
 #include <getopt.h>
 

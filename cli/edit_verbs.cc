@@ -3,10 +3,10 @@
 // did; only a dry run works the change out on the lock-free read instead.
 #include "cli/dock_bracket.h"
 #include "cli/verbs.h"
-#include "common/rv_utility.h"
-#include "common/usage.h"
-#include "tiles/change.h"
-#include "tiles/plans.h"
+#include "cli/rv_utility.h"
+#include "cli/usage.h"
+#include "edit/engine.h"
+#include "edit/planners.h"
 
 namespace ravlin {
 

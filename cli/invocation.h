@@ -1,7 +1,7 @@
 // A parsed command line, as every verb's handler receives it.
 #pragma once
 
-#include "tiles/option_values.h"
+#include "dock/words.h"
 
 #include <cstdint>
 #include <optional>

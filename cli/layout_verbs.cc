@@ -2,13 +2,13 @@
 // brought to a described layout.
 #include "cli/dock_bracket.h"
 #include "cli/verbs.h"
-#include "common/constants.h"
-#include "common/usage.h"
-#include "tiles/apply.h"
-#include "tiles/change.h"
-#include "tiles/layout.h"
-#include "tiles/listing.h"
-#include "tiles/saved_dock.h"
+#include "dock/constants.h"
+#include "cli/usage.h"
+#include "edit/apply.h"
+#include "edit/engine.h"
+#include "layout/layout.h"
+#include "show/listing.h"
+#include "layout/saved_dock.h"
 
 namespace ravlin {
 

@@ -1,6 +1,6 @@
 #include "cli/driver.h"
-#include "common/constants.h"
-#include "common/usage.h"
+#include "dock/constants.h"
+#include "cli/usage.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/run_driver.h"
 #include "tests/support/tile_records.h"

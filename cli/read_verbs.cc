@@ -1,10 +1,10 @@
 // The reading verbs, list and find: they read the stored Dock without the
 // lock, write nothing and never touch the Dock process.
 #include "cli/verbs.h"
-#include "common/constants.h"
-#include "common/usage.h"
-#include "tiles/matcher.h"
-#include "tiles/reading.h"
+#include "dock/constants.h"
+#include "cli/usage.h"
+#include "dock/matcher.h"
+#include "show/reading.h"
 
 #include <optional>
 #include <string>

@@ -3,11 +3,11 @@
 // engine, which leaves the Dock alone when nothing changes.
 #include "cli/dock_bracket.h"
 #include "cli/verbs.h"
-#include "common/constants.h"
-#include "common/usage.h"
+#include "dock/constants.h"
+#include "cli/usage.h"
 #include "platform/paths.h"
-#include "tiles/change.h"
-#include "tiles/plans.h"
+#include "edit/engine.h"
+#include "edit/planners.h"
 
 #include <string>
 

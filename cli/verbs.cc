@@ -1,6 +1,6 @@
 #include "cli/verbs.h"
 
-#include "common/usage.h"
+#include "cli/usage.h"
 
 namespace ravlin {
 

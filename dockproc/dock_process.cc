@@ -1,5 +1,5 @@
-#include "common/constants.h"
-#include "common/rv_utility.h"
+#include "dock/constants.h"
+#include "cli/rv_utility.h"
 #include "platform/processes.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"

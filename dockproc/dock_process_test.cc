@@ -1,4 +1,4 @@
-#include "common/rv_utility.h"
+#include "cli/rv_utility.h"
 #include "tests/support/fake_platform.h"
 
 #include <gtest/gtest.h>

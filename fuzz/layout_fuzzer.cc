@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the layout reader. Besides the sanitizers'
 // findings, it stops on a refusal without a reason or of more than one line,
 // and on a layout it accepted that holds what the reader promises to refuse.
-#include "tiles/layout.h"
+#include "layout/layout.h"
 
 #include <cstdint>
 #include <cstdlib>

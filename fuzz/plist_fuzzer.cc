@@ -3,7 +3,7 @@
 // come back the same from a write and a read, and on a reading of the bytes
 // as a file is read (a window at a time, data left in it) that differs from
 // the reading of them in memory.
-#include "platform/plist/codec.h"
+#include "plist/codec.h"
 #include "tests/support/file_like_source.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // Bundle information: values from a bundle's information property list.
 #pragma once
 
-#include "platform/plist/value.h"
+#include "plist/value.h"
 
 #include <optional>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The preferences store: property-list values kept by application id and key.
 #pragma once
 
-#include "platform/plist/value.h"
+#include "plist/value.h"
 
 #include <optional>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The process table and the quit event.
 #pragma once
 
-#include "platform/plist/value.h"
+#include "plist/value.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/plist/codec.h"
+#include "plist/codec.h"
 #include "platform/posix/posix_services.h"
 
 #include <gtest/gtest.h>

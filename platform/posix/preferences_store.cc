@@ -1,6 +1,6 @@
 #include "platform/posix/preferences_store.h"
 
-#include "platform/plist/codec.h"
+#include "plist/codec.h"
 #include "platform/posix/posix_services.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "platform/posix/preferences_store.h"
 
-#include "platform/plist/codec.h"
+#include "plist/codec.h"
 #include "tests/support/e2e.h"
 #include "tests/support/sample_dock.h"
 

@@ -1,4 +1,4 @@
-#include "platform/plist/codec.h"
+#include "plist/codec.h"
 #include "tests/support/e2e.h"
 #include "tests/support/sample_dock.h"
 

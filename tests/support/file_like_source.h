@@ -2,7 +2,7 @@
 // file's is not, and that can be made to fail its reads. Header-only.
 #pragma once
 
-#include "platform/plist/value.h"
+#include "plist/value.h"
 
 #include <cstdint>
 #include <cstring>

@@ -4,7 +4,7 @@
 // labels in several scripts. Header-only, for the tests and the benchmark.
 #pragma once
 
-#include "platform/plist/value.h"
+#include "plist/value.h"
 
 #include <cstdint>
 #include <string>

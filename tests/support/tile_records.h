@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/paths.h"
-#include "platform/plist/value.h"
-#include "tiles/listing.h"
+#include "plist/value.h"
+#include "show/listing.h"
 
 #include <initializer_list>
 #include <string>

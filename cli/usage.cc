@@ -1,0 +1,193 @@
+#include "cli/usage.h"
+
+#include <string>
+
+namespace ravlin {
+
+namespace {
+
+constexpr std::string_view kShortUsage = R"(Usage: ravlin <verb> <options>
+<verb> is one of the following:
+help
+add
+remove
+)";
+
+constexpr std::string_view kUsage = R"(Usage: ravlin <verb> <options>
+<verb> is one of the following:
+help
+add
+remove
+
+Usage: ravli add [options] <path>
+       ravli add -help
+
+Usage: ravli remove [options] <path|name>
+       ravli remove -help
+)";
+
+constexpr std::string_view kUsageHelp = "help\t\tdisplay more detailed help";
+
+constexpr std::string_view kUsageRemoveMissingObject = R"(ravlin: remove: missing <path>
+Usage: ravli remove [options] <path|name>
+       ravli remove -help)";
+
+constexpr std::string_view kUsageRemove = R"(ravlin remove: remove item(s) from the Dock
+Usage: ravli remove <path|name>
+Common options:
+   -no-kill             Do not kill and relaunch the Dock
+   -bundle-identifier   Look for items with a bundle-identifier identical to name
+   -regex               Evaluate path|name as a regular expression
+)";
+
+constexpr std::string_view kUsageAddMissingObject = R"(ravlin: add: missing <path>
+Usage: ravli add [options] <path>
+       ravli add -help)";
+
+constexpr std::string_view kUsageAdd = R"(ravlin add: add item to the Dock
+Usage: ravli add <path>
+Common options:
+   -no-kill             Do not kill and relaunch the Dock
+   -no-duplicate        Remove existing application items with the same bundle-identifier)";
+
+constexpr std::string_view kUsageList = R"(ravlin list: show the tiles of the Dock
+Usage: ravlin list [-json]
+Prints one line per tile, applications first:
+SECTION, POSITION, KIND, LABEL and LOCATION, separated by tabs.
+   -json                Print one JSON array of objects instead)";
+
+constexpr std::string_view kUsageFind = R"(ravlin find: show the tiles that remove would remove
+Usage: ravlin find [options] <path|name>
+Exits 0 when a tile matched, 1 when none did, 2 on an error.
+   -bundle-identifier   Look for items with a bundle-identifier identical to name
+   -regex               Evaluate path|name as a regular expression
+   -json                Print one JSON array of objects instead of lines)";
+
+constexpr std::string_view kUsageMove = R"(ravlin move: move tiles within their section of the Dock
+Usage: ravlin move [options] -position POS <path|name>
+POS is beginning, end, a position from 1, after:LABEL or before:LABEL.
+   -bundle-identifier   Look for items with a bundle-identifier identical to name
+   -regex               Evaluate path|name as a regular expression
+   -no-kill             Do not kill and relaunch the Dock
+   -dry-run             Show the change without making it
+   -wait SECONDS        Wait that long for the Dock's preferences to be ready)";
+
+constexpr std::string_view kUsageSpacer = R"(ravlin spacer: add a spacer tile to the Dock
+Usage: ravlin spacer [normal|small|flexible] [options]
+   -section apps|others Where the spacer goes (apps)
+   -position POS        beginning, end, a position from 1, after:LABEL or before:LABEL
+   -no-kill             Do not kill and relaunch the Dock
+   -dry-run             Show the change without making it
+   -wait SECONDS        Wait that long for the Dock's preferences to be ready)";
+
+constexpr std::string_view kUsageLink = R"(ravlin link: add a web link tile to the Dock
+Usage: ravlin link [options] <url>
+   -label TEXT          The tile's label (the URL)
+   -section apps|others Where the link goes (others)
+   -position POS        beginning, end, a position from 1, after:LABEL or before:LABEL
+   -no-kill             Do not kill and relaunch the Dock
+   -dry-run             Show the change without making it
+   -wait SECONDS        Wait that long for the Dock's preferences to be ready)";
+
+constexpr std::string_view kUsageSave = R"(ravlin save: save the Dock's tiles to a file
+Usage: ravlin save <file>
+Writes both sections as a property list; - is standard output.)";
+
+constexpr std::string_view kUsageRestore = R"(ravlin restore: put back the tiles a save wrote
+Usage: ravlin restore [options] <file>
+Reads a saved property list, or a copy of the Dock's preferences; - is standard input.
+   -no-kill             Do not kill and relaunch the Dock
+   -dry-run             Show the change without making it
+   -wait SECONDS        Wait that long for the Dock's preferences to be ready)";
+
+constexpr std::string_view kUsageApply = R"(ravlin apply: bring the Dock to a described layout
+Usage: ravlin apply [options] <file>
+Reads a layout in JSON or as a property list; - is standard input.
+Does nothing when the Dock already matches it.
+   -no-kill             Do not kill and relaunch the Dock
+   -dry-run             Show the change without making it
+   -wait SECONDS        Wait that long for the Dock's preferences to be ready)";
+
+// Each text goes out as one write, followed by its newline.
+void printLine(Terminal& terminal, std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  terminal.writeError(line);
+}
+
+}  // namespace
+
+void usage(Terminal& terminal) {
+  printLine(terminal, kUsage);
+}
+
+void usage_verb(Terminal& terminal, std::string_view reason) {
+  std::string text = "ravli: ";
+  text += reason;
+  text += '\n';
+  text += kShortUsage;
+  terminal.writeError(text);
+}
+
+void usage_help(Terminal& terminal) {
+  printLine(terminal, kUsageHelp);
+}
+
+void usage_add(Terminal& terminal) {
+  printLine(terminal, kUsageAdd);
+}
+
+void usage_add_missing_object(Terminal& terminal) {
+  printLine(terminal, kUsageAddMissingObject);
+}
+
+void usage_remove(Terminal& terminal) {
+  printLine(terminal, kUsageRemove);
+}
+
+void usage_remove_missing_object(Terminal& terminal) {
+  printLine(terminal, kUsageRemoveMissingObject);
+}
+
+void usage_list(Terminal& terminal) {
+  printLine(terminal, kUsageList);
+}
+
+void usage_find(Terminal& terminal) {
+  printLine(terminal, kUsageFind);
+}
+
+void usage_move(Terminal& terminal) {
+  printLine(terminal, kUsageMove);
+}
+
+void usage_spacer(Terminal& terminal) {
+  printLine(terminal, kUsageSpacer);
+}
+
+void usage_link(Terminal& terminal) {
+  printLine(terminal, kUsageLink);
+}
+
+void usage_save(Terminal& terminal) {
+  printLine(terminal, kUsageSave);
+}
+
+void usage_restore(Terminal& terminal) {
+  printLine(terminal, kUsageRestore);
+}
+
+void usage_apply(Terminal& terminal) {
+  printLine(terminal, kUsageApply);
+}
+
+std::string verbMessage(std::string_view verb, std::string_view text) {
+  std::string line = "ravlin: ";
+  line += verb;
+  line += ": ";
+  line += text;
+  line += '\n';
+  return line;
+}
+
+}  // namespace ravlin

@@ -1,0 +1,146 @@
+#include "dock/matcher.h"
+
+#include "dock/constants.h"
+#include "dock/tile.h"
+
+#include <unicode/uregex.h>
+#include <unicode/ustring.h>
+
+#include <climits>
+
+namespace ravlin {
+
+namespace {
+
+// The Dock stays frozen while a remove runs, so a pattern that backtracks
+// without end must not hold it. A step is some thousands of engine
+// operations, far more than any sane pattern needs on a label or a path.
+constexpr int32_t kPatternStepLimit = 1000;
+
+struct RegexCloser {
+  void operator()(URegularExpression* regex) const { uregex_close(regex); }
+};
+
+const plist::String* stringIn(const plist::Dictionary& record, const char* key) {
+  const plist::Value* value = record.find(key);
+  return value == nullptr ? nullptr : value->asString();
+}
+
+// The tile's own identifier first; the bundle at its path only when the tile
+// has none. An identifier of the wrong kind takes no part.
+std::optional<std::string> tileBundleIdentifier(const Platform& platform, const plist::Dictionary& tileData,
+                                                const std::string& tilePath) {
+  if (const plist::Value* own = tileData.find(RV_BUNDLE_IDENTIFER_KEY)) {
+    if (const plist::String* identifier = own->asString()) return *identifier;
+    return std::nullopt;
+  }
+  std::optional<plist::Value> looked = platform.bundles.infoValue(tilePath, RV_INFO_BUNDLE_IDENTIFIER_KEY);
+  if (!looked || looked->asString() == nullptr) return std::nullopt;
+  return *looked->asString();
+}
+
+}  // namespace
+
+// A pattern compiled once per run and searched for in many subjects.
+class TileMatcher::Pattern {
+ public:
+  // A pattern that does not compile is found in nothing.
+  explicit Pattern(std::string_view pattern) {
+    std::vector<UChar> units;
+    if (!toUTF16(pattern, units, false)) return;
+    UErrorCode status = U_ZERO_ERROR;
+    Regex regex(uregex_open(units.data(), static_cast<int32_t>(units.size()), 0, nullptr, &status));
+    if (U_FAILURE(status)) return;
+    uregex_setTimeLimit(regex.get(), kPatternStepLimit, &status);
+    if (U_FAILURE(status)) return;
+    regex_ = std::move(regex);
+  }
+
+  bool compiled() const { return regex_ != nullptr; }
+
+  // Whether the pattern matches any part of subject; kFailed when the search
+  // itself fails inside ICU (out of time or stack).
+  Match foundIn(std::string_view subject) {
+    if (regex_ == nullptr) return Match::kNo;
+    std::vector<UChar> units;
+    if (!toUTF16(subject, units, true)) return Match::kNo;
+    UErrorCode status = U_ZERO_ERROR;
+    uregex_setText(regex_.get(), units.data(), static_cast<int32_t>(units.size()), &status);
+    UBool found = uregex_find(regex_.get(), 0, &status);
+    // The text is ICU's only until the next setText; drop it with the buffer.
+    UErrorCode ignored = U_ZERO_ERROR;
+    uregex_setText(regex_.get(), u"", 0, &ignored);
+    if (U_FAILURE(status)) return Match::kFailed;
+    return found ? Match::kYes : Match::kNo;
+  }
+
+ private:
+  using Regex = std::unique_ptr<URegularExpression, RegexCloser>;
+
+  // Bytes that are not UTF-8 make a pattern fail to compile; in a subject
+  // they become U+FFFD, so the rest of the subject is still searched.
+  static bool toUTF16(std::string_view text, std::vector<UChar>& units, bool substitute) {
+    if (text.size() >= INT32_MAX) return false;
+    units.assign(text.size() + 1, 0);
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, text.data(),
+                         static_cast<int32_t>(text.size()), substitute ? 0xFFFD : U_SENTINEL, nullptr,
+                         &status);
+    if (U_FAILURE(status)) return false;
+    units.resize(static_cast<std::size_t>(length));
+    return true;
+  }
+
+  Regex regex_;
+};
+
+unsigned selectionMode(const std::string& item, unsigned options) {
+  if ((options & RV_OPTION_BUNDLE_IDENTIFIER) != 0) return RV_COMPARE_BUNDLE_IDENTIFIER;
+  if (!item.empty() && item.front() == '/') return RV_COMPARE_PATH;
+  return RV_COMPARE_NAME;
+}
+
+std::vector<const char*> selectedSections(unsigned mode) {
+  if (mode == RV_COMPARE_BUNDLE_IDENTIFIER) return {RV_PERSISTENT_APPS_SECTION};
+  return {RV_PERSISTENT_APPS_SECTION, RV_PERSISTENT_OTHERS_SECTION};
+}
+
+TileMatcher::TileMatcher(const Platform& platform, const std::string& item, unsigned mode, unsigned options)
+    : platform_(platform), item_(item), mode_(mode), wantsPattern_((options & RV_OPTION_REGEX) != 0) {
+  if (wantsPattern_) {
+    pattern_ = std::make_unique<Pattern>(item);
+    if (!pattern_->compiled()) pattern_.reset();
+  }
+}
+
+TileMatcher::~TileMatcher() = default;
+
+bool TileMatcher::patternCompiled() const {
+  return !wantsPattern_ || pattern_ != nullptr;
+}
+
+Match TileMatcher::matches(const plist::Dictionary& tileData) {
+  if (mode_ == RV_COMPARE_NAME) {
+    const plist::String* label = stringIn(tileData, RV_FILE_LABEL_KEY);
+    if (label == nullptr || label->empty()) return Match::kNo;
+    return compare(*label);
+  }
+  if (mode_ != RV_COMPARE_PATH && mode_ != RV_COMPARE_BUNDLE_IDENTIFIER) return Match::kNo;
+  std::optional<std::string> tilePath = tileItemPath(tileData);
+  if (!tilePath) return Match::kNo;
+  if (mode_ == RV_COMPARE_PATH) {
+    if (wantsPattern_) return pattern_ ? pattern_->foundIn(*tilePath) : Match::kNo;
+    return compareItemPaths(*tilePath, item_) != RV_PATH_NOT_EQUAL ? Match::kYes : Match::kNo;
+  }
+  std::optional<std::string> identifier = tileBundleIdentifier(platform_, tileData, *tilePath);
+  if (!identifier) return Match::kNo;
+  return compare(*identifier);
+}
+
+Match TileMatcher::compare(const std::string& subject) {
+  if (wantsPattern_) return pattern_ ? pattern_->foundIn(subject) : Match::kNo;
+  return subject == item_ ? Match::kYes : Match::kNo;
+}
+
+}  // namespace ravlin

@@ -1,0 +1,51 @@
+// The tiles ravlin makes: for a file, folder or application (as add makes
+// them), spacers and web links. add, spacer, link and apply all make theirs
+// here, so that a tile made by one is the tile the others would make.
+#pragma once
+
+#include "platform/platform.h"
+#include "plist/value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ravlin {
+
+struct NewItemOptions {
+  // The "file-label"; the file name without its extension when not given.
+  std::optional<std::string> label;
+  // A folder's "showas", "displayas" and "arrangement": when any is given,
+  // all three are stored, the others at their first value.
+  std::optional<std::int64_t> view;
+  std::optional<std::int64_t> display;
+  std::optional<std::int64_t> sort;
+
+  bool hasFolderOptions() const { return view || display || sort; }
+};
+
+// The tile for the item at path (absolute) in the section stored under
+// sectionKey: bundle information for applications, the item's location as
+// the Dock reads it, dates and alias record from the file system; a
+// "directory-tile" for a folder outside "persistent-apps". nullopt when
+// nothing is at path, after "PATH: No such file or directory" is added to
+// messages; an alias that cannot be made adds "ravlin: memory too low to
+// run operation" and the tile goes without it.
+std::optional<plist::Value> newItemTile(const Platform& platform, const std::string& path,
+                                        std::string_view sectionKey, const NewItemOptions& options,
+                                        std::string& messages);
+
+// The bundle identifier in the information list of the application at path.
+std::optional<std::string> bundleIdentifierAt(const Platform& platform, std::string_view path);
+
+enum class SpacerKind { kNormal, kSmall, kFlexible };
+
+// {"tile-type": "spacer-tile" (or small-, flex-), "tile-data": {"file-label": ""}}, the form real Docks hold.
+plist::Value newSpacerTile(SpacerKind kind);
+
+// {"tile-type": "url-tile", "tile-data": {"label": label, "url": {"_CFURLString": url,
+// "_CFURLStringType": 15}}}.
+plist::Value newUrlTile(std::string_view url, std::string_view label);
+
+}  // namespace ravlin

@@ -1,0 +1,154 @@
+#include "dock/tile.h"
+
+#include "tests/support/tile_records.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace ravlin {
+namespace {
+
+using plist::Value;
+using testing::dict;
+
+const char* resultName(RVPathComparison r) {
+  switch (r) {
+    case RV_PATH_EQUAL:
+      return "RV_PATH_EQUAL";
+    case RV_PATH_SLASH_EQUAL:
+      return "RV_PATH_SLASH_EQUAL";
+    case RV_PATH_NOT_EQUAL:
+      return "RV_PATH_NOT_EQUAL";
+  }
+  return "?";
+}
+
+TEST(CompareItemPaths, GivesTheSameResultBothWays) {
+  static const struct {
+    const char* tilePath;
+    const char* itemPath;
+    RVPathComparison result;
+  } cases[] = {
+      {"/Applications/Editor.app", "/Applications/Editor.app", RV_PATH_EQUAL},
+      {"/Applications/Editor.app", "/applications/EDITOR.APP", RV_PATH_EQUAL},
+      {"/Applications/Editor.app/", "/Applications/Editor.app/", RV_PATH_EQUAL},
+      {"/Applications/Editor.app", "/Applications/Editor.app/", RV_PATH_SLASH_EQUAL},
+      {"/Volumes/Data/Projects/", "/volumes/data/projects", RV_PATH_SLASH_EQUAL},
+      {"/Applications/Editor.app//", "/Applications/Editor.app", RV_PATH_NOT_EQUAL},
+      {"/Applications/Editor.app//", "/Applications/Editor.app/", RV_PATH_NOT_EQUAL},
+      {"/Applications/Editor.app", "/Applications/Editor", RV_PATH_NOT_EQUAL},
+      {"/Applications/./Editor.app", "/Applications/Editor.app", RV_PATH_NOT_EQUAL},
+      // Beyond the examples: folding beyond ASCII, and the edges of the slash rule.
+      {"/Users/élodie/Straße", "/USERS/ÉLODIE/STRASSE/", RV_PATH_SLASH_EQUAL},
+      {"Applications/Editor.app", "/Applications/Editor.app", RV_PATH_NOT_EQUAL},
+      {"/", "", RV_PATH_SLASH_EQUAL},
+      {"", "", RV_PATH_EQUAL},
+      {"/a/", "/b", RV_PATH_NOT_EQUAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tilePath) + " | " + c.itemPath);
+    EXPECT_STREQ(resultName(compareItemPaths(c.tilePath, c.itemPath)), resultName(c.result));
+    EXPECT_STREQ(resultName(compareItemPaths(c.itemPath, c.tilePath)), resultName(c.result));
+  }
+}
+
+TEST(ItemTileData, OnlyFileAndFolderTilesWithDataTakePart) {
+  const plist::Dictionary data = dict({{"file-label", "Editor"}});
+  const struct {
+    const char* name;
+    Value tile;
+    bool takesPart;
+  } cases[] = {
+      {"file tile", dict({{"tile-type", "file-tile"}, {"tile-data", data}}), true},
+      {"directory tile", dict({{"tile-data", data}, {"tile-type", "directory-tile"}}), true},
+      {"other letter case", dict({{"tile-type", "File-Tile"}, {"tile-data", data}}), false},
+      {"spacer", dict({{"tile-type", "spacer-tile"}, {"tile-data", data}}), false},
+      {"no tile-type", dict({{"tile-data", data}}), false},
+      {"no tile-data", dict({{"tile-type", "file-tile"}}), false},
+      {"tile-type not a string", dict({{"tile-type", Value::integer(1)}, {"tile-data", data}}), false},
+      {"tile-data not a record", dict({{"tile-type", "file-tile"}, {"tile-data", "data"}}), false},
+      {"tile not a record", Value("file-tile"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const plist::Dictionary* found = itemTileData(c.tile);
+    EXPECT_EQ(found != nullptr, c.takesPart);
+    if (found != nullptr) {
+      EXPECT_EQ(*found, data);
+    }
+  }
+}
+
+TEST(TileItemPath, ReadsThePathInTheFormItsTypeNames) {
+  const Value url = "file:///Applications/Editor.app/";
+  const struct {
+    const char* name;
+    plist::Dictionary tileData;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"no file-data", dict({{"file-label", "Editor"}}), std::nullopt},
+      {"file-data not a record", dict({{"file-data", "/Applications/Editor.app"}}), std::nullopt},
+      {"no type: the plain path", dict({{"file-data", dict({{"_CFURLString", "/Applications/Editor.app"}})}}),
+       "/Applications/Editor.app"},
+      {"type 15: the path the URL names",
+       dict({{"file-data", dict({{"_CFURLString", url}, {"_CFURLStringType", Value::integer(15)}})}}),
+       "/Applications/Editor.app"},
+      {"type 15 with escapes and localhost",
+       dict({{"file-data", dict({{"_CFURLString", "file://localhost/Users/u/My%20R%C3%A9sum%C3%A9.txt"},
+                                 {"_CFURLStringType", Value::integer(15)}})}}),
+       "/Users/u/My Résumé.txt"},
+      {"type 0 with a URL: the URL text itself",
+       dict({{"file-data", dict({{"_CFURLString", url}, {"_CFURLStringType", Value::integer(0)}})}}),
+       "file:///Applications/Editor.app/"},
+      {"another type: the string itself",
+       dict({{"file-data", dict({{"_CFURLStringType", Value::integer(1)}, {"_CFURLString", url}})}}),
+       "file:///Applications/Editor.app/"},
+      {"the type alone decides",
+       dict({{"file-data", dict({{"_CFURLString", "/Applications/Editor.app/"},
+                                 {"_CFURLStringType", Value::integer(15)}})}}),
+       "/Applications/Editor.app"},
+      {"type 15 without a string", dict({{"file-data", dict({{"_CFURLStringType", Value::integer(15)}})}}),
+       std::nullopt},
+      {"type read in 32 bits",
+       dict({{"file-data", dict({{"_CFURLString", url},
+                                 {"_CFURLStringType", Value::integer((std::int64_t{1} << 32) + 15)}})}}),
+       "/Applications/Editor.app"},
+      {"type 15 with a URL that names no path",
+       dict({{"file-data", dict({{"_CFURLString", "file://"}, {"_CFURLStringType", Value::integer(15)}})}}),
+       std::nullopt},
+      {"type 0 without a string", dict({{"file-data", dict({{"_CFURLStringType", Value::integer(0)}})}}),
+       std::nullopt},
+      {"type 15 with a string that is no file URL",
+       dict({{"file-data",
+              dict({{"_CFURLString", "http://example.com/x"}, {"_CFURLStringType", Value::integer(15)}})}}),
+       std::nullopt},
+      {"type 15 with a string that is no URL",
+       dict({{"file-data",
+              dict({{"_CFURLString", "/Users/u/My File.txt"}, {"_CFURLStringType", Value::integer(15)}})}}),
+       std::nullopt},
+      {"string not a string",
+       dict({{"file-data",
+              dict({{"_CFURLString", Value::integer(7)}, {"_CFURLStringType", Value::integer(0)}})}}),
+       std::nullopt},
+      {"type not an integer",
+       dict({{"file-data", dict({{"_CFURLString", url}, {"_CFURLStringType", "15"}})}}), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tileItemPath(c.tileData), c.path);
+  }
+}
+
+// A folder's URL ends in "/"; the path it gives still names the folder with
+// or without a closing slash.
+TEST(TileItemPath, FolderURLMatchesThePathWithAndWithoutSlash) {
+  auto path = tileItemPath(dict({{"file-data", testing::urlData("/Applications/Editor.app", true)}}));
+  ASSERT_TRUE(path.has_value());
+  EXPECT_NE(compareItemPaths(*path, "/Applications/Editor.app"), RV_PATH_NOT_EQUAL);
+  EXPECT_NE(compareItemPaths(*path, "/Applications/Editor.app/"), RV_PATH_NOT_EQUAL);
+}
+
+}  // namespace
+}  // namespace ravlin

@@ -1,0 +1,260 @@
+#include "edit/apply.h"
+
+#include "dock/constants.h"
+#include "cli/usage.h"
+#include "show/listing.h"
+#include "dock/new_tiles.h"
+#include "dock/words.h"
+#include "dock/tile.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace ravlin {
+
+namespace {
+
+const char* spacerType(SpacerKind kind) {
+  switch (kind) {
+    case SpacerKind::kSmall:
+      return RV_TILE_TYPE_SMALL_SPACER;
+    case SpacerKind::kFlexible:
+      return RV_TILE_TYPE_FLEX_SPACER;
+    case SpacerKind::kNormal:
+      break;
+  }
+  return RV_TILE_TYPE_SPACER;
+}
+
+const plist::String* stringAt(const plist::Dictionary& record, const char* key) {
+  const plist::Value* value = record.find(key);
+  return value == nullptr ? nullptr : value->asString();
+}
+
+const plist::Dictionary* dictionaryAt(const plist::Dictionary& record, const char* key) {
+  const plist::Value* value = record.find(key);
+  return value == nullptr ? nullptr : value->asDictionary();
+}
+
+// The stored tiles of a section, found by what names their item, each
+// taken by one entry at most.
+class StoredTiles {
+ public:
+  explicit StoredTiles(const plist::Array& tiles) : tiles_(tiles), taken_(tiles.size(), false) {
+    tilePaths_.resize(tiles.size());
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+      if (const plist::Dictionary* data = itemTileData(tiles[i])) {
+        tilePaths_[i] = tileItemPath(*data);
+        if (tilePaths_[i]) paths_[itemPathKey(*tilePaths_[i])].push_back(i);
+        continue;
+      }
+      const plist::Dictionary* record = tiles[i].asDictionary();
+      const plist::String* type = record == nullptr ? nullptr : stringAt(*record, RV_TILE_TYPE_KEY);
+      if (type == nullptr) continue;
+      if (*type == RV_TILE_TYPE_URL) {
+        const plist::Dictionary* data = dictionaryAt(*record, RV_TILE_DATA_KEY);
+        const plist::Dictionary* location = data == nullptr ? nullptr : dictionaryAt(*data, RV_URL_KEY);
+        const plist::String* url = location == nullptr ? nullptr : stringAt(*location, RV_CFURLSTRING_KEY);
+        if (url != nullptr) urls_[*url].push_back(i);
+      } else if (*type == RV_TILE_TYPE_SPACER || *type == RV_TILE_TYPE_SMALL_SPACER ||
+                 *type == RV_TILE_TYPE_FLEX_SPACER) {
+        spacers_[*type].push_back(i);
+      }
+    }
+  }
+
+  // Takes the first stored tile, not taken yet, for the entry's item.
+  std::optional<plist::Value> take(const LayoutEntry& entry) {
+    const std::vector<std::size_t>* candidates = nullptr;
+    switch (entry.kind) {
+      case LayoutEntry::Kind::kPath:
+        candidates = find(paths_, itemPathKey(entry.target));
+        break;
+      case LayoutEntry::Kind::kUrl:
+        candidates = find(urls_, entry.target);
+        break;
+      case LayoutEntry::Kind::kSpacer:
+        candidates = find(spacers_, spacerType(entry.spacer));
+        break;
+    }
+    if (candidates == nullptr) return std::nullopt;
+    for (std::size_t i : *candidates) {
+      if (taken_[i]) continue;
+      if (entry.kind == LayoutEntry::Kind::kPath &&
+          compareItemPaths(*tilePaths_[i], entry.target) == RV_PATH_NOT_EQUAL) {
+        continue;
+      }
+      taken_[i] = true;
+      return tiles_[i];
+    }
+    return std::nullopt;
+  }
+
+ private:
+  using Index = std::unordered_map<std::string, std::vector<std::size_t>>;
+
+  static const std::vector<std::size_t>* find(const Index& index, const std::string& key) {
+    auto it = index.find(key);
+    return it == index.end() ? nullptr : &it->second;
+  }
+
+  const plist::Array& tiles_;
+  std::vector<bool> taken_;
+  std::vector<std::optional<std::string>> tilePaths_;
+  Index paths_;
+  Index urls_;
+  Index spacers_;
+};
+
+bool hasFolderOptions(const LayoutEntry& entry) {
+  return entry.view || entry.display || entry.sort;
+}
+
+bool isFolderTile(const plist::Value& tile) {
+  const plist::Dictionary* record = tile.asDictionary();
+  const plist::String* type = record == nullptr ? nullptr : stringAt(*record, RV_TILE_TYPE_KEY);
+  return type != nullptr && *type == RV_TILE_TYPE_DIRECTORY;
+}
+
+// The tile's "tile-data", made when the tile has none or one of another kind
+// (which holds nothing the Dock reads, and could not hold what the entry
+// gives); nullptr when the tile is no dictionary.
+plist::Dictionary* tileDataOf(plist::Value& tile) {
+  plist::Dictionary* record = tile.asDictionary();
+  if (record == nullptr) return nullptr;
+  const plist::Value* data = record->find(RV_TILE_DATA_KEY);
+  if (data == nullptr || data->asDictionary() == nullptr) record->set(RV_TILE_DATA_KEY, plist::Dictionary());
+  return record->find(RV_TILE_DATA_KEY)->asDictionary();
+}
+
+// A kept tile, changed only by what the entry gives.
+void giveEntryOptions(const LayoutEntry& entry, plist::Value& tile) {
+  // Making the "tile-data" of a tile that lacks one would change a tile the
+  // entry asks nothing of, and a second apply would find it changed.
+  if (!entry.label && !hasFolderOptions(entry)) return;
+  plist::Dictionary* data = tileDataOf(tile);
+  if (data == nullptr) return;
+  if (entry.label) {
+    data->set(entry.kind == LayoutEntry::Kind::kUrl ? RV_URL_LABEL_KEY : RV_FILE_LABEL_KEY, *entry.label);
+  }
+  if (entry.view) data->set(RV_SHOW_AS_KEY, plist::Value::integer(*entry.view));
+  if (entry.display) data->set(RV_DISPLAY_AS_KEY, plist::Value::integer(*entry.display));
+  if (entry.sort) data->set(RV_ARRANGEMENT_KEY, plist::Value::integer(*entry.sort));
+}
+
+std::string foldersOnly(const std::string& path) {
+  return verbMessage("apply",
+                     escapeField(path) + ": \"view\", \"display\" and \"sort\" apply to folders only");
+}
+
+// Gives false, with the message, when the entry cannot have its tile; a
+// missing optional item gives true and no tile.
+bool newTile(const Platform& platform, const char* sectionKey, const LayoutEntry& entry,
+             std::optional<plist::Value>& tile, std::string& messages) {
+  switch (entry.kind) {
+    case LayoutEntry::Kind::kUrl:
+      tile = newUrlTile(entry.target, entry.label.value_or(entry.target));
+      return true;
+    case LayoutEntry::Kind::kSpacer:
+      tile = newSpacerTile(entry.spacer);
+      if (entry.label) giveEntryOptions(entry, *tile);
+      return true;
+    case LayoutEntry::Kind::kPath:
+      break;
+  }
+  std::string made;
+  tile = newItemTile(platform, entry.target, sectionKey,
+                     NewItemOptions{entry.label, entry.view, entry.display, entry.sort}, made);
+  if (!tile) {
+    if (entry.optional) return true;
+    messages += verbMessage("apply", escapeField(entry.target) + ": No such file or directory");
+    return false;
+  }
+  if (hasFolderOptions(entry) && !isFolderTile(*tile)) {
+    messages += foldersOnly(entry.target);
+    return false;
+  }
+  messages += made;
+  return true;
+}
+
+std::optional<plist::Array> planSection(const Platform& platform, const LayoutSection& section,
+                                        const plist::Dictionary& stored, std::string& messages) {
+  static const plist::Array kNone;
+  const plist::Value* value = stored.find(section.key);
+  const plist::Array* old = value == nullptr ? nullptr : value->asArray();
+  StoredTiles tiles(old == nullptr ? kNone : *old);
+  plist::Array result;
+  result.reserve(section.entries.size());
+  for (const LayoutEntry& entry : section.entries) {
+    std::optional<plist::Value> tile = tiles.take(entry);
+    if (tile) {
+      if (hasFolderOptions(entry) && !isFolderTile(*tile)) {
+        messages += foldersOnly(entry.target);
+        return std::nullopt;
+      }
+      giveEntryOptions(entry, *tile);
+    } else if (!newTile(platform, section.key, entry, tile, messages)) {
+      return std::nullopt;
+    }
+    if (tile) result.push_back(std::move(*tile));
+  }
+  return result;
+}
+
+// A whole number that 64 bits hold (signed, else unsigned), as that integer.
+std::optional<plist::Integer> wholeNumber(const plist::Value& number) {
+  if (const plist::Integer* integer = number.asInteger()) return *integer;
+  const double real = number.asReal()->value;
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (std::floor(real) != real) return std::nullopt;
+  if (real >= -kTwoTo63 && real < kTwoTo63)
+    return plist::Integer::fromSigned(static_cast<std::int64_t>(real));
+  if (real >= 0 && real < 2 * kTwoTo63) return plist::Integer::fromUnsigned(static_cast<std::uint64_t>(real));
+  return std::nullopt;
+}
+
+double realValue(const plist::Value& number) {
+  if (const plist::Real* real = number.asReal()) return real->value;
+  const plist::Integer& integer = *number.asInteger();
+  return integer.isUnsigned ? static_cast<double>(integer.unsignedValue())
+                            : static_cast<double>(integer.value);
+}
+
+// Two numbers, integer or real, of the same value: 48 and 48.0 are.
+bool sameNumber(const plist::Value& a, const plist::Value& b) {
+  if (a.asReal() != nullptr && b.asReal() != nullptr) return a.asReal()->value == b.asReal()->value;
+  std::optional<plist::Integer> x = wholeNumber(a);
+  std::optional<plist::Integer> y = wholeNumber(b);
+  return x && y && *x == *y;
+}
+
+bool isNumber(const plist::Value& value) {
+  return value.asInteger() != nullptr || value.asReal() != nullptr;
+}
+
+plist::Value settingValue(const plist::Value& given, const plist::Value* old) {
+  if (!isNumber(given)) return given;
+  if (old != nullptr && isNumber(*old) && sameNumber(given, *old)) return *old;
+  if (old != nullptr && old->asReal() != nullptr) return plist::Value(plist::Real{realValue(given), false});
+  if (std::optional<plist::Integer> whole = wholeNumber(given)) return plist::Value(*whole);
+  return plist::Value(plist::Real{realValue(given), false});
+}
+
+}  // namespace
+
+std::optional<DockChange> planLayout(const Platform& platform, const Layout& layout,
+                                     const plist::Dictionary& stored, std::string& messages) {
+  DockChange change;
+  for (const LayoutSection& section : layout.sections) {
+    std::optional<plist::Array> tiles = planSection(platform, section, stored, messages);
+    if (!tiles) return std::nullopt;
+    change.sections.emplace_back(section.key, std::move(*tiles));
+  }
+  for (const auto& [key, given] : layout.settings) {
+    change.settings.emplace_back(key, settingValue(given, stored.find(key)));
+  }
+  return change;
+}
+
+}  // namespace ravlin

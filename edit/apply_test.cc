@@ -1,0 +1,298 @@
+#include "edit/apply.h"
+
+#include "dock/constants.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/tile_records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ravlin {
+namespace {
+
+using plist::Value;
+using testing::appTile;
+using testing::dict;
+using testing::FakePlatform;
+using testing::fileTile;
+using testing::spacerTile;
+
+constexpr const char* kApps = RV_PERSISTENT_APPS_SECTION;
+constexpr const char* kOthers = RV_PERSISTENT_OTHERS_SECTION;
+
+Layout layoutOf(const std::string& json) {
+  LayoutReading reading = readLayout(json, "/Users/u");
+  EXPECT_TRUE(reading.layout.has_value()) << reading.error;
+  return reading.layout.value_or(Layout{});
+}
+
+Value withLabel(Value tile, const char* key, const char* label) {
+  tile.asDictionary()->find("tile-data")->asDictionary()->set(key, label);
+  return tile;
+}
+
+Value smallSpacer() {
+  return dict({{"tile-data", dict({{"file-label", ""}})}, {"tile-type", "small-spacer-tile"}});
+}
+
+// A Dock whose items exist in the fake file system, some of them bundles.
+struct World {
+  World() {
+    auto& items = fake.files.items;
+    for (const char* folder :
+         {"/", "/Applications", "/Users", "/Users/u", "/Users/u/Downloads", "/Applications/Mail.app",
+          "/Applications/Editor.app", "/Applications/New.app"}) {
+      items[folder] = {true, 12.5, true};
+    }
+    items["/Users/u/notes.txt"] = {false, 3.0, true};
+    fake.bundles.bundles["/Applications/New.app"].set("CFBundleIdentifier", "com.example.new");
+  }
+
+  // The tile that add (through newItemTile) makes for the item.
+  Value madeTile(const std::string& path, const char* section, NewItemOptions options = {}) {
+    std::string messages;
+    std::optional<Value> tile = newItemTile(fake.platform(), path, section, options, messages);
+    EXPECT_TRUE(tile.has_value()) << messages;
+    return tile.value_or(Value());
+  }
+
+  FakePlatform fake;
+};
+
+const Value kMail = appTile("Mail", "/Applications/Mail.app", "com.example.mail");
+const Value kEditor = appTile("Editor", "/Applications/Editor.app", "com.example.editor");
+const Value kDownloads = fileTile("Downloads", "/Users/u/Downloads", true);
+const Value kIntranet =
+    testing::tile("url-tile", dict({{"label", "Intranet"},
+                                    {"url", dict({{"_CFURLString", "https://intranet.example/"},
+                                                  {"_CFURLStringType", Value::integer(15)}})}}));
+
+TEST(PlanLayout, RebuildsEachNamedSectionFromStoredTilesAndNewOnes) {
+  World w;
+  Value downloadsAsGrid = kDownloads;
+  downloadsAsGrid.asDictionary()->find("tile-data")->asDictionary()->set("showas", Value::integer(2));
+
+  struct Case {
+    const char* name;
+    plist::Array stored;
+    const char* section;
+    std::string layout;
+    plist::Array result;
+  };
+  const Case cases[] = {
+      {"the same path in another case, with a closing slash",
+       {kEditor, kMail},
+       kApps,
+       R"({"apps": ["/applications/MAIL.app/", "/Applications/Editor.app"]})",
+       {kMail, kEditor}},
+      {"tiles no entry takes are dropped",
+       {spacerTile(), kMail, kEditor},
+       kApps,
+       R"({"apps": ["/Applications/Editor.app"]})",
+       {kEditor}},
+      {"an entry that finds nothing gets the tile add makes",
+       {kMail},
+       kApps,
+       R"({"apps": ["/Applications/Mail.app", "/Applications/New.app"]})",
+       {kMail, w.madeTile("/Applications/New.app", kApps)}},
+      {"each stored tile is taken once, the first one first",
+       {withLabel(kMail, "file-label", "First"), withLabel(kMail, "file-label", "Second")},
+       kApps,
+       R"({"apps": ["/Applications/Mail.app"]})",
+       {withLabel(kMail, "file-label", "First")}},
+      {"a label changes the label alone",
+       {kMail},
+       kApps,
+       R"({"apps": [{"path": "/Applications/Mail.app", "label": "Post"}]})",
+       {withLabel(kMail, "file-label", "Post")}},
+      {"a kept folder gets only the options given",
+       {kDownloads},
+       kOthers,
+       R"({"others": [{"path": "~/Downloads", "view": "grid"}]})",
+       {downloadsAsGrid}},
+      {"a new folder gets all three options",
+       {},
+       kOthers,
+       R"({"others": [{"path": "~/Downloads", "display": "stack"}]})",
+       {w.madeTile("/Users/u/Downloads", kOthers,
+                   NewItemOptions{std::nullopt, std::nullopt, 0, std::nullopt})}},
+      {"URL tiles by their URL string, labels in \"label\"",
+       {kIntranet},
+       kOthers,
+       R"({"others": [{"url": "https://intranet.example/", "label": "Work"},
+                      {"url": "https://intranet.example"}]})",
+       {withLabel(kIntranet, "label", "Work"),
+        newUrlTile("https://intranet.example", "https://intranet.example")}},
+      {"spacers by kind",
+       {spacerTile(), smallSpacer()},
+       kApps,
+       R"({"apps": [{"spacer": "small"}, {"spacer": "normal"}, {"spacer": "normal", "label": "gap"},
+                    {"spacer": "flexible"}]})",
+       {smallSpacer(), spacerTile(), withLabel(newSpacerTile(SpacerKind::kNormal), "file-label", "gap"),
+        newSpacerTile(SpacerKind::kFlexible)}},
+      {"a kept spacer without tile-data stays as stored",
+       {dict({{"tile-type", "spacer-tile"}})},
+       kApps,
+       R"({"apps": [{"spacer": "normal"}]})",
+       {dict({{"tile-type", "spacer-tile"}})}},
+      {"a label given to a kept spacer whose tile-data is no dictionary",
+       {dict({{"tile-data", "junk"}, {"tile-type", "spacer-tile"}})},
+       kApps,
+       R"({"apps": [{"spacer": "normal", "label": "gap"}]})",
+       {dict({{"tile-data", dict({{"file-label", "gap"}})}, {"tile-type", "spacer-tile"}})}},
+      {"an optional entry with nothing at its path is left out",
+       {kMail},
+       kApps,
+       R"({"apps": [{"path": "/Applications/Gone.app", "optional": true}, "/Applications/Mail.app",
+                    {"path": "/Applications/New.app", "optional": true}]})",
+       {kMail, w.madeTile("/Applications/New.app", kApps)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plist::Dictionary stored;
+    stored.set(kApps, plist::Array{kMail});
+    stored.set(kOthers, plist::Array{kDownloads});
+    stored.set(c.section, c.stored);
+    std::string messages;
+    std::optional<DockChange> change = planLayout(w.fake.platform(), layoutOf(c.layout), stored, messages);
+    ASSERT_TRUE(change.has_value()) << messages;
+    EXPECT_EQ(messages, "");
+    ASSERT_EQ(change->sections.size(), 1u) << "only the section the layout names";
+    EXPECT_EQ(change->sections[0].first, c.section);
+    EXPECT_EQ(Value(change->sections[0].second), Value(c.result));
+  }
+}
+
+TEST(PlanLayout, SetsSectionsThatAreNotStoredAndAppsFirst) {
+  World w;
+  plist::Dictionary stored;
+  stored.set(kApps, Value("not an array"));
+  std::string messages;
+  std::optional<DockChange> change = planLayout(
+      w.fake.platform(), layoutOf(R"({"others": ["/Users/u/notes.txt"], "apps": ["/Applications/New.app"]})"),
+      stored, messages);
+  ASSERT_TRUE(change.has_value()) << messages;
+  ASSERT_EQ(change->sections.size(), 2u);
+  EXPECT_EQ(change->sections[0].first, kApps);
+  EXPECT_EQ(Value(change->sections[0].second),
+            Value(plist::Array{w.madeTile("/Applications/New.app", kApps)}));
+  EXPECT_EQ(change->sections[1].first, kOthers);
+  EXPECT_EQ(Value(change->sections[1].second),
+            Value(plist::Array{w.madeTile("/Users/u/notes.txt", kOthers)}));
+}
+
+TEST(PlanLayout, RefusesWhatCannotBeMade) {
+  static const struct {
+    const char* name;
+    const char* layout;
+    const char* messages;
+  } cases[] = {
+      {"nothing at a path", R"({"apps": ["/Applications/Mail.app", "~/Gone.app"]})",
+       "ravlin: apply: /Users/u/Gone.app: No such file or directory\n"},
+      {"nothing at a path with a newline in it", R"({"apps": ["~/Gone\nold.app"]})",
+       "ravlin: apply: /Users/u/Gone\\nold.app: No such file or directory\n"},
+      {"folder options for a new file", R"({"others": [{"path": "~/notes.txt", "view": "list"}]})",
+       "ravlin: apply: /Users/u/notes.txt: \"view\", \"display\" and \"sort\" apply to folders only\n"},
+      {"folder options for a stored file tile",
+       R"({"others": [{"path": "/Users/u/old.txt", "sort": "kind"}]})",
+       "ravlin: apply: /Users/u/old.txt: \"view\", \"display\" and \"sort\" apply to folders only\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    plist::Dictionary stored;
+    stored.set(kApps, plist::Array{kMail});
+    stored.set(kOthers, plist::Array{fileTile("old", "/Users/u/old.txt")});
+    std::string messages;
+    EXPECT_FALSE(planLayout(w.fake.platform(), layoutOf(c.layout), stored, messages).has_value());
+    EXPECT_EQ(messages, c.messages);
+  }
+}
+
+TEST(PlanLayout, LooksNothingUpWhenEveryEntryFindsItsTile) {
+  FakePlatform fake;  // no file, no bundle: a new tile could not be made
+  plist::Dictionary stored;
+  stored.set(kApps, plist::Array{kMail, spacerTile(), kEditor});
+  stored.set(kOthers, plist::Array{kDownloads, kIntranet});
+  std::string messages;
+  std::optional<DockChange> change = planLayout(fake.platform(), layoutOf(R"({
+      "apps": ["/Applications/Editor.app", {"spacer": "normal"}, "/Applications/Mail.app"],
+      "others": [{"url": "https://intranet.example/"}, "~/Downloads"]})"),
+                                                stored, messages);
+  ASSERT_TRUE(change.has_value()) << messages;
+  EXPECT_EQ(Value(change->sections[0].second), Value(plist::Array{kEditor, spacerTile(), kMail}));
+  EXPECT_EQ(Value(change->sections[1].second), Value(plist::Array{kIntranet, kDownloads}));
+  EXPECT_TRUE(fake.bundles.lookups.empty());
+}
+
+TEST(PlanLayout, NumbersTakeTheKindStoredUnderTheirKey) {
+  const Value single48(plist::Real{48.0, true});
+  static const struct {
+    const char* name;
+    std::optional<Value> stored;
+    const char* given;
+    Value set;
+  } cases[] = {
+      {"an equal integer", Value::integer(48), "48", Value::integer(48)},
+      {"a whole real for a stored integer", Value::integer(48), "48.0", Value::integer(48)},
+      {"an integer for a stored 32-bit real", single48, "48", single48},
+      {"a real stays a real", single48, "64", Value(plist::Real{64.0, false})},
+      {"a fraction for a stored integer", Value::integer(48), "48.5", Value(plist::Real{48.5, false})},
+      {"another whole number for a stored integer", Value::integer(48), "6.4e1", Value::integer(64)},
+      {"nothing stored, a whole number", std::nullopt, "48.0", Value::integer(48)},
+      {"nothing stored, a fraction", std::nullopt, "0.25", Value(plist::Real{0.25, false})},
+      {"nothing stored, a whole number too large for 64 bits", std::nullopt, "1e20",
+       Value(plist::Real{1e20, false})},
+      {"a string stored", Value("big"), "3", Value::integer(3)},
+      {"the largest unsigned integer", Value(plist::Integer::fromUnsigned(UINT64_MAX)),
+       "18446744073709551615", Value(plist::Integer::fromUnsigned(UINT64_MAX))},
+      {"a boolean replaces an integer", Value::integer(1), "true", Value::boolean(true)},
+      {"a string", Value::integer(1), "\"left\"", Value("left")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    plist::Dictionary stored;
+    if (c.stored) stored.set("x", *c.stored);
+    std::string messages;
+    std::optional<DockChange> change = planLayout(
+        fake.platform(), layoutOf(std::string(R"({"settings": {"x": )") + c.given + "}}"), stored, messages);
+    ASSERT_TRUE(change.has_value());
+    ASSERT_EQ(change->settings.size(), 1u);
+    EXPECT_EQ(change->settings[0].first, "x");
+    EXPECT_EQ(change->settings[0].second, c.set);
+  }
+}
+
+// The point of apply: once the Dock matches, the same layout changes nothing.
+TEST(PlanLayout, ASecondPlanOnTheResultChangesNothing) {
+  World w;
+  plist::Dictionary stored;
+  stored.set(kApps, plist::Array{kEditor, kMail});
+  stored.set("tilesize", Value(plist::Real{36.0, true}));
+  const Layout layout = layoutOf(R"({
+      "apps": ["/Applications/Mail.app", {"spacer": "small"}, {"path": "/Applications/New.app", "label": "N"},
+               {"path": "/Applications/Gone.app", "optional": true}],
+      "others": [{"path": "~/Downloads", "view": "grid", "display": "stack", "sort": "added"},
+                 {"url": "https://intranet.example/", "label": "Intranet"}],
+      "settings": {"autohide": true, "tilesize": 48, "largesize": 64.0}})");
+  std::string messages;
+  std::optional<DockChange> first = planLayout(w.fake.platform(), layout, stored, messages);
+  ASSERT_TRUE(first.has_value()) << messages;
+  dropUnchanged(stored, *first);
+  EXPECT_EQ(first->sections.size(), 2u);
+  EXPECT_EQ(first->settings.size(), 3u);
+  for (auto& [key, tiles] : first->sections) stored.set(key, std::move(tiles));
+  for (auto& [key, value] : first->settings) stored.set(key, std::move(value));
+
+  std::optional<DockChange> second = planLayout(w.fake.platform(), layout, stored, messages);
+  ASSERT_TRUE(second.has_value()) << messages;
+  dropUnchanged(stored, *second);
+  EXPECT_TRUE(second->empty()) << describeChange(stored, *second);
+  EXPECT_EQ(*stored.find("tilesize"), Value(plist::Real{48.0, false}));
+}
+
+}  // namespace
+}  // namespace ravlin

@@ -1,0 +1,376 @@
+#include "edit/engine.h"
+
+#include "dock/constants.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/tile_records.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ravlin {
+namespace {
+
+using plist::Value;
+using testing::FakePlatform;
+using testing::fileTile;
+using testing::spacerTile;
+
+const Value kMail = fileTile("Mail", "/Applications/Mail.app");
+const Value kEditor = fileTile("Editor", "/Applications/Editor.app");
+const Value kNotes = fileTile("Notes", "/Applications/Notes.app");
+
+plist::Dictionary dockOf(plist::Array apps) {
+  plist::Dictionary dock;
+  dock.set(RV_PERSISTENT_APPS_SECTION, std::move(apps));
+  dock.set(RV_PERSISTENT_OTHERS_SECTION, plist::Array{});
+  return dock;
+}
+
+DockChange appsBecome(plist::Array apps) {
+  DockChange change;
+  change.sections.emplace_back(RV_PERSISTENT_APPS_SECTION, std::move(apps));
+  return change;
+}
+
+TEST(DescribeChange, ShowsEachTileOfTheResultThenWhatWasDropped) {
+  DockChange settings;
+  settings.settings = {
+      {"autohide", Value::boolean(true)}, {"tilesize", Value::integer(64)}, {"orientation", Value("left")}};
+  DockChange pathSetting;
+  pathSetting.settings = {{"folder", Value("C:\\dir \"x\"")}};
+  plist::Dictionary withSettings = dockOf({kMail});
+  withSettings.set("tilesize", Value::integer(48));
+  withSettings.set("orientation", Value("left"));
+  plist::Dictionary noSections;
+  Value renamed = fileTile("Post", "/Applications/Mail.app");
+
+  static const struct {
+    const char* name;
+    plist::Dictionary stored;
+    DockChange change;
+    const char* text;
+  } cases[] = {
+      {"a new tile in a section not stored", noSections, appsBecome({kMail}),
+       "+ apps\t1\tfile\tMail\t/Applications/Mail.app\n"},
+      {"kept and new", dockOf({kMail}), appsBecome({kMail, kEditor}),
+       "  apps\t1\tfile\tMail\t/Applications/Mail.app\n"
+       "+ apps\t2\tfile\tEditor\t/Applications/Editor.app\n"},
+      {"tiles that only move are kept at their new places", dockOf({kMail, kEditor, kNotes}),
+       appsBecome({kNotes, kMail, kEditor}),
+       "  apps\t1\tfile\tNotes\t/Applications/Notes.app\n"
+       "  apps\t2\tfile\tMail\t/Applications/Mail.app\n"
+       "  apps\t3\tfile\tEditor\t/Applications/Editor.app\n"},
+      {"a removed tile at its old position", dockOf({kMail, kEditor, kNotes}), appsBecome({kMail, kNotes}),
+       "  apps\t1\tfile\tMail\t/Applications/Mail.app\n"
+       "  apps\t2\tfile\tNotes\t/Applications/Notes.app\n"
+       "- apps\t2\tfile\tEditor\t/Applications/Editor.app\n"},
+      {"a changed record is a new tile and a dropped one", dockOf({kMail}), appsBecome({renamed}),
+       "+ apps\t1\tfile\tPost\t/Applications/Mail.app\n"
+       "- apps\t1\tfile\tMail\t/Applications/Mail.app\n"},
+      {"each stored record pairs with one result tile", dockOf({spacerTile(), kMail}),
+       appsBecome({spacerTile(), spacerTile(), kMail}),
+       "  apps\t1\tspacer\t\t\n"
+       "+ apps\t2\tspacer\t\t\n"
+       "  apps\t3\tfile\tMail\t/Applications/Mail.app\n"},
+      {"an equal section shows nothing", dockOf({kMail, kEditor}), appsBecome({kMail, kEditor}), ""},
+      {"settings set in order, then the values replaced", withSettings, settings,
+       "+ settings\tautohide\ttrue\n"
+       "+ settings\ttilesize\t64\n"
+       "- settings\ttilesize\t48\n"},
+      {"a string setting as JSON, escapes and all", noSections, pathSetting,
+       "+ settings\tfolder\t\"C:\\\\dir \\\"x\\\"\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(describeChange(c.stored, c.change), c.text);
+  }
+}
+
+TEST(DropUnchanged, KeepsOnlyWhatDiffersFromTheStoredValues) {
+  plist::Dictionary stored = dockOf({kMail});
+  stored.set("tilesize", Value::integer(48));
+  stored.set("autohide", Value::boolean(false));
+  DockChange change = appsBecome({kMail});
+  change.sections.emplace_back(RV_PERSISTENT_OTHERS_SECTION, plist::Array{kNotes});
+  change.settings = {{"tilesize", Value::integer(48)},
+                     {"autohide", Value::boolean(true)},
+                     {"largesize", Value::integer(64)},
+                     {"orientation", Value("left")}};
+  // Equal means equal in kind as well: a real 48 is not the integer.
+  change.settings.emplace_back("tilesize", Value(plist::Real{48.0, false}));
+  dropUnchanged(stored, change);
+  ASSERT_EQ(change.sections.size(), 1u);
+  EXPECT_EQ(change.sections[0].first, RV_PERSISTENT_OTHERS_SECTION);
+  std::vector<std::string> keys;
+  for (const auto& setting : change.settings) keys.push_back(setting.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"autohide", "largesize", "orientation", "tilesize"}));
+}
+
+// Signals that let the Dock write its sections after a number of pauses.
+class DockWritesLater final : public Signals {
+ public:
+  DockWritesLater(FakePlatform& fake, int pausesBefore) : fake_(fake), left_(pausesBefore) {}
+  int sendSignal(std::int32_t pid, Signal signal) override { return fake_.signals.sendSignal(pid, signal); }
+  void pause(long seconds, long nanoseconds) override {
+    fake_.signals.pause(seconds, nanoseconds);
+    if (--left_ != 0) return;
+    fake_.preferences.unreadable.clear();
+    fake_.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER] = dockOf({kMail});
+  }
+  double monotonicSeconds() override { return fake_.signals.monotonicSeconds(); }
+  void resumeOnInterrupt(std::int32_t pid) override { fake_.signals.resumeOnInterrupt(pid); }
+
+ private:
+  FakePlatform& fake_;
+  int left_;
+};
+
+TEST(WaitForDockSections, LooksTwiceASecondUntilBothSectionsAreArrays) {
+  plist::Dictionary appsOnly;
+  appsOnly.set(RV_PERSISTENT_APPS_SECTION, plist::Array{});
+  plist::Dictionary othersNoArray = dockOf({});
+  othersNoArray.set(RV_PERSISTENT_OTHERS_SECTION, Value("none"));
+
+  static const struct {
+    const char* name;
+    std::optional<plist::Dictionary> before;  // nullopt: unreadable
+    int pausesBeforeWrite;                    // 0: the Dock never writes
+    double seconds;
+    bool ready;
+  } cases[] = {
+      {"ready at once", dockOf({}), 0, 5, true},
+      {"written after a few looks", plist::Dictionary(), 3, 5, true},
+      {"unreadable until written", std::nullopt, 4, 5, true},
+      {"never written", plist::Dictionary(), 0, 3, false},
+      {"one section only", appsOnly, 0, 2, false},
+      {"a section that is no array", othersNoArray, 0, 2, false},
+      {"unreadable throughout", std::nullopt, 0, 1.5, false},
+      {"written too late", plist::Dictionary(), 40, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    if (c.before) {
+      fake.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER] = *c.before;
+    } else {
+      fake.preferences.unreadable.insert(APPLE_DOCK_BUNDLE_IDENTIFIER);
+    }
+    DockWritesLater signals(fake, c.pausesBeforeWrite);
+    Platform platform = fake.platform();
+    Platform waiting{platform.preferences, platform.bundles, platform.files, platform.processes,
+                     platform.quitEvents,  signals,          platform.users, platform.terminal};
+    const double start = fake.signals.clock;
+
+    EXPECT_EQ(waitForDockSections(waiting, "apply", c.seconds), c.ready);
+    EXPECT_EQ(fake.terminal.err, c.ready ? "" : "ravlin: apply: the Dock's preferences are not ready\n");
+    const double waited = fake.signals.clock - start;
+    for (const auto& [s, ns] : fake.signals.pauses)
+      EXPECT_LE(static_cast<double>(s) + static_cast<double>(ns) / 1e9, 0.5);
+    if (c.ready) {
+      EXPECT_EQ(fake.signals.pauses.size(), static_cast<std::size_t>(c.pausesBeforeWrite));
+    } else {
+      EXPECT_GE(waited, c.seconds);
+      EXPECT_LE(waited, c.seconds + 0.5);
+      EXPECT_GE(std::count(fake.preferences.calls.begin(), fake.preferences.calls.end(), "peek"),
+                static_cast<long>(2 * c.seconds));
+    }
+    EXPECT_EQ(std::count(fake.preferences.calls.begin(), fake.preferences.calls.end(), "copy *"), 0)
+        << "the wait took the lock";
+  }
+}
+
+// An engine run on a fake Dock, recording the bracket and the planner in the
+// same journal as the store's calls.
+struct EngineRun {
+  FakePlatform fake;
+  std::vector<std::string>& journal = fake.preferences.calls;
+  std::function<void()> whileStopped;  // what the Dock does as it quits
+  bool stopFails = false;
+
+  DockBracket bracket() {
+    return DockBracket{[this] {
+                         journal.emplace_back("stop");
+                         if (whileStopped) whileStopped();
+                         return !stopFails;
+                       },
+                       [this] {
+                         journal.emplace_back("restart");
+                         return true;
+                       }};
+  }
+
+  int run(const DockPlanner& planner, ChangeSettings settings = {}) {
+    settings.verb = "apply";
+    DockPlanner journaled = [&](const plist::Dictionary& stored, std::string& messages) {
+      journal.emplace_back("plan");
+      return planner(stored, messages);
+    };
+    return runDockChange(fake.platform(), settings, journaled, bracket());
+  }
+
+  plist::Dictionary& dock() { return fake.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER]; }
+};
+
+// Appends Notes to the stored applications.
+std::optional<DockChange> appendNotes(const plist::Dictionary& stored, std::string& /*messages*/) {
+  plist::Array apps = *stored.find(RV_PERSISTENT_APPS_SECTION)->asArray();
+  apps.push_back(kNotes);
+  return appsBecome(std::move(apps));
+}
+
+TEST(RunDockChange, NothingToChangeLeavesTheDockAndTheFileAlone) {
+  EngineRun e;
+  e.dock() = dockOf({kMail});
+  int status = e.run([](const plist::Dictionary& stored, std::string&) {
+    DockChange same = appsBecome(*stored.find(RV_PERSISTENT_APPS_SECTION)->asArray());
+    same.settings.emplace_back(RV_PERSISTENT_OTHERS_SECTION, plist::Array{});
+    return std::optional<DockChange>(same);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan"}));
+  EXPECT_EQ(e.fake.preferences.writes, 0);
+  EXPECT_EQ(e.fake.terminal.out, "");
+}
+
+TEST(RunDockChange, StopsReadsUnderTheLockPlansAgainWritesAndRestartsInThatOrder) {
+  EngineRun e;
+  e.dock() = dockOf({kMail});
+  EXPECT_EQ(e.run(appendNotes), 0);
+  EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan", "stop", "copy *", "plan",
+                                                 "set persistent-apps", "sync", "restart"}));
+  EXPECT_EQ(*e.dock().find(RV_PERSISTENT_APPS_SECTION), Value(plist::Array{kMail, kNotes}));
+  EXPECT_EQ(e.fake.terminal.err, "");
+}
+
+TEST(RunDockChange, ThePlanUnderTheLockSeesWhatTheDockWroteAsItQuit) {
+  EngineRun e;
+  e.dock() = dockOf({kMail});
+  e.whileStopped = [&] { e.dock() = dockOf({kMail, kEditor}); };
+  EXPECT_EQ(e.run(appendNotes), 0);
+  EXPECT_EQ(*e.dock().find(RV_PERSISTENT_APPS_SECTION), Value(plist::Array{kMail, kEditor, kNotes}));
+}
+
+TEST(RunDockChange, FailuresEndTheRunWithOneMessage) {
+  auto failing = [](const plist::Dictionary&, std::string& messages) {
+    messages += "ravlin: apply: /x: No such file or directory\n";
+    return std::optional<DockChange>();
+  };
+  // Succeeds on the first look, fails on the Dock's own values.
+  auto failsUnderLock = [](const plist::Dictionary& stored, std::string& messages) {
+    if (stored.find(RV_PERSISTENT_APPS_SECTION)->asArray()->size() == 2) {
+      messages += "ravlin: apply: second look\n";
+      return std::optional<DockChange>();
+    }
+    return appendNotes(stored, messages);
+  };
+
+  static const struct {
+    const char* name;
+    bool unreadable;
+    bool failPlan;
+    bool failUnderLock;
+    bool failWrite;
+    bool stopFails;
+    const char* err;
+    std::vector<std::string> journal;
+  } cases[] = {
+      {"unreadable preferences",
+       true,
+       false,
+       false,
+       false,
+       false,
+       "ravlin: apply: unable to read the Dock preferences\n",
+       {"peek"}},
+      {"a plan that fails",
+       false,
+       true,
+       false,
+       false,
+       false,
+       "ravlin: apply: /x: No such file or directory\n",
+       {"peek", "plan"}},
+      {"a plan that fails on what the Dock wrote",
+       false,
+       false,
+       true,
+       false,
+       false,
+       "ravlin: apply: second look\n",
+       {"peek", "plan", "stop", "copy *", "plan", "sync", "restart"}},
+      {"a failed write",
+       false,
+       false,
+       false,
+       true,
+       false,
+       "ravlin: unable to write the Dock preferences\n",
+       {"peek", "plan", "stop", "copy *", "plan", "set persistent-apps", "sync", "restart"}},
+      {"a Dock that cannot be stopped", false, false, false, false, true, "", {"peek", "plan", "stop"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRun e;
+    e.dock() = dockOf({kMail});
+    if (c.unreadable) e.fake.preferences.unreadable.insert(APPLE_DOCK_BUNDLE_IDENTIFIER);
+    e.fake.preferences.failSynchronize = c.failWrite;
+    e.stopFails = c.stopFails;
+    if (c.failUnderLock) e.whileStopped = [&] { e.dock() = dockOf({kMail, kEditor}); };
+    const plist::Dictionary before = e.dock();
+    DockPlanner planner = appendNotes;
+    if (c.failPlan) planner = failing;
+    if (c.failUnderLock) planner = failsUnderLock;
+
+    EXPECT_EQ(e.run(planner), 1);
+    EXPECT_EQ(e.fake.terminal.err, c.err);
+    EXPECT_EQ(e.journal, c.journal);
+    EXPECT_EQ(e.fake.preferences.writes, 0);
+    if (!c.failUnderLock) {
+      EXPECT_EQ(e.dock(), before);
+    }
+  }
+}
+
+TEST(RunDockChange, ADryRunShowsTheChangeAndTouchesNothing) {
+  EngineRun e;
+  e.dock() = dockOf({kMail});
+  ChangeSettings settings;
+  settings.dryRun = true;
+  EXPECT_EQ(e.run(appendNotes, settings), 0);
+  EXPECT_EQ(e.fake.terminal.out,
+            "  apps\t1\tfile\tMail\t/Applications/Mail.app\n"
+            "+ apps\t2\tfile\tNotes\t/Applications/Notes.app\n");
+  EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan"}));
+
+  EngineRun closed;
+  closed.dock() = dockOf({kMail});
+  closed.fake.terminal.failOutput = true;
+  EXPECT_EQ(closed.run(appendNotes, settings), 1);
+  EXPECT_EQ(closed.fake.terminal.err, "ravlin: apply: unable to write to standard output\n");
+}
+
+TEST(RunDockChange, NoKillWritesWithoutTheBracket) {
+  EngineRun e;
+  e.dock() = dockOf({kMail});
+  ChangeSettings settings;
+  settings.noKill = true;
+  EXPECT_EQ(e.run(appendNotes, settings), 0);
+  EXPECT_EQ(e.journal,
+            (std::vector<std::string>{"peek", "plan", "copy *", "plan", "set persistent-apps", "sync"}));
+}
+
+TEST(RunDockChange, WaitsForTheSectionsFirst) {
+  EngineRun e;
+  ChangeSettings settings;
+  settings.waitSeconds = 1;
+  EXPECT_EQ(e.run(appendNotes, settings), 1);
+  EXPECT_EQ(e.fake.terminal.err, "ravlin: apply: the Dock's preferences are not ready\n");
+  EXPECT_EQ(std::count(e.journal.begin(), e.journal.end(), "plan"), 0);
+}
+
+}  // namespace
+}  // namespace ravlin

@@ -1,0 +1,26 @@
+// Where placed tiles go in their section: the one placement that add, move,
+// spacer and link share, so that a position means the same to each.
+#pragma once
+
+#include "plist/value.h"
+#include "dock/words.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ravlin {
+
+// The section stored under sectionKey as it is to be stored: rest (the
+// section's tiles other than those being placed, in order) with placed put
+// in at position, keeping their order. A number N puts the first placed tile
+// at N in the result, or at the end when N is past it; after:LABEL and
+// before:LABEL put them next to the first tile of rest whose label
+// (tileLabel) is exactly LABEL. nullopt when rest has no such tile, after
+// "ravlin: VERB: no tile labelled "LABEL" in SECTION" (apps or others) is
+// added to messages.
+std::optional<plist::Array> placeTiles(plist::Array rest, plist::Array placed, const Position& position,
+                                       std::string_view verb, std::string_view sectionKey,
+                                       std::string& messages);
+
+}  // namespace ravlin

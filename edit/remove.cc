@@ -1,0 +1,100 @@
+#include "dock/constants.h"
+#include "cli/rv_utility.h"
+#include "cli/usage.h"
+#include "dock/store.h"
+#include "dock/matcher.h"
+#include "edit/planners.h"
+#include "dock/tile.h"
+
+#include <memory>
+#include <vector>
+
+namespace ravlin {
+
+namespace {
+
+// remove's decision on one section: the positions (from 0) of the file and
+// folder tiles that match, in order; nullopt, after the message, when a
+// search failed.
+std::optional<std::vector<std::size_t>> removalPositions(TileMatcher& matcher, const plist::Array& tiles,
+                                                         std::string& messages) {
+  std::vector<std::size_t> positions;
+  for (std::size_t position = 0; position < tiles.size(); ++position) {
+    const plist::Dictionary* tileData = itemTileData(tiles[position]);
+    if (tileData == nullptr) continue;
+    const Match match = matcher.matches(*tileData);
+    if (match == Match::kFailed) {
+      messages += verbMessage("remove", "regular expression search failed");
+      return std::nullopt;
+    }
+    if (match == Match::kYes) positions.push_back(position);
+  }
+  return positions;
+}
+
+}  // namespace
+
+bool removeRefuses(const Platform& platform, const ItemString& item, unsigned options) {
+  if ((options & RV_OPTION_NO_DUPLICATE) != 0) {
+    usage_remove(platform.terminal);
+    return true;
+  }
+  return !item;
+}
+
+bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemString& item, unsigned options) {
+  if (removeRefuses(platform, item, options)) return false;
+  return removeTiteWithItemAtPath(platform, item, selectionMode(*item, options), options);
+}
+
+bool RVUtility::removeTiteWithItemAtPath(const Platform& platform, const ItemString& item, unsigned mode,
+                                         unsigned options) {
+  if (!item) return false;
+  TileMatcher matcher(platform, *item, mode, options);
+  // Every section is searched before any is written, so that a search that
+  // fails leaves the store untouched.
+  std::vector<DockSection> edited;
+  for (const char* name : selectedSections(mode)) {
+    std::optional<DockSection> section = DockSection::read(platform, name);
+    if (!section) continue;
+    std::string messages;
+    std::optional<std::vector<std::size_t>> positions = removalPositions(matcher, section->tiles(), messages);
+    if (!positions) {
+      platform.terminal.writeError(messages);
+      return false;
+    }
+    for (std::size_t position : *positions) section->mark(position);
+    section->dropMarked();
+    edited.push_back(std::move(*section));
+  }
+  for (DockSection& section : edited) std::move(section).writeBack(platform);
+  return synchronizeDock(platform);
+}
+
+DockPlanner removePlanner(const Platform& platform, std::string item, unsigned options) {
+  auto search = std::make_shared<TileSelection>(platform, std::move(item), options);
+  return [search](const plist::Dictionary& stored, std::string& messages) -> std::optional<DockChange> {
+    DockChange change;
+    for (const char* key : selectedSections(search->mode)) {
+      const plist::Value* value = stored.find(key);
+      const plist::Array* tiles = value == nullptr ? nullptr : value->asArray();
+      if (tiles == nullptr) continue;
+      std::optional<std::vector<std::size_t>> positions = removalPositions(search->matcher, *tiles, messages);
+      if (!positions) return std::nullopt;
+      plist::Array kept;
+      kept.reserve(tiles->size());
+      std::size_t next = 0;
+      for (std::size_t i = 0; i < tiles->size(); ++i) {
+        if (next < positions->size() && (*positions)[next] == i) {
+          ++next;
+        } else {
+          kept.push_back((*tiles)[i]);
+        }
+      }
+      change.sections.emplace_back(key, std::move(kept));
+    }
+    return change;
+  };
+}
+
+}  // namespace ravlin

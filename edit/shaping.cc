@@ -1,0 +1,132 @@
+// The planners of the verbs that shape the Dock without adding items: move,
+// spacer and link.
+#include "dock/constants.h"
+#include "cli/usage.h"
+#include "show/listing.h"
+#include "dock/matcher.h"
+#include "edit/planners.h"
+#include "edit/positions.h"
+#include "show/reading.h"
+
+#include <memory>
+#include <vector>
+
+namespace ravlin {
+
+namespace {
+
+const plist::Array* storedArray(const plist::Dictionary& stored, std::string_view key) {
+  const plist::Value* value = stored.find(key);
+  return value == nullptr ? nullptr : value->asArray();
+}
+
+std::optional<DockChange> planMove(TileSelection& selection, const Position& position,
+                                   const plist::Dictionary& stored, std::string& messages) {
+  const std::vector<const char*> keys = selectedSections(selection.mode);
+  for (const char* key : keys) {
+    if (storedArray(stored, key) == nullptr) {
+      messages += missingSectionMessage(key);
+      return std::nullopt;
+    }
+  }
+  std::optional<std::vector<PlacedTile>> selected =
+      selectTiles(stored, selection.item, selection.mode, selection.matcher);
+  if (!selected) {
+    messages += verbMessage("move", "regular expression search failed");
+    return std::nullopt;
+  }
+  if (selected->empty()) {
+    messages += verbMessage("move", "no matching tile");
+    return std::nullopt;
+  }
+  DockChange change;
+  for (const char* key : keys) {
+    const plist::Array& tiles = *storedArray(stored, key);
+    std::vector<bool> moves(tiles.size(), false);
+    bool any = false;
+    for (const PlacedTile& placed : *selected) {
+      if (std::string_view(placed.sectionKey) != key) continue;
+      moves[placed.position - 1] = true;
+      any = true;
+    }
+    if (!any) continue;
+    plist::Array rest;
+    plist::Array moving;
+    for (std::size_t i = 0; i < tiles.size(); ++i) (moves[i] ? moving : rest).push_back(tiles[i]);
+    std::optional<plist::Array> section =
+        placeTiles(std::move(rest), std::move(moving), position, "move", key, messages);
+    if (!section) return std::nullopt;
+    change.sections.emplace_back(key, std::move(*section));
+  }
+  return change;
+}
+
+// A new tile placed in a section that must be stored.
+std::optional<DockChange> planNewTile(const plist::Dictionary& stored, const std::string& key,
+                                      plist::Value tile, const Position& position, std::string_view verb,
+                                      std::string& messages) {
+  const plist::Array* tiles = storedArray(stored, key);
+  if (tiles == nullptr) {
+    messages += missingSectionMessage(key);
+    return std::nullopt;
+  }
+  plist::Array placed;
+  placed.push_back(std::move(tile));
+  std::optional<plist::Array> section = placeTiles(*tiles, std::move(placed), position, verb, key, messages);
+  if (!section) return std::nullopt;
+  DockChange change;
+  change.sections.emplace_back(key, std::move(*section));
+  return change;
+}
+
+bool holdsUrl(const plist::Array& tiles, const std::string& url) {
+  for (const plist::Value& tile : tiles) {
+    const TileSummary summary = summarizeTile(tile);
+    if (summary.type == RV_TILE_TYPE_URL && summary.url == url) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<DockPlanner> movePlanner(const Platform& platform, std::string item, unsigned options,
+                                       Position position, std::string& messages) {
+  auto selection = std::make_shared<TileSelection>(platform, std::move(item), options);
+  // As for find, an empty argument names nothing, so ICU's refusal of an
+  // empty pattern is no error: the run finds no matching tile.
+  if (!selection->item.empty() && !selection->matcher.patternCompiled()) {
+    messages += verbMessage("move", "invalid regular expression");
+    return std::nullopt;
+  }
+  return DockPlanner([selection, position = std::move(position)](const plist::Dictionary& stored,
+                                                                 std::string& planMessages) {
+    return planMove(*selection, position, stored, planMessages);
+  });
+}
+
+std::optional<SpacerKind> spacerKindNamed(std::string_view word) {
+  if (word == "normal") return SpacerKind::kNormal;
+  if (word == "small") return SpacerKind::kSmall;
+  if (word == "flexible") return SpacerKind::kFlexible;
+  return std::nullopt;
+}
+
+DockPlanner spacerPlanner(SpacerKind kind, std::string sectionKey, Position position) {
+  return [kind, key = std::move(sectionKey), position = std::move(position)](const plist::Dictionary& stored,
+                                                                             std::string& messages) {
+    // Spacers are never deduplicated: each run adds one.
+    return planNewTile(stored, key, newSpacerTile(kind), position, "spacer", messages);
+  };
+}
+
+DockPlanner linkPlanner(std::string url, std::string label, std::string sectionKey, Position position) {
+  return [url = std::move(url), label = std::move(label), key = std::move(sectionKey),
+          position = std::move(position)](const plist::Dictionary& stored,
+                                          std::string& messages) -> std::optional<DockChange> {
+    const plist::Array* tiles = storedArray(stored, key);
+    if (tiles != nullptr && holdsUrl(*tiles, url)) return DockChange{};
+    return planNewTile(stored, key, newUrlTile(url, label), position, "link", messages);
+  };
+}
+
+}  // namespace ravlin

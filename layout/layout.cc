@@ -1,0 +1,532 @@
+#include "layout/layout.h"
+
+#include "dock/constants.h"
+#include "platform/paths.h"
+#include "plist/codec.h"
+#include "show/listing.h"
+#include "dock/words.h"
+#include "dock/tile.h"
+
+#include <nlohmann/json.hpp>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ravlin {
+
+namespace {
+
+// A layout is at most three levels deep (the layout, a section, an entry);
+// this leaves room for a value of the wrong kind to be named as such.
+constexpr std::size_t kMaxJsonDepth = 32;
+
+// The longest part of a parser's "last read" token that a message quotes.
+constexpr std::size_t kQuotedTokenBytes = 40;
+
+bool isJsonSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string inQuotes(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += escapeField(text);
+  quoted += '"';
+  return quoted;
+}
+
+// "line L, column C" of the byte just read, counted as the JSON parser
+// counts them: after offset bytes were read.
+std::string lineAndColumn(std::string_view bytes, std::size_t offset) {
+  offset = std::min(offset, bytes.size());
+  std::size_t line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (bytes[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart);
+}
+
+// Reads the bytes one at a time for the JSON parser and notes how far it has
+// read, so that an error found in a callback can say where it stands.
+class CountingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator(const char* at, std::size_t* read) : at_(at), read_(read) {}
+  reference operator*() const { return *at_; }
+  CountingIterator& operator++() {
+    ++at_;
+    ++*read_;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  friend bool operator==(const CountingIterator& a, const CountingIterator& b) { return a.at_ == b.at_; }
+
+ private:
+  const char* at_;
+  std::size_t* read_;
+};
+
+// The parser's own explanation, without its "[json.exception...]" and
+// position prefixes, with a long "last read" token cut to its end.
+std::string parserExplanation(const std::string& what) {
+  std::string text = what;
+  if (text.rfind("[json.exception.", 0) == 0) {
+    std::size_t close = text.find("] ");
+    if (close != std::string::npos) text.erase(0, close + 2);
+  }
+  if (text.rfind("parse error", 0) == 0) {
+    std::size_t colon = text.find(": ");
+    if (colon != std::string::npos) text.erase(0, colon + 2);
+  }
+  static constexpr std::string_view kLastRead = "; last read: '";
+  std::size_t quote = text.find(kLastRead);
+  if (quote != std::string::npos && text.size() >= 1 && text.back() == '\'') {
+    const std::size_t first = quote + kLastRead.size();
+    const std::size_t length = text.size() - 1 - first;
+    if (length > kQuotedTokenBytes) {
+      std::size_t cut = text.size() - 1 - kQuotedTokenBytes;
+      while (cut < text.size() - 1 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) ++cut;
+      text.replace(first, cut - first, "...");
+    }
+  }
+  return text;
+}
+
+// Builds the property-list value of a JSON text, refusing what a layout
+// never holds and what JSON does not define well: duplicate keys, null,
+// integers beyond 64 bits, numbers that overflow, deep nesting.
+class JsonBuilder {
+ public:
+  using json = nlohmann::json;
+
+  JsonBuilder(std::string_view bytes, const std::size_t* read) : bytes_(bytes), read_(read) {}
+
+  bool null() { return fail("null is not a value of a layout"); }
+  bool boolean(bool value) { return add(plist::Value::boolean(value)); }
+  bool number_integer(json::number_integer_t value) { return add(plist::Value::integer(value)); }
+  bool number_unsigned(json::number_unsigned_t value) {
+    return add(plist::Value(plist::Integer::fromUnsigned(value)));
+  }
+  bool number_float(json::number_float_t value, const std::string& text) {
+    // The parser reads an integer too large for 64 bits as a real.
+    if (text.find_first_of(".eE") == std::string::npos) {
+      // It has read one byte past the number, unless the text ended there.
+      std::size_t end = *read_;
+      if (end > 0 && std::string_view("0123456789+-.eE").find(bytes_[end - 1]) == std::string_view::npos)
+        --end;
+      error_ = lineAndColumn(bytes_, end) + ": integer beyond 64 bits: " + text;
+      errorOffset_ = end;
+      return false;
+    }
+    return add(plist::Value(plist::Real{value, false}));
+  }
+  bool string(std::string& value) { return add(plist::Value(std::move(value))); }
+  bool binary(json::binary_t& /*value*/) { return fail("binary data is not a value of a layout"); }
+
+  bool start_object(std::size_t /*elements*/) { return open(plist::Value(plist::Dictionary())); }
+  bool key(std::string& name) {
+    Frame& frame = frames_.back();
+    if (!frame.keys.insert(name).second) return fail("duplicate key " + inQuotes(name));
+    frame.key = std::move(name);
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t /*elements*/) { return open(plist::Value(plist::Array())); }
+  bool end_array() { return close(); }
+
+  bool parse_error(std::size_t position, const std::string& /*lastToken*/,
+                   const nlohmann::detail::exception& e) {
+    if (error_.empty()) {
+      // An overflowing number is reported with the number's text only.
+      std::string explanation = parserExplanation(e.what());
+      if (e.id == 406) {
+        std::size_t quote = explanation.find('\'');
+        explanation = "number out of range: " +
+                      (quote == std::string::npos ? explanation : explanation.substr(quote + 1));
+        if (!explanation.empty() && explanation.back() == '\'') explanation.pop_back();
+      }
+      error_ = lineAndColumn(bytes_, position) + ": " + explanation;
+      errorOffset_ = position;
+    }
+    return false;
+  }
+
+  std::optional<plist::Value>& result() { return result_; }
+  const std::string& error() const { return error_; }
+  // How many bytes were read when the error was found.
+  std::size_t errorOffset() const { return errorOffset_; }
+
+ private:
+  struct Frame {
+    plist::Value container;
+    std::string key;                       // the key of the member being read, in a dictionary
+    std::unordered_set<std::string> keys;  // the keys seen, in a dictionary
+  };
+
+  bool fail(const std::string& why) {
+    if (error_.empty()) {
+      error_ = lineAndColumn(bytes_, *read_) + ": " + why;
+      errorOffset_ = *read_;
+    }
+    return false;
+  }
+
+  bool add(plist::Value value) {
+    if (frames_.empty()) {
+      result_ = std::move(value);
+      return true;
+    }
+    Frame& frame = frames_.back();
+    if (plist::Array* array = frame.container.asArray()) {
+      array->push_back(std::move(value));
+    } else {
+      frame.container.asDictionary()->append(std::move(frame.key), std::move(value));
+    }
+    return true;
+  }
+
+  bool open(plist::Value container) {
+    if (frames_.size() >= kMaxJsonDepth) return fail("nested too deeply");
+    frames_.push_back(Frame{std::move(container), {}, {}});
+    return true;
+  }
+
+  bool close() {
+    plist::Value container = std::move(frames_.back().container);
+    frames_.pop_back();
+    return add(std::move(container));
+  }
+
+  std::string_view bytes_;
+  const std::size_t* read_;
+  std::vector<Frame> frames_;
+  std::optional<plist::Value> result_;
+  std::string error_;
+  std::size_t errorOffset_ = 0;
+};
+
+struct TreeReading {
+  std::optional<plist::Value> value;
+  std::string error;
+};
+
+TreeReading readJson(std::string_view bytes) {
+  std::size_t read = 0;
+  JsonBuilder builder(bytes, &read);
+  bool parsed = false;
+  try {
+    parsed = nlohmann::json::sax_parse(CountingIterator(bytes.data(), &read),
+                                       CountingIterator(bytes.data() + bytes.size(), &read), &builder);
+  } catch (const std::exception& e) {
+    // The parser reports through the builder; should it throw all the same,
+    // the reason still becomes the message.
+    return {std::nullopt, lineAndColumn(bytes, read) + ": " + parserExplanation(e.what())};
+  }
+  // The parser takes a NUL byte for the end of the text, so that what
+  // follows one would go unread; JSON allows none anywhere.
+  const std::size_t nul = bytes.find('\0');
+  if (nul != std::string_view::npos && (parsed || builder.errorOffset() > nul)) {
+    return {std::nullopt, lineAndColumn(bytes, nul + 1) + ": a NUL byte"};
+  }
+  if (!parsed || !builder.result()) {
+    return {std::nullopt,
+            builder.error().empty() ? lineAndColumn(bytes, read) + ": not JSON" : builder.error()};
+  }
+  return {std::move(builder.result()), {}};
+}
+
+// Checks the value of a layout file and turns it into a Layout; the first
+// fault found is the error.
+class LayoutChecker {
+ public:
+  LayoutChecker(std::string_view home, bool json) : home_(home), json_(json) {}
+
+  std::optional<Layout> check(const plist::Value& root) {
+    const plist::Dictionary* top = root.asDictionary();
+    if (top == nullptr) return refuse("the layout must be " + objectWord());
+    if (!distinctKeys(*top, "")) return std::nullopt;
+    Layout layout;
+    const plist::Value* apps = nullptr;
+    const plist::Value* others = nullptr;
+    for (const auto& [key, value] : *top) {
+      if (key == RV_APPS_SECTION_NAME) {
+        apps = &value;
+      } else if (key == RV_OTHERS_SECTION_NAME) {
+        others = &value;
+      } else if (key == "settings") {
+        if (!checkSettings(value, layout)) return std::nullopt;
+      } else {
+        return refuse("unknown key " + inQuotes(key));
+      }
+    }
+    for (auto [name, key, value] :
+         {std::tuple{RV_APPS_SECTION_NAME, RV_PERSISTENT_APPS_SECTION, apps},
+          std::tuple{RV_OTHERS_SECTION_NAME, RV_PERSISTENT_OTHERS_SECTION, others}}) {
+      if (value == nullptr) continue;
+      std::optional<LayoutSection> section = checkSection(name, key, *value);
+      if (!section) return std::nullopt;
+      layout.sections.push_back(std::move(*section));
+    }
+    return layout;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  std::nullopt_t refuse(std::string why) {
+    if (error_.empty()) error_ = std::move(why);
+    return std::nullopt;
+  }
+  bool refused(std::string why) {
+    refuse(std::move(why));
+    return false;
+  }
+
+  std::string objectWord() const { return json_ ? "an object" : "a dictionary"; }
+
+  // A property list may hold a key twice; JSON was checked as it was read.
+  bool distinctKeys(const plist::Dictionary& dictionary, const std::string& where) {
+    if (json_) return true;
+    std::unordered_set<std::string_view> seen;
+    for (const auto& entry : dictionary) {
+      if (!seen.insert(entry.first).second) return refused(where + "duplicate key " + inQuotes(entry.first));
+    }
+    return true;
+  }
+
+  bool checkSettings(const plist::Value& value, Layout& layout) {
+    const plist::Dictionary* settings = value.asDictionary();
+    if (settings == nullptr) return refused("\"settings\" must be " + objectWord());
+    if (!distinctKeys(*settings, "settings: ")) return false;
+    for (const auto& [key, setting] : *settings) {
+      if (key == RV_PERSISTENT_APPS_SECTION || key == RV_PERSISTENT_OTHERS_SECTION) {
+        return refused("settings: " + inQuotes(key) + " is a section; give it as \"" +
+                       std::string(key == RV_PERSISTENT_APPS_SECTION ? "apps" : "others") + "\"");
+      }
+      const plist::Real* real = setting.asReal();
+      const bool takes = setting.asBoolean() != nullptr || setting.asString() != nullptr ||
+                         setting.asInteger() != nullptr || (real != nullptr && std::isfinite(real->value));
+      if (!takes) return refused("settings: " + inQuotes(key) + " must be a boolean, a number or a string");
+      layout.settings.emplace_back(key, setting);
+    }
+    return true;
+  }
+
+  std::optional<LayoutSection> checkSection(const char* name, const char* key, const plist::Value& value) {
+    const plist::Array* entries = value.asArray();
+    if (entries == nullptr) return refuse(inQuotes(name) + " must be an array");
+    LayoutSection section{key, {}};
+    section.entries.reserve(entries->size());
+    // Entries already read, by what names their item, to find the same one twice.
+    std::unordered_map<std::string, std::vector<std::size_t>> paths;
+    std::unordered_map<std::string, std::size_t> urls;
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+      const std::string where = std::string(name) + " entry " + std::to_string(i + 1) + ": ";
+      std::optional<LayoutEntry> entry = checkEntry(where, key, (*entries)[i]);
+      if (!entry) return std::nullopt;
+      if (entry->kind == LayoutEntry::Kind::kPath) {
+        std::vector<std::size_t>& same = paths[itemPathKey(entry->target)];
+        for (std::size_t earlier : same) {
+          if (compareItemPaths(section.entries[earlier].target, entry->target) != RV_PATH_NOT_EQUAL) {
+            return refuse(where + inQuotes(entry->target) + " is already entry " +
+                          std::to_string(earlier + 1));
+          }
+        }
+        same.push_back(i);
+      } else if (entry->kind == LayoutEntry::Kind::kUrl) {
+        auto [at, added] = urls.emplace(entry->target, i);
+        if (!added)
+          return refuse(where + inQuotes(entry->target) + " is already entry " +
+                        std::to_string(at->second + 1));
+      }
+      section.entries.push_back(std::move(*entry));
+    }
+    return section;
+  }
+
+  std::optional<LayoutEntry> checkEntry(const std::string& where, const char* sectionKey,
+                                        const plist::Value& value) {
+    LayoutEntry entry;
+    if (const plist::String* path = value.asString()) {
+      if (!checkPath(where, *path, entry.target)) return std::nullopt;
+      return entry;
+    }
+    const plist::Dictionary* object = value.asDictionary();
+    if (object == nullptr) return refuse(where + "must be a path or " + objectWord());
+    if (!distinctKeys(*object, where)) return std::nullopt;
+
+    const plist::Value* path = nullptr;
+    const plist::Value* url = nullptr;
+    const plist::Value* spacer = nullptr;
+    const plist::Value* folderOption = nullptr;
+    std::string folderOptionName;
+    for (const auto& [key, member] : *object) {
+      if (key == "path") {
+        path = &member;
+      } else if (key == "url") {
+        url = &member;
+      } else if (key == "spacer") {
+        spacer = &member;
+      } else if (key == "label") {
+        const plist::String* label = member.asString();
+        if (label == nullptr || label->empty()) return refuse(where + "\"label\" must be a non-empty string");
+        if (label->find('\0') != std::string::npos) return refuse(where + "\"label\" holds a NUL byte");
+        entry.label = *label;
+      } else if (key == "optional") {
+        const plist::Boolean* optional = member.asBoolean();
+        if (optional == nullptr) return refuse(where + "\"optional\" must be true or false");
+        entry.optional = optional->value;
+      } else if (key == "view" || key == "display" || key == "sort") {
+        const plist::String* word = member.asString();
+        std::optional<std::int64_t> parsed;
+        if (word != nullptr) {
+          parsed = key == "view"      ? parseView(*word)
+                   : key == "display" ? parseDisplay(*word)
+                                      : parseSort(*word);
+        }
+        if (word == nullptr) return refuse(where + inQuotes(key) + " must be a string");
+        if (!parsed) return refuse(where + "invalid value " + inQuotes(*word) + " for " + inQuotes(key));
+        (key == "view" ? entry.view : key == "display" ? entry.display : entry.sort) = parsed;
+        if (folderOption == nullptr) {
+          folderOption = &member;
+          folderOptionName = key;
+        }
+      } else {
+        return refuse(where + "unknown key " + inQuotes(key));
+      }
+    }
+
+    const int kinds = (path != nullptr ? 1 : 0) + (url != nullptr ? 1 : 0) + (spacer != nullptr ? 1 : 0);
+    if (kinds != 1) return refuse(where + "must hold exactly one of \"path\", \"url\" and \"spacer\"");
+    if (path == nullptr) {
+      if (object->find("optional") != nullptr) return refuse(where + "\"optional\" goes with \"path\" only");
+      if (folderOption != nullptr)
+        return refuse(where + inQuotes(folderOptionName) + " goes with \"path\" only");
+    } else if (folderOption != nullptr && std::string_view(sectionKey) != RV_PERSISTENT_OTHERS_SECTION) {
+      return refuse(where + inQuotes(folderOptionName) + " is for folders in \"others\" only");
+    }
+
+    if (path != nullptr) {
+      const plist::String* text = path->asString();
+      if (text == nullptr) return refuse(where + "\"path\" must be a string");
+      if (!checkPath(where, *text, entry.target)) return std::nullopt;
+    } else if (url != nullptr) {
+      const plist::String* text = url->asString();
+      if (text == nullptr) return refuse(where + "\"url\" must be a string");
+      if (text->find('\0') != std::string::npos) return refuse(where + "\"url\" holds a NUL byte");
+      if (!paths::isAbsoluteURI(*text)) return refuse(where + inQuotes(*text) + " is not an absolute URL");
+      entry.kind = LayoutEntry::Kind::kUrl;
+      entry.target = *text;
+    } else {
+      const plist::String* word = spacer->asString();
+      entry.kind = LayoutEntry::Kind::kSpacer;
+      if (word != nullptr && *word == "normal") {
+        entry.spacer = SpacerKind::kNormal;
+      } else if (word != nullptr && *word == "small") {
+        entry.spacer = SpacerKind::kSmall;
+      } else if (word != nullptr && *word == "flexible") {
+        entry.spacer = SpacerKind::kFlexible;
+      } else {
+        return refuse(where + "\"spacer\" must be \"normal\", \"small\" or \"flexible\"");
+      }
+    }
+    return entry;
+  }
+
+  // An absolute path, or one under "~/" made absolute with the home folder.
+  bool checkPath(const std::string& where, const std::string& path, std::string& absolute) {
+    if (path.find('\0') != std::string::npos) return refused(where + "the path holds a NUL byte");
+    if (!path.empty() && path.front() == '/') {
+      absolute = path;
+      return true;
+    }
+    if (path.rfind("~/", 0) == 0) {
+      std::string_view home = home_;
+      while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
+      if (home.empty() || home.front() != '/') {
+        return refused(where + inQuotes(path) + ": no home folder to put for ~");
+      }
+      absolute = std::string(home == "/" ? "" : home) + path.substr(1);
+      return true;
+    }
+    if (path.size() > 1 && path.front() == '~') {
+      return refused(where + inQuotes(path) + ": only ~/ is taken, for the home folder; ~user/ is not");
+    }
+    return refused(where + inQuotes(path) + ": a path must be absolute or begin with ~/");
+  }
+
+  std::string_view home_;
+  bool json_;
+  std::string error_;
+};
+
+}  // namespace
+
+std::string itemPathKey(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  if (path.size() > INT32_MAX / 4) return std::string(path);
+  const auto length = static_cast<int32_t>(path.size());
+  UErrorCode status = U_ZERO_ERROR;
+  std::vector<UChar> units(path.size() + 1);
+  int32_t unitCount = 0;
+  u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &unitCount, path.data(), length, &status);
+  // Bytes that are not UTF-8 name the same item only as themselves.
+  if (U_FAILURE(status)) return std::string(path);
+  // Full folding can make a string up to three times as long.
+  std::vector<UChar> folded(static_cast<std::size_t>(unitCount) * 3 + 1);
+  const int32_t foldedCount = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), units.data(),
+                                            unitCount, U_FOLD_CASE_DEFAULT, &status);
+  if (U_FAILURE(status)) return std::string(path);
+  std::string key(static_cast<std::size_t>(foldedCount) * 3 + 1, '\0');
+  int32_t keyLength = 0;
+  u_strToUTF8(key.data(), static_cast<int32_t>(key.size()), &keyLength, folded.data(), foldedCount, &status);
+  if (U_FAILURE(status)) return std::string(path);
+  key.resize(static_cast<std::size_t>(keyLength));
+  return key;
+}
+
+LayoutReading readLayout(std::string_view bytes, std::string_view homeFolder) {
+  if (bytes.size() > kMaxLayoutBytes) {
+    return {std::nullopt, "larger than a layout can be (" + std::to_string(kMaxLayoutBytes >> 20) + " MiB)"};
+  }
+  std::size_t first = 0;
+  while (first < bytes.size() && isJsonSpace(bytes[first])) ++first;
+  if (first == bytes.size()) return {std::nullopt, "the file is empty"};
+
+  const bool propertyList = bytes.rfind("bplist", 0) == 0 || bytes[first] == '<';
+  TreeReading tree;
+  if (propertyList) {
+    // The XML reader takes no white space before the XML declaration.
+    plist::ParseResult parsed = plist::parse(bytes[first] == '<' ? bytes.substr(first) : bytes);
+    tree.value = std::move(parsed.value);
+    // The reader's reason may quote the file, line breaks and all.
+    if (!tree.value) tree.error = "not a readable property list (" + escapeField(parsed.error) + ")";
+  } else {
+    tree = readJson(bytes);
+  }
+  if (!tree.value) return {std::nullopt, std::move(tree.error)};
+
+  LayoutChecker checker(homeFolder, !propertyList);
+  std::optional<Layout> layout = checker.check(*tree.value);
+  if (!layout) return {std::nullopt, checker.error()};
+  return {std::move(layout), {}};
+}
+
+}  // namespace ravlin

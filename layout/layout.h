@@ -1,0 +1,70 @@
+// A described layout of the Dock, as apply reads it: JSON or a property list
+// of the same shape, checked whole before the Dock is looked at.
+#pragma once
+
+#include "plist/value.h"
+#include "dock/new_tiles.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ravlin {
+
+// Real layouts hold tens of entries; anything this large is a wrong file.
+inline constexpr std::size_t kMaxLayoutBytes = std::size_t{1} << 20;
+
+struct LayoutEntry {
+  enum class Kind { kPath, kUrl, kSpacer };
+  Kind kind = Kind::kPath;
+  // kPath: an absolute path, "~/" already replaced by the home folder;
+  // kUrl: the URL as given. Neither holds a NUL byte.
+  std::string target;
+  SpacerKind spacer = SpacerKind::kNormal;
+  std::optional<std::string> label;  // never empty
+  bool optional = false;             // kPath only
+  // A folder's options as stored integers (kPath in "persistent-others" only).
+  std::optional<std::int64_t> view;
+  std::optional<std::int64_t> display;
+  std::optional<std::int64_t> sort;
+};
+
+struct LayoutSection {
+  const char* key;  // RV_PERSISTENT_APPS_SECTION or RV_PERSISTENT_OTHERS_SECTION
+  std::vector<LayoutEntry> entries;
+};
+
+struct Layout {
+  // The sections the file names, apps first.
+  std::vector<LayoutSection> sections;
+  // Top-level values to set, in the file's order: booleans, strings,
+  // integers and finite reals, as given.
+  std::vector<std::pair<std::string, plist::Value>> settings;
+};
+
+struct LayoutReading {
+  std::optional<Layout> layout;  // nullopt when the file is refused
+  std::string error;             // one line without its newline, why it was refused
+};
+
+// Reads a layout: a property list when bytes begin with "bplist" or their
+// first character other than white space is "<", JSON otherwise. Refuses,
+// with the reason: a file over kMaxLayoutBytes or empty; malformed JSON
+// (with its line and column), duplicate keys, nulls, numbers that do not
+// fit 64 bits or are not finite, nesting deeper than any layout needs; an
+// unreadable property list; unknown keys, values of the wrong kind, paths
+// neither absolute nor under "~/", NUL bytes in paths, labels and URLs, URLs
+// without a scheme, and the same path or URL twice in a section. Never
+// throws; bounded in time and memory by the size of bytes.
+LayoutReading readLayout(std::string_view bytes, std::string_view homeFolder);
+
+// A key that is the same for any two paths that compareItemPaths finds to
+// name the same item (and rarely for others), for finding such paths
+// without comparing each with each.
+std::string itemPathKey(std::string_view path);
+
+}  // namespace ravlin

@@ -1,0 +1,62 @@
+// Reading and writing property lists in the binary ("bplist00") and XML
+// formats. Pure functions over bytes: no file or other system access.
+#pragma once
+
+#include "plist/value.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ravlin::plist {
+
+enum class Format { kBinary, kXml };
+
+struct ParseResult {
+  std::optional<Value> value;  // nullopt on failure
+  Format format = Format::kBinary;
+  std::string error;  // why it failed; empty on success
+};
+
+// Reads either format, told apart by the "bplist00" magic. Malformed input
+// gives a failure in bounded time and memory, never a crash.
+ParseResult parse(std::string_view bytes);
+
+// The same from a source that may be a file: a binary list's data values
+// stay in it, read again when they are asked for; the rest is read into
+// memory. An XML list is read whole.
+ParseResult parse(const std::shared_ptr<const ByteSource>& source);
+
+// Each writer gives nothing (an empty string, or false) when a data value's
+// bytes cannot be read from where they were left.
+//
+// The binary writer keeps everything: a 32-bit real stays 32-bit, an
+// integer above 2^63-1 is written in 16 bytes, a string that is not ASCII as
+// UTF-16 (a lone surrogate as it was read).
+std::string writeBinary(const Value& value);
+
+// Takes each piece of a written list, in order; false stops the writer.
+using ByteSink = std::function<bool(std::string_view)>;
+
+// The same bytes as writeBinary, handed to sink in pieces of bounded size as
+// they are made, so that the whole list is never held as bytes. False when
+// sink gave false (nothing more is handed to it then).
+bool writeBinary(const Value& value, const ByteSink& sink);
+
+// XML holds less than the binary format; see xmlCanHold. What it cannot hold
+// is written the nearest way it can: a character XML 1.0 does not allow as
+// U+FFFD, a date to the whole second within the years 1 to 9999. A UID is
+// written, and read back, as the one-entry dictionary {"CF$UID": n}.
+std::string writeXml(const Value& value);
+
+std::string write(const Value& value, Format format);
+
+// True when writeXml keeps the value exactly, up to the width of reals: every
+// string and key is well-formed text of characters XML 1.0 allows, every date
+// is a whole second within the years 1 to 9999, and no dictionary is one the
+// reader would take for a UID.
+bool xmlCanHold(const Value& value);
+
+}  // namespace ravlin::plist

@@ -1,0 +1,561 @@
+#include "plist/codec.h"
+
+#include "tests/support/e2e.h"
+#include "tests/support/file_like_source.h"
+#include "tests/support/raw_bplist.h"
+#include "tests/support/sample_dock.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ravlin::plist {
+namespace {
+
+using testing::RawBplist;
+
+Value i64(std::int64_t v) {
+  return Value(Integer::fromSigned(v));
+}
+Value u64(std::uint64_t v) {
+  return Value(Integer::fromUnsigned(v));
+}
+Value real(double v) {
+  return Value(Real{v, false});
+}
+Value real32(float v) {
+  return Value(Real{static_cast<double>(v), true});
+}
+Value date(double v) {
+  return Value(Date{v});
+}
+Value str(std::string_view s) {
+  return Value(String(s));
+}
+Value bytes(std::vector<std::uint8_t> b) {
+  return Value(Data{std::move(b)});
+}
+Value dict(std::vector<std::pair<std::string, Value>> entries) {
+  Dictionary d;
+  for (auto& [k, v] : entries) d.append(k, std::move(v));
+  return Value(std::move(d));
+}
+
+std::vector<std::uint8_t> pattern(std::size_t n) {
+  std::vector<std::uint8_t> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((i * 7) % 256);
+  return out;
+}
+
+// The same value with every real's width forgotten, as XML (and plistlib's
+// writer) keep it.
+Value widthless(Value v) {
+  if (Array* a = v.asArray()) {
+    for (Value& e : *a) e = widthless(std::move(e));
+  } else if (Dictionary* d = v.asDictionary()) {
+    Dictionary out;
+    for (const auto& [k, e] : *d) out.append(k, widthless(e));
+    return Value(std::move(out));
+  } else if (const Real* r = v.asReal()) {
+    return Value(Real{r->value, false});
+  }
+  return v;
+}
+
+// Each value sits twice in its file, under a later and an earlier key, so
+// key order and shared objects are part of every case.
+Value wrap(const Value& v) {
+  return dict({{"z", v}, {"a", Value(Array{v, str("tail")})}});
+}
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::filesystem::path& p, std::string_view bytes) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+constexpr unsigned kBinaryOnly = 1;          // XML cannot hold it
+constexpr unsigned kPlistlibNoXmlWrite = 2;  // plistlib cannot write it to XML as it is
+
+struct RoundTrip {
+  std::string name;
+  Value value;
+  std::string python;  // the value as plistlib holds it
+  unsigned flags = 0;
+  std::string pythonXml{};              // how plistlib sees it in XML, when that differs
+  std::optional<Value> fromPlistlib{};  // how a file plistlib wrote reads back, when that differs
+};
+
+std::vector<RoundTrip> roundTrips() {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  std::vector<RoundTrip> cases = {
+      {"empty dictionary", Value(Dictionary()), "{}"},
+      {"keys in file order, unsorted",
+       dict({{"zeta", i64(1)}, {"alpha", i64(2)}, {"Mid", i64(3)}, {"mid", i64(4)}}),
+       "{'zeta': 1, 'alpha': 2, 'Mid': 3, 'mid': 4}"},
+      {"nested tiles",
+       dict({{"persistent-apps", Value(Array{dict({{"tile-type", str("file-tile")},
+                                                   {"tile-data", dict({{"file-label", str("Editor")}})}})})},
+             {"persistent-others", Value(Array())}}),
+       "{'persistent-apps': [{'tile-type': 'file-tile', 'tile-data': {'file-label': 'Editor'}}], "
+       "'persistent-others': []}"},
+      {"empty array", Value(Array()), "[]"},
+      {"ASCII string", str("persistent-apps"), "'persistent-apps'"},
+      {"empty string", str(""), "''"},
+      {"NUL inside a string", str(std::string_view("a\0b", 3)), "'a\\x00b'", kBinaryOnly},
+      {"control character", str("bell\x07"), "'bell\\x07'", kBinaryOnly},
+      {"emoji, accents, Japanese", str("\xF0\x9F\x98\x80 Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"),
+       "'\\U0001F600 Caf\\u00e9 \\u65e5\\u672c'"},
+      {"soft hyphen", str("Sys\xC2\xADtem"), "'Sys\\u00adtem'"},
+      {"CR, LF and CRLF", str("a\r\nb\rc\n"), "'a\\r\\nb\\rc\\n'", kPlistlibNoXmlWrite},
+      {"markup characters", str("<key>&amp;]]>\"'"), "'<key>&amp;]]>\"\\''"},
+      {"tabs and spaces", str("\t  x  \t"), "'\\t  x  \\t'"},
+      {"integer 0", i64(0), "0"},
+      {"integer 255", i64(255), "255"},
+      {"integer 256", i64(256), "256"},
+      {"integer 65536", i64(65536), "65536"},
+      {"integer 2^32-1", i64(4294967295LL), "4294967295"},
+      {"integer 2^32", i64(4294967296LL), "4294967296"},
+      {"integer 2^63-1", i64(kMax), "2**63 - 1"},
+      {"integer -1", i64(-1), "-1"},
+      {"integer -2^63", i64(kMin), "-2**63"},
+      {"unsigned 2^63", u64(std::uint64_t{1} << 63), "2**63"},
+      {"unsigned 2^64-1", u64(std::numeric_limits<std::uint64_t>::max()), "2**64 - 1"},
+      {"real 0", real(0.0), "0.0"},
+      {"real -0", real(-0.0), "-0.0"},
+      {"real 0.1", real(0.1), "0.1"},
+      {"real 1/3, 17 digits", real(1.0 / 3.0), "1/3"},
+      {"real 17 significant digits", real(123456789.12345679), "123456789.12345679"},
+      {"real 1e300", real(1e300), "1e300"},
+      {"real largest", real(std::numeric_limits<double>::max()), "1.7976931348623157e308"},
+      {"real smallest subnormal", real(std::numeric_limits<double>::denorm_min()), "5e-324"},
+      {"real -inf", real(-std::numeric_limits<double>::infinity()), "float('-inf')"},
+      {"real inf", real(std::numeric_limits<double>::infinity()), "float('inf')"},
+      {"real nan", real(std::numeric_limits<double>::quiet_NaN()), "float('nan')"},
+      {"32-bit real 0.1", real32(0.1f), "struct.unpack('>f', struct.pack('>f', 0.1))[0]", 0, "",
+       real(static_cast<double>(0.1f))},
+      {"32-bit tile size", real32(48.0f), "48.0", 0, "", real(48.0)},
+      {"true", Value::boolean(true), "True"},
+      {"false", Value::boolean(false), "False"},
+      {"date at the reference", date(0), "D(0)"},
+      {"date 1970", date(-978307200), "D(-978307200)"},
+      {"date 2000-01-01, before the reference", date(-31622400), "D(-31622400)"},
+      {"date in year 1", date(-63113904000.0), "datetime.datetime(1, 1, 1)"},
+      {"date at the end of year 9999", date(252423993599.0), "datetime.datetime(9999, 12, 31, 23, 59, 59)"},
+      {"fractional date", date(10.5), "D(10.5)", kBinaryOnly},
+      {"fractional date before the reference", date(-1.5), "D(-1.5)", kBinaryOnly},
+      {"date -0, XML would make it +0", date(-0.0), "D(0)", kBinaryOnly, "", date(0.0)},
+      {"empty data", bytes({}), "b''"},
+      {"every byte", bytes(pattern(256)), "bytes((i * 7) % 256 for i in range(256))"},
+      {"data over many lines", bytes(pattern(1000)), "bytes((i * 7) % 256 for i in range(1000))"},
+  };
+  for (std::uint64_t u :
+       {std::uint64_t{0}, std::uint64_t{255}, std::uint64_t{256}, std::uint64_t{65536},
+        std::uint64_t{4294967295}, std::uint64_t{4294967296}, std::numeric_limits<std::uint64_t>::max()}) {
+    const std::string n = std::to_string(u);
+    cases.push_back(
+        {"UID " + n, Value(Uid{u}), "UID(" + n + ")", kPlistlibNoXmlWrite, "{'CF$UID': " + n + "}"});
+  }
+  return cases;
+}
+
+const char* const kPythonChecker = R"(
+import datetime, os, plistlib, struct, sys
+from plistlib import UID
+def D(s): return datetime.datetime(2001, 1, 1) + datetime.timedelta(seconds=s)
+def same(a, b):
+    if type(a) is not type(b): return False
+    if isinstance(a, dict): return list(a) == list(b) and all(same(a[k], b[k]) for k in a)
+    if isinstance(a, list): return len(a) == len(b) and all(map(same, a, b))
+    if isinstance(a, float): return struct.pack('>d', a) == struct.pack('>d', b)
+    return a == b
+folder = sys.argv[1]
+for i, fmt, make, write in cases:
+    e = make()
+    expected = {'z': e, 'a': [e, 'tail']}
+    path = os.path.join(folder, f'{i}.{fmt}')
+    try:
+        with open(path, 'rb') as f: got = plistlib.load(f)
+        print(i, fmt, 'ok' if same(got, expected) else f'FAIL: plistlib read {got!r}')
+    except Exception as ex:
+        print(i, fmt, f'FAIL: {ex!r}')
+    if write:
+        with open(path + '.py', 'wb') as f:
+            plistlib.dump(expected, f, fmt=plistlib.FMT_BINARY if fmt == 'bin' else plistlib.FMT_XML, sort_keys=False)
+)";
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ravlin-plist-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(PlistRoundTrip, EveryKindThroughRavlinAndPlistlib) {
+  const std::vector<RoundTrip> cases = roundTrips();
+  TempFolder folder;
+  std::string script = "cases = [\n";
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const RoundTrip& c = cases[i];
+    const Value wrapped = wrap(c.value);
+    const std::string base = (folder.path() / std::to_string(i)).string();
+    writeFile(base + ".bin", writeBinary(wrapped));
+    script += "  (" + std::to_string(i) + ", 'bin', lambda: " + c.python + ", True),\n";
+    if ((c.flags & kBinaryOnly) == 0) {
+      writeFile(base + ".xml", writeXml(wrapped));
+      const bool write = (c.flags & kPlistlibNoXmlWrite) == 0;
+      script += "  (" + std::to_string(i) +
+                ", 'xml', lambda: " + (c.pythonXml.empty() ? c.python : c.pythonXml) + ", " +
+                (write ? "True" : "False") + "),\n";
+    }
+  }
+  script += "]\n";
+  script += kPythonChecker;
+  const testing::RunResult run = testing::runPython(script, {folder.path().string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  std::map<std::string, std::string> verdicts;  // "i fmt" -> rest of the line
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t second = line.find(' ', line.find(' ') + 1);
+    verdicts[line.substr(0, second)] = line.substr(second + 1);
+  }
+
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const RoundTrip& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const Value wrapped = wrap(c.value);
+    const std::string base = (folder.path() / std::to_string(i)).string();
+    const Value fromPlistlib = wrap(c.fromPlistlib.value_or(c.value));
+
+    // ravlin to ravlin, then ravlin to plistlib, then plistlib to ravlin.
+    ParseResult binary = parse(readFile(base + ".bin"));
+    ASSERT_TRUE(binary.value) << binary.error;
+    EXPECT_EQ(binary.format, Format::kBinary);
+    EXPECT_TRUE(*binary.value == wrapped);
+    EXPECT_EQ(verdicts[std::to_string(i) + " bin"], "ok");
+    ParseResult pyBinary = parse(readFile(base + ".bin.py"));
+    ASSERT_TRUE(pyBinary.value) << pyBinary.error;
+    EXPECT_TRUE(*pyBinary.value == fromPlistlib);
+
+    EXPECT_EQ(xmlCanHold(wrapped), (c.flags & kBinaryOnly) == 0);
+    if ((c.flags & kBinaryOnly) != 0) continue;
+    ParseResult xml = parse(readFile(base + ".xml"));
+    ASSERT_TRUE(xml.value) << xml.error;
+    EXPECT_EQ(xml.format, Format::kXml);
+    EXPECT_TRUE(*xml.value == widthless(wrapped));
+    EXPECT_EQ(verdicts[std::to_string(i) + " xml"], "ok");
+    if ((c.flags & kPlistlibNoXmlWrite) != 0) continue;
+    ParseResult pyXml = parse(readFile(base + ".xml.py"));
+    ASSERT_TRUE(pyXml.value) << pyXml.error;
+    EXPECT_TRUE(*pyXml.value == widthless(fromPlistlib));
+  }
+}
+
+// A Dock in the likeness of real ones, written by ravlin, read and written
+// again by plistlib in the same format, and read back by ravlin.
+TEST(PlistRoundTrip, SampleDockThroughPlistlib) {
+  const Value dock = testing::sampleDock(60);
+  TempFolder folder;
+  for (Format format : {Format::kBinary, Format::kXml}) {
+    SCOPED_TRACE(format == Format::kBinary ? "binary" : "XML");
+    const std::string path = (folder.path() / "dock.plist").string();
+    writeFile(path, write(dock, format));
+    const testing::RunResult run = testing::runPython(R"(
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f: d = plistlib.load(f)
+fmt = plistlib.FMT_BINARY if sys.argv[2] == 'bin' else plistlib.FMT_XML
+with open(sys.argv[1] + '.py', 'wb') as f: plistlib.dump(d, f, fmt=fmt, sort_keys=False)
+print(len(d['persistent-apps']), len(d['persistent-others']), d['tilesize'], list(d)[:3])
+)",
+                                                      {path, format == Format::kBinary ? "bin" : "xml"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "48 12 48.0 ['version', 'mod-count', 'tilesize']\n");
+    ParseResult back = parse(readFile(path + ".py"));
+    ASSERT_TRUE(back.value) << back.error;
+    EXPECT_EQ(back.format, format);
+    EXPECT_TRUE(*back.value == widthless(dock));
+    ParseResult own = parse(readFile(path));
+    ASSERT_TRUE(own.value) << own.error;
+    EXPECT_TRUE(*own.value == (format == Format::kBinary ? dock : widthless(dock)));
+  }
+}
+
+// What only a byte-level check can see: things plistlib cannot express, and
+// files no common writer makes but the format allows.
+TEST(PlistBinary, KeepsWhatPlistlibCannotExpress) {
+  static const struct {
+    const char* name;
+    std::vector<std::uint16_t> units;
+  } cases[] = {
+      {"lone lead surrogate", {'a', 0xD800, 'b'}},
+      {"lone trail surrogate", {0xDC00}},
+      {"trail before lead", {0xDC00, 0xD800}},
+      {"surrogate pair then lone lead", {0xD83D, 0xDE00, 0xD83D}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string object = std::string(1, static_cast<char>(0x60 | c.units.size()));
+    for (std::uint16_t u : c.units) object += RawBplist::bigEndian(u, 2);
+    RawBplist raw;
+    raw.objects = {object};
+    const std::string file = raw.build();
+    ParseResult r = parse(file);
+    ASSERT_TRUE(r.value) << r.error;
+    EXPECT_EQ(writeBinary(*r.value), file);
+    EXPECT_FALSE(xmlCanHold(*r.value));
+  }
+
+  // A signalling NaN stored as 32 bits, and sub-microsecond dates.
+  const std::string nanFile = RawBplist({std::string("\x22\x7F\x80\x00\x01", 5)}).build();
+  ParseResult nan = parse(nanFile);
+  ASSERT_TRUE(nan.value) << nan.error;
+  EXPECT_EQ(writeBinary(*nan.value), nanFile);
+  for (double d : {0.1 + 1e-12, -1.0 / 3.0, std::nextafter(-978307200.0, 0.0)}) {
+    const Value v = date(d);
+    ParseResult r = parse(writeBinary(v));
+    ASSERT_TRUE(r.value) << r.error;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(r.value->asDate()->secondsSinceReference),
+              std::bit_cast<std::uint64_t>(d));
+  }
+}
+
+TEST(PlistBinary, ReadsEveryEncodingTheFormatAllows) {
+  const auto be = RawBplist::bigEndian;
+  static const struct {
+    const char* name;
+    RawBplist raw;
+    Value expected;
+  } cases[] = {
+      {"1-byte integer", RawBplist({"\x10\xFF"}), i64(255)},
+      {"2-byte integer", RawBplist({"\x11" + be(0x1234, 2)}), i64(0x1234)},
+      {"4-byte integer is unsigned", RawBplist({"\x12" + be(0xFFFFFFFF, 4)}), i64(4294967295LL)},
+      {"8-byte integer is signed", RawBplist({"\x13" + be(~std::uint64_t{0}, 8)}), i64(-1)},
+      {"small value in 8 bytes", RawBplist({"\x13" + be(5, 8)}), i64(5)},
+      {"16-byte integer above 2^63", RawBplist({"\x14" + be(0, 8) + be(std::uint64_t{1} << 63, 8)}),
+       u64(std::uint64_t{1} << 63)},
+      {"16-byte negative integer",
+       RawBplist({"\x14" + be(~std::uint64_t{0}, 8) + be(~std::uint64_t{0} - 1, 8)}), i64(-2)},
+      {"16-byte small integer", RawBplist({"\x14" + be(0, 8) + be(7, 8)}), i64(7)},
+      {"1-byte UID", RawBplist({"\x80\x05"}), Value(Uid{5})},
+      {"3-byte UID", RawBplist({"\x82" + be(65536, 3)}), Value(Uid{65536})},
+      {"16-byte UID", RawBplist({"\x8F" + be(0, 8) + be(~std::uint64_t{0}, 8)}),
+       Value(Uid{~std::uint64_t{0}})},
+      {"count in a following integer",
+       RawBplist({"\x5F\x10\x03"
+                  "abc"}),
+       str("abc")},
+      {"count in a 2-byte integer", RawBplist({"\x4F\x11" + be(2, 2) + "xy"}), bytes({'x', 'y'})},
+      {"wide references and offsets", RawBplist({"\xA1" + be(1, 2), "\x09"}, 2, 2),
+       Value(Array{Value::boolean(true)})},
+      {"top object not first",
+       RawBplist({"\x5A"
+                  "not the top",
+                  "\x08"},
+                 1, 1, 1),
+       Value::boolean(false)},
+      {"duplicate keys kept", RawBplist({"\xD2\x01\x01\x02\x03", "\x51k", "\x10\x01", "\x10\x02"}),
+       dict({{"k", i64(1)}, {"k", i64(2)}})},
+      {"shared child", RawBplist({"\xA2\x01\x01", "\xA1\x02", "\x51x"}),
+       Value(Array{Value(Array{str("x")}), Value(Array{str("x")})})},
+      {"512 levels of nesting", RawBplist(), Value()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawBplist raw = c.raw;
+    Value expected = c.expected;
+    if (std::string_view(c.name) == "512 levels of nesting") {
+      raw = RawBplist{};
+      raw.refSize = 2;
+      raw.offsetSize = 2;
+      expected = Value(Array());
+      // append, not literal + string: GCC 12 gives a false -Wrestrict for the latter in this loop.
+      for (int i = 0; i < 511; ++i)
+        raw.objects.push_back(std::string("\xA1").append(be(static_cast<std::uint64_t>(i + 1), 2)));
+      raw.objects.push_back("\xA0");
+      for (int i = 0; i < 511; ++i) {
+        Array outer;
+        outer.push_back(std::move(expected));
+        expected = Value(std::move(outer));
+      }
+    }
+    ParseResult r = parse(raw.build());
+    ASSERT_TRUE(r.value) << r.error;
+    EXPECT_TRUE(*r.value == expected);
+  }
+}
+
+TEST(PlistXml, WritesWhatXmlParsersWouldOtherwiseChange) {
+  static const struct {
+    const char* name;
+    Value value;
+    const char* text;
+  } cases[] = {
+      {"CR as a character reference", str("a\rb"), "<string>a&#13;b</string>"},
+      {"markup escaped", str("<&>"), "<string>&lt;&amp;&gt;</string>"},
+      {"negative zero", real(-0.0), "<real>-0</real>"},
+      {"17 digits", real(0.30000000000000004), "<real>0.30000000000000004</real>"},
+      {"infinity", real(std::numeric_limits<double>::infinity()), "<real>+infinity</real>"},
+      {"date before the reference", date(-1), "<date>2000-12-31T23:59:59Z</date>"},
+      {"unsigned above 2^63", u64(~std::uint64_t{0}), "<integer>18446744073709551615</integer>"},
+      {"UID as the system writes it", Value(Uid{7}),
+       "<dict>\n\t<key>CF$UID</key>\n\t<integer>7</integer>\n</dict>"},
+      {"empty containers", Value(Array{Value(Array()), Value(Dictionary())}),
+       "<array>\n\t<array/>\n\t<dict/>\n</array>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string xml = writeXml(c.value);
+    EXPECT_NE(xml.find(c.text), std::string::npos) << xml;
+    ParseResult r = parse(xml);
+    ASSERT_TRUE(r.value) << r.error;
+    EXPECT_TRUE(*r.value == c.value);
+  }
+}
+
+TEST(PlistXml, ReadsTheFormsOtherWritersUse) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">";
+  static const struct {
+    const char* name;
+    const char* body;
+    Value expected;
+  } cases[] = {
+      {"CRLF line ends become LF", "<string>a\r\nb</string>", str("a\nb")},
+      {"CDATA", "<string><![CDATA[<x>&]]></string>", str("<x>&")},
+      {"predefined and numeric entities", "<string>&lt;&#x1F600;&#233;&quot;</string>",
+       str("<\xF0\x9F\x98\x80\xC3\xA9\"")},
+      {"real spelled as plistlib and CF do",
+       "<array><real>inf</real><real>-infinity</real><real>1e+16</real><real>+2.5</real></array>",
+       Value(Array{real(std::numeric_limits<double>::infinity()),
+                   real(-std::numeric_limits<double>::infinity()), real(1e16), real(2.5)})},
+      {"hexadecimal and signed integers",
+       "<array><integer>0x1F</integer><integer>+3</integer><integer> -0 </integer></array>",
+       Value(Array{i64(31), i64(3), i64(0)})},
+      {"base64 without padding, wrapped", "<data>\n\tAAEC\n\tAw\n</data>", bytes({0, 1, 2, 3})},
+      {"comments and processing instructions", "<!-- x --><?pi y?><true/>", Value::boolean(true)},
+      {"a dictionary that is not a UID", "<dict><key>CF$UID</key><integer>-1</integer></dict>",
+       dict({{"CF$UID", i64(-1)}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParseResult r = parse(head + c.body + "</plist>\n");
+    ASSERT_TRUE(r.value) << r.error;
+    EXPECT_TRUE(*r.value == c.expected);
+  }
+  // Without the XML declaration or the document type, and in UTF-16.
+  ParseResult bare = parse("<plist><string>x</string></plist>");
+  ASSERT_TRUE(bare.value) << bare.error;
+  EXPECT_TRUE(*bare.value == str("x"));
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string_view("<plist><true/></plist>")) utf16 += std::string{c, '\0'};
+  ParseResult wide = parse(utf16);
+  ASSERT_TRUE(wide.value) << wide.error;
+  EXPECT_TRUE(*wide.value == Value::boolean(true));
+}
+
+// The bookmark data of a sample Dock's first application tile.
+const Value& firstBook(const Value& dock) {
+  const Value& tile = dock.asDictionary()->find("persistent-apps")->asArray()->front();
+  return *tile.asDictionary()->find("tile-data")->asDictionary()->find("book");
+}
+
+// A list read the way the store reads a file, a window at a time, with its
+// data left where it is: the same values, and the same bytes written back.
+TEST(PlistSource, AListReadAsAFileIsTheSameAndWritesBackTheSameBytes) {
+  const Value dock = testing::sampleDock(600);
+  const std::string bytes = writeBinary(dock);
+  ASSERT_GT(bytes.size(), 200000u);  // several of the reader's windows
+  ParseResult fromFile = parse(testing::fileLike(bytes));
+  ASSERT_TRUE(fromFile.value) << fromFile.error;
+  EXPECT_TRUE(*fromFile.value == dock);
+  const Value& book = firstBook(*fromFile.value);
+  ASSERT_NE(book.asData(), nullptr);
+  EXPECT_EQ(book.asData()->inMemory(), nullptr);
+  EXPECT_EQ(writeBinary(*fromFile.value), bytes);
+  EXPECT_EQ(writeXml(*fromFile.value), writeXml(dock));
+}
+
+// A source that fails at any read fails the parse; one that fails once the
+// values are read fails every writer, and never gives other bytes.
+TEST(PlistSource, ASourceThatFailsFailsTheReadOrTheWrite) {
+  const std::string bytes = writeBinary(testing::sampleDock(60));
+  auto source = testing::fileLike(bytes);
+  ASSERT_TRUE(parse(source).value);
+  const long reads = source->reads;
+  ASSERT_GT(reads, 2);
+  for (long k = 0; k < reads; ++k) {
+    auto failing = testing::fileLike(bytes);
+    failing->failFrom = k;
+    ParseResult r = parse(failing);
+    EXPECT_FALSE(r.value) << "read " << k;
+    EXPECT_NE(r.error.find("could not be read"), std::string::npos) << "read " << k << ": " << r.error;
+  }
+
+  auto later = testing::fileLike(bytes);
+  ParseResult read = parse(later);
+  ASSERT_TRUE(read.value);
+  later->failFrom = later->reads;
+  EXPECT_EQ(writeBinary(*read.value), "");
+  EXPECT_FALSE(writeBinary(*read.value, [](std::string_view) { return true; }));
+  EXPECT_EQ(writeXml(*read.value), "");
+  const Data& book = *firstBook(*read.value).asData();
+  EXPECT_FALSE(book.bytes());
+  EXPECT_TRUE(book == book);
+  EXPECT_FALSE(book == Data(std::vector<std::uint8_t>(book.size(), 0)));
+}
+
+// Keys are shared up to a bound; past it, and when long, each holds its
+// own, and nothing of either kind is lost or mixed up.
+TEST(PlistKeys, AnyNumberAndLengthOfKeysRoundTrip) {
+  Dictionary many;
+  for (int i = 0; i < 6000; ++i) many.append("key-" + std::to_string(i), Value::integer(i));
+  const std::string longKey(300, 'k');
+  many.append(longKey, Value("long"));
+  const Value value(std::move(many));
+  for (Format format : {Format::kBinary, Format::kXml}) {
+    SCOPED_TRACE(format == Format::kBinary ? "binary" : "XML");
+    ParseResult back = parse(write(value, format));
+    ASSERT_TRUE(back.value) << back.error;
+    EXPECT_TRUE(*back.value == value);
+    EXPECT_EQ(*back.value->asDictionary()->find("key-5999"), Value::integer(5999));
+    EXPECT_EQ(*back.value->asDictionary()->find(longKey), Value("long"));
+  }
+
+  Key own(std::string(100, 'x'));
+  Key copy = own;
+  {
+    Key moved = std::move(own);
+    EXPECT_EQ(moved, std::string(100, 'x'));
+  }
+  EXPECT_EQ(copy, std::string(100, 'x'));
+  EXPECT_EQ(own, "");  // NOLINT(bugprone-use-after-move): a moved-from key is empty
+  own = copy;
+  EXPECT_EQ(own, copy);
+}
+
+}  // namespace
+}  // namespace ravlin::plist

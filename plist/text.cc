@@ -1,0 +1,133 @@
+#include "plist/text.h"
+
+#include <cstring>
+
+namespace ravlin::plist {
+
+namespace {
+
+bool isContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+void appendCodePoint(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::size_t decodeWtf8(std::string_view text, std::size_t pos, std::uint32_t& codePoint) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const std::size_t left = text.size() - pos;
+  const unsigned char c = at(pos);
+  if (c < 0x80) {
+    codePoint = c;
+    return 1;
+  }
+  if (c >= 0xC2 && c <= 0xDF) {
+    if (left < 2 || !isContinuation(at(pos + 1))) return 0;
+    codePoint = (std::uint32_t{c} & 0x1F) << 6 | (at(pos + 1) & 0x3Fu);
+    return 2;
+  }
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (left < 3 || !isContinuation(at(pos + 1)) || !isContinuation(at(pos + 2))) return 0;
+    if (c == 0xE0 && at(pos + 1) < 0xA0) return 0;  // overlong
+    codePoint = (std::uint32_t{c} & 0x0F) << 12 | (at(pos + 1) & 0x3Fu) << 6 | (at(pos + 2) & 0x3Fu);
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (left < 4 || !isContinuation(at(pos + 1)) || !isContinuation(at(pos + 2)) ||
+        !isContinuation(at(pos + 3))) {
+      return 0;
+    }
+    if (c == 0xF0 && at(pos + 1) < 0x90) return 0;  // overlong
+    if (c == 0xF4 && at(pos + 1) > 0x8F) return 0;  // above U+10FFFF
+    codePoint = (std::uint32_t{c} & 0x07) << 18 | (at(pos + 1) & 0x3Fu) << 12 | (at(pos + 2) & 0x3Fu) << 6 |
+                (at(pos + 3) & 0x3Fu);
+    return 4;
+  }
+  return 0;
+}
+
+std::string wtf8FromUtf16(const std::vector<std::uint16_t>& units) {
+  std::string out;
+  out.reserve(units.size() * 3);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    std::uint32_t cp = units[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+      ++i;
+    }
+    appendCodePoint(out, cp);
+  }
+  return out;
+}
+
+std::vector<std::uint16_t> utf16FromWtf8(std::string_view text) {
+  std::vector<std::uint16_t> out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::uint32_t cp = 0;
+    std::size_t n = decodeWtf8(text, pos, cp);
+    if (n == 0) {
+      out.push_back(0xFFFD);
+      ++pos;
+      continue;
+    }
+    pos += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<std::uint16_t>(cp));
+    }
+  }
+  return out;
+}
+
+bool isAscii(std::string_view text) {
+  // Eight bytes at a time: every string of a large list passes through here.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & kHighBits) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool isXmlText(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::uint32_t cp = 0;
+    std::size_t n = decodeWtf8(text, pos, cp);
+    if (n == 0) return false;
+    pos += n;
+    if (cp < 0x20 && cp != 0x9 && cp != 0xA && cp != 0xD) return false;
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return false;
+  }
+  return true;
+}
+
+}  // namespace ravlin::plist
