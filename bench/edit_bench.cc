@@ -2,11 +2,11 @@
 // walk every tile, write the file back atomically and flush it. A remove of a
 // tile that is not there still writes every section it read, so each
 // iteration does the full round.
-#include "dock/constants.h"
 #include "cli/rv_utility.h"
-#include "plist/codec.h"
+#include "dock/constants.h"
 #include "platform/posix/posix_services.h"
 #include "platform/posix/preferences_store.h"
+#include "plist/codec.h"
 #include "tests/support/sample_dock.h"
 
 #include <benchmark/benchmark.h>
@@ -55,7 +55,7 @@ void BM_RemoveByPath(benchmark::State& state) {
   removeNothing(state, "/No/Such/Item.app", 0);
 }
 void BM_RemoveByRegex(benchmark::State& state) {
-  removeNothing(state, "^No Such [Ll]abel$", RV_OPTION_REGEX);
+  removeNothing(state, "^No Such [Ll]abel$", kRegexOption);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "cli/driver.h"
 
+#include "cli/usage.h"
 #include "cli/verbs.h"
 #include "dock/constants.h"
-#include "cli/usage.h"
+#include "dock/messages.h"
+#include "dock/words.h"
+#include "edit/engine.h"
 
 #include <getopt.h>
 
@@ -242,11 +245,11 @@ int ravlinMain(const Platform& platform, int argc, char* argv[]) {
     if (startsWith(name, "no-kill")) {
       invocation.noKill = true;
     } else if (startsWith(name, "no-duplicate")) {
-      invocation.options |= RV_OPTION_NO_DUPLICATE;
+      invocation.options |= kNoDuplicateOption;
     } else if (startsWith(name, "bundle-identifier")) {
-      invocation.options |= RV_OPTION_BUNDLE_IDENTIFIER;
+      invocation.options |= kBundleIdentifierOption;
     } else if (startsWith(name, "regex")) {
-      invocation.options |= RV_OPTION_REGEX;
+      invocation.options |= kRegexOption;
     } else if (startsWith(name, "help")) {
       invocation.help = true;
     }

@@ -1,10 +1,11 @@
 // The first verbs: help, add and remove, with the checks in the order they
 // have always made them. Their edits restart the Dock first, as they always
 // did; only a dry run works the change out on the lock-free read instead.
-#include "cli/dock_bracket.h"
-#include "cli/verbs.h"
 #include "cli/rv_utility.h"
 #include "cli/usage.h"
+#include "cli/verbs.h"
+#include "dock/messages.h"
+#include "dockproc/dock_process.h"
 #include "edit/engine.h"
 #include "edit/planners.h"
 
@@ -67,7 +68,7 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
   if (invocation.dryRun) {
     if (addRefuses(platform, item, invocation.options)) return 1;
     return runDockChange(platform, dryRunSettings("add", invocation),
-                         addPlanner(platform, *item, invocation.options, choices), dockBracket(platform));
+                         addPlanner(platform, *item, invocation.options, choices));
   }
   return runInDockBracket(platform, invocation.noKill,
                           [&] { return addItemAtPath(platform, item, invocation.options, choices); });
@@ -88,7 +89,7 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
   if (invocation.dryRun) {
     if (removeRefuses(platform, item, invocation.options)) return 1;
     return runDockChange(platform, dryRunSettings("remove", invocation),
-                         removePlanner(platform, *item, invocation.options), dockBracket(platform));
+                         removePlanner(platform, *item, invocation.options));
   }
   return runInDockBracket(platform, invocation.noKill, [&] {
     return RVUtility::removeTileWithItemAtPath(platform, item, invocation.options);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dock/words.h"
+#include "edit/positions.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,7 @@ namespace ravlin {
 struct Invocation {
   std::string_view verb;                    // the verb's name as the verb table has it
   std::vector<std::string_view> arguments;  // what followed the verb, options taken out, in order
-  unsigned options = 0;                     // RV_OPTION_* bits
+  unsigned options = 0;                     // kNoDuplicateOption, kBundleIdentifierOption, kRegexOption bits
   bool help = false;
   bool noKill = false;
   bool dryRun = false;

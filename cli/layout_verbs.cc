@@ -1,13 +1,14 @@
 // save, restore and apply: the Dock's tiles to a file and back, and the Dock
 // brought to a described layout.
-#include "cli/dock_bracket.h"
+#include "cli/usage.h"
 #include "cli/verbs.h"
 #include "dock/constants.h"
-#include "cli/usage.h"
+#include "dock/messages.h"
+#include "dock/tile.h"
+#include "dockproc/dock_process.h"
 #include "edit/apply.h"
 #include "edit/engine.h"
 #include "layout/layout.h"
-#include "show/listing.h"
 #include "layout/saved_dock.h"
 
 namespace ravlin {
@@ -34,7 +35,7 @@ std::optional<std::string> readNamedFile(const Platform& platform, const char* v
 
 int runSaveVerb(const Platform& platform, const Invocation& invocation) {
   const std::string_view file = invocation.arguments.front();
-  std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(APPLE_DOCK_BUNDLE_IDENTIFIER);
+  std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
   if (!stored) {
     platform.terminal.writeError(verbMessage("save", "unable to read the Dock preferences"));
     return 1;
@@ -70,8 +71,7 @@ int runRestoreVerb(const Platform& platform, const Invocation& invocation) {
   }
   return runDockChange(
       platform, changeSettings("restore", invocation),
-      [&saved](const plist::Dictionary& /*stored*/, std::string& /*messages*/) { return saved; },
-      dockBracket(platform));
+      [&saved](const plist::Dictionary& /*stored*/, std::string& /*messages*/) { return saved; });
 }
 
 int runApplyVerb(const Platform& platform, const Invocation& invocation) {
@@ -84,12 +84,10 @@ int runApplyVerb(const Platform& platform, const Invocation& invocation) {
     return 1;
   }
   const Layout& layout = *reading.layout;
-  return runDockChange(
-      platform, changeSettings("apply", invocation),
-      [&](const plist::Dictionary& stored, std::string& messages) {
-        return planLayout(platform, layout, stored, messages);
-      },
-      dockBracket(platform));
+  return runDockChange(platform, changeSettings("apply", invocation),
+                       [&](const plist::Dictionary& stored, std::string& messages) {
+                         return planLayout(platform, layout, stored, messages);
+                       });
 }
 
 }  // namespace ravlin

@@ -1,6 +1,6 @@
 #include "cli/driver.h"
-#include "dock/constants.h"
 #include "cli/usage.h"
+#include "dock/constants.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/run_driver.h"
 #include "tests/support/tile_records.h"
@@ -98,8 +98,7 @@ TEST(LayoutVerbs, AnswerTheirCommandLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
-    fake.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER].set(RV_PERSISTENT_APPS_SECTION,
-                                                              plist::Array{kMail});
+    fake.preferences.stored[kDockBundleIdentifier].set(kPersistentAppsSection, plist::Array{kMail});
     fake.files.failFiles["/full"] = "No space left on device";
     fake.files.failFiles["/locked"] = "Permission denied";
     fake.files.failFiles["/saved\nfile"] = "No space left on device";
@@ -119,14 +118,13 @@ TEST(LayoutVerbs, AnswerTheirCommandLines) {
 
 TEST(LayoutVerbs, SaveReportsAClosedOutputAndAnUnreadableDock) {
   FakePlatform closed;
-  closed.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER].set(RV_PERSISTENT_APPS_SECTION,
-                                                              plist::Array{kMail});
+  closed.preferences.stored[kDockBundleIdentifier].set(kPersistentAppsSection, plist::Array{kMail});
   closed.terminal.failOutput = true;
   EXPECT_EQ(runDriver(closed, {"save", "-"}), 1);
   EXPECT_EQ(closed.terminal.err, "ravlin: save: unable to write to standard output\n");
 
   FakePlatform unreadable;
-  unreadable.preferences.unreadable.insert(APPLE_DOCK_BUNDLE_IDENTIFIER);
+  unreadable.preferences.unreadable.insert(kDockBundleIdentifier);
   EXPECT_EQ(runDriver(unreadable, {"save", "/saved.plist"}), 1);
   EXPECT_EQ(unreadable.terminal.err, "ravlin: save: unable to read the Dock preferences\n");
   EXPECT_TRUE(unreadable.files.contents.empty());

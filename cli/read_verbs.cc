@@ -1,9 +1,10 @@
 // The reading verbs, list and find: they read the stored Dock without the
 // lock, write nothing and never touch the Dock process.
+#include "cli/usage.h"
 #include "cli/verbs.h"
 #include "dock/constants.h"
-#include "cli/usage.h"
 #include "dock/matcher.h"
+#include "dock/messages.h"
 #include "show/reading.h"
 
 #include <optional>
@@ -14,7 +15,7 @@ namespace ravlin {
 namespace {
 
 std::optional<plist::Dictionary> readDock(const Platform& platform, std::string_view verb) {
-  std::optional<plist::Dictionary> dock = platform.preferences.peekAppValues(APPLE_DOCK_BUNDLE_IDENTIFIER);
+  std::optional<plist::Dictionary> dock = platform.preferences.peekAppValues(kDockBundleIdentifier);
   if (!dock) platform.terminal.writeError(verbMessage(verb, "unable to read the Dock preferences"));
   return dock;
 }

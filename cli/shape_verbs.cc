@@ -1,13 +1,14 @@
 // The verbs that shape the Dock: move, spacer and link. Each checks its
 // argument before anything is read, then hands its planner to the change
 // engine, which leaves the Dock alone when nothing changes.
-#include "cli/dock_bracket.h"
+#include "cli/usage.h"
 #include "cli/verbs.h"
 #include "dock/constants.h"
-#include "cli/usage.h"
-#include "platform/paths.h"
+#include "dock/messages.h"
+#include "dockproc/dock_process.h"
 #include "edit/engine.h"
 #include "edit/planners.h"
+#include "platform/paths.h"
 
 #include <string>
 
@@ -24,7 +25,7 @@ int runMoveVerb(const Platform& platform, const Invocation& invocation) {
     platform.terminal.writeError(messages);
     return 1;
   }
-  return runDockChange(platform, changeSettings("move", invocation), *planner, dockBracket(platform));
+  return runDockChange(platform, changeSettings("move", invocation), *planner);
 }
 
 int runSpacerVerb(const Platform& platform, const Invocation& invocation) {
@@ -39,9 +40,8 @@ int runSpacerVerb(const Platform& platform, const Invocation& invocation) {
     kind = *named;
   }
   return runDockChange(platform, changeSettings("spacer", invocation),
-                       spacerPlanner(kind, invocation.section.value_or(RV_PERSISTENT_APPS_SECTION),
-                                     invocation.position.value_or(Position{})),
-                       dockBracket(platform));
+                       spacerPlanner(kind, invocation.section.value_or(kPersistentAppsSection),
+                                     invocation.position.value_or(Position{})));
 }
 
 int runLinkVerb(const Platform& platform, const Invocation& invocation) {
@@ -53,9 +53,8 @@ int runLinkVerb(const Platform& platform, const Invocation& invocation) {
   std::string label = invocation.label.value_or(url);
   return runDockChange(
       platform, changeSettings("link", invocation),
-      linkPlanner(std::move(url), std::move(label), invocation.section.value_or(RV_PERSISTENT_OTHERS_SECTION),
-                  invocation.position.value_or(Position{})),
-      dockBracket(platform));
+      linkPlanner(std::move(url), std::move(label), invocation.section.value_or(kPersistentOthersSection),
+                  invocation.position.value_or(Position{})));
 }
 
 }  // namespace ravlin

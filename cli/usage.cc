@@ -181,13 +181,4 @@ void usage_apply(Terminal& terminal) {
   printLine(terminal, kUsageApply);
 }
 
-std::string verbMessage(std::string_view verb, std::string_view text) {
-  std::string line = "ravlin: ";
-  line += verb;
-  line += ": ";
-  line += text;
-  line += '\n';
-  return line;
-}
-
 }  // namespace ravlin

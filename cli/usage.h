@@ -27,8 +27,4 @@ void usage_save(Terminal& terminal);
 void usage_restore(Terminal& terminal);
 void usage_apply(Terminal& terminal);
 
-// "ravlin: VERB: text" and a newline, the form of every message of those
-// verbs.
-std::string verbMessage(std::string_view verb, std::string_view text);
-
 }  // namespace ravlin

@@ -32,4 +32,13 @@ std::span<const VerbEntry> verbTable() {
   return kVerbs;
 }
 
+ChangeSettings changeSettings(const char* verb, const Invocation& invocation) {
+  ChangeSettings settings;
+  settings.verb = verb;
+  settings.dryRun = invocation.dryRun;
+  settings.noKill = invocation.noKill;
+  settings.waitSeconds = invocation.waitSeconds;
+  return settings;
+}
+
 }  // namespace ravlin

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/invocation.h"
+#include "edit/engine.h"
 #include "platform/platform.h"
 
 #include <span>
@@ -40,6 +41,9 @@ struct VerbEntry {
 // In the order verbs are recognised: a command-line word is the first verb
 // it begins with.
 std::span<const VerbEntry> verbTable();
+
+// The engine's settings for a verb's invocation.
+ChangeSettings changeSettings(const char* verb, const Invocation& invocation);
 
 // Handlers of the first verbs (cli/edit_verbs.cc).
 int runHelpVerb(const Platform& platform, const Invocation& invocation);

@@ -30,11 +30,11 @@ const plist::String* stringIn(const plist::Dictionary& record, const char* key) 
 // has none. An identifier of the wrong kind takes no part.
 std::optional<std::string> tileBundleIdentifier(const Platform& platform, const plist::Dictionary& tileData,
                                                 const std::string& tilePath) {
-  if (const plist::Value* own = tileData.find(RV_BUNDLE_IDENTIFER_KEY)) {
+  if (const plist::Value* own = tileData.find(kBundleIdentifierKey)) {
     if (const plist::String* identifier = own->asString()) return *identifier;
     return std::nullopt;
   }
-  std::optional<plist::Value> looked = platform.bundles.infoValue(tilePath, RV_INFO_BUNDLE_IDENTIFIER_KEY);
+  std::optional<plist::Value> looked = platform.bundles.infoValue(tilePath, kInfoBundleIdentifierKey);
   if (!looked || looked->asString() == nullptr) return std::nullopt;
   return *looked->asString();
 }
@@ -96,18 +96,18 @@ class TileMatcher::Pattern {
 };
 
 unsigned selectionMode(const std::string& item, unsigned options) {
-  if ((options & RV_OPTION_BUNDLE_IDENTIFIER) != 0) return RV_COMPARE_BUNDLE_IDENTIFIER;
-  if (!item.empty() && item.front() == '/') return RV_COMPARE_PATH;
-  return RV_COMPARE_NAME;
+  if ((options & kBundleIdentifierOption) != 0) return kCompareByBundleIdentifier;
+  if (!item.empty() && item.front() == '/') return kCompareByPath;
+  return kCompareByName;
 }
 
 std::vector<const char*> selectedSections(unsigned mode) {
-  if (mode == RV_COMPARE_BUNDLE_IDENTIFIER) return {RV_PERSISTENT_APPS_SECTION};
-  return {RV_PERSISTENT_APPS_SECTION, RV_PERSISTENT_OTHERS_SECTION};
+  if (mode == kCompareByBundleIdentifier) return {kPersistentAppsSection};
+  return {kPersistentAppsSection, kPersistentOthersSection};
 }
 
 TileMatcher::TileMatcher(const Platform& platform, const std::string& item, unsigned mode, unsigned options)
-    : platform_(platform), item_(item), mode_(mode), wantsPattern_((options & RV_OPTION_REGEX) != 0) {
+    : platform_(platform), item_(item), mode_(mode), wantsPattern_((options & kRegexOption) != 0) {
   if (wantsPattern_) {
     pattern_ = std::make_unique<Pattern>(item);
     if (!pattern_->compiled()) pattern_.reset();
@@ -121,17 +121,17 @@ bool TileMatcher::patternCompiled() const {
 }
 
 Match TileMatcher::matches(const plist::Dictionary& tileData) {
-  if (mode_ == RV_COMPARE_NAME) {
-    const plist::String* label = stringIn(tileData, RV_FILE_LABEL_KEY);
+  if (mode_ == kCompareByName) {
+    const plist::String* label = stringIn(tileData, kFileLabelKey);
     if (label == nullptr || label->empty()) return Match::kNo;
     return compare(*label);
   }
-  if (mode_ != RV_COMPARE_PATH && mode_ != RV_COMPARE_BUNDLE_IDENTIFIER) return Match::kNo;
+  if (mode_ != kCompareByPath && mode_ != kCompareByBundleIdentifier) return Match::kNo;
   std::optional<std::string> tilePath = tileItemPath(tileData);
   if (!tilePath) return Match::kNo;
-  if (mode_ == RV_COMPARE_PATH) {
+  if (mode_ == kCompareByPath) {
     if (wantsPattern_) return pattern_ ? pattern_->foundIn(*tilePath) : Match::kNo;
-    return compareItemPaths(*tilePath, item_) != RV_PATH_NOT_EQUAL ? Match::kYes : Match::kNo;
+    return comparePaths(*tilePath, item_) != PathComparison::kNotEqual ? Match::kYes : Match::kNo;
   }
   std::optional<std::string> identifier = tileBundleIdentifier(platform_, tileData, *tilePath);
   if (!identifier) return Match::kNo;

@@ -15,8 +15,8 @@ namespace ravlin {
 
 enum class Match { kYes, kNo, kFailed };
 
-// RV_COMPARE_BUNDLE_IDENTIFIER with RV_OPTION_BUNDLE_IDENTIFIER, else
-// RV_COMPARE_PATH for an argument that begins with "/", else RV_COMPARE_NAME.
+// kCompareByBundleIdentifier with kBundleIdentifierOption, else
+// kCompareByPath for an argument that begins with "/", else kCompareByName.
 unsigned selectionMode(const std::string& item, unsigned options);
 
 // The sections searched in a mode, in order: "persistent-apps" only for a
@@ -25,7 +25,7 @@ std::vector<const char*> selectedSections(unsigned mode);
 
 class TileMatcher {
  public:
-  // With RV_OPTION_REGEX, item is an ICU pattern compiled once; item and
+  // With kRegexOption, item is an ICU pattern compiled once; item and
   // platform must outlive the matcher.
   TileMatcher(const Platform& platform, const std::string& item, unsigned mode, unsigned options);
   ~TileMatcher();

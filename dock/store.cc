@@ -7,7 +7,7 @@
 namespace ravlin {
 
 std::optional<DockSection> DockSection::read(const Platform& platform, std::string_view name) {
-  std::optional<plist::Value> value = platform.preferences.copyAppValue(name, APPLE_DOCK_BUNDLE_IDENTIFIER);
+  std::optional<plist::Value> value = platform.preferences.copyAppValue(name, kDockBundleIdentifier);
   if (!value) return std::nullopt;
   plist::Array* tiles = value->asArray();
   if (tiles == nullptr) return std::nullopt;
@@ -26,11 +26,11 @@ void DockSection::dropMarked() {
 }
 
 void DockSection::writeBack(const Platform& platform) && {
-  platform.preferences.setAppValue(name_, plist::Value(std::move(tiles_)), APPLE_DOCK_BUNDLE_IDENTIFIER);
+  platform.preferences.setAppValue(name_, plist::Value(std::move(tiles_)), kDockBundleIdentifier);
 }
 
 bool synchronizeDock(const Platform& platform) {
-  if (platform.preferences.appSynchronize(APPLE_DOCK_BUNDLE_IDENTIFIER)) return true;
+  if (platform.preferences.appSynchronize(kDockBundleIdentifier)) return true;
   platform.terminal.writeError("ravlin: unable to write the Dock preferences\n");
   return false;
 }

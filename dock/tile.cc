@@ -5,46 +5,112 @@
 
 namespace ravlin {
 
+namespace {
+
+const plist::Value* member(const plist::Dictionary* record, const char* key) {
+  return record == nullptr ? nullptr : record->find(key);
+}
+
+const plist::Dictionary* dictionaryMember(const plist::Dictionary* record, const char* key) {
+  const plist::Value* value = member(record, key);
+  return value == nullptr ? nullptr : value->asDictionary();
+}
+
+std::optional<std::string> stringMember(const plist::Dictionary* record, const char* key) {
+  const plist::Value* value = member(record, key);
+  if (value == nullptr || value->asString() == nullptr) return std::nullopt;
+  return *value->asString();
+}
+
+bool isUrlTile(const plist::Dictionary* record) {
+  return stringMember(record, kTileTypeKey) == kTileTypeUrl;
+}
+
+}  // namespace
+
 const plist::Dictionary* itemTileData(const plist::Value& tile) {
   const plist::Dictionary* record = tile.asDictionary();
   if (record == nullptr) return nullptr;
-  const plist::Value* type = record->find(RV_TILE_TYPE_KEY);
+  const plist::Value* type = record->find(kTileTypeKey);
   const plist::String* typeName = type == nullptr ? nullptr : type->asString();
-  if (typeName == nullptr || (*typeName != RV_TILE_TYPE_FILE && *typeName != RV_TILE_TYPE_DIRECTORY)) {
+  if (typeName == nullptr || (*typeName != kTileTypeFile && *typeName != kTileTypeDirectory)) {
     return nullptr;
   }
-  const plist::Value* data = record->find(RV_TILE_DATA_KEY);
+  const plist::Value* data = record->find(kTileDataKey);
   return data == nullptr ? nullptr : data->asDictionary();
 }
 
 std::optional<std::string> tileItemPath(const plist::Dictionary& tileData) {
-  const plist::Value* fileDataValue = tileData.find(RV_FILE_DATA_KEY);
+  const plist::Value* fileDataValue = tileData.find(kFileDataKey);
   const plist::Dictionary* fileData = fileDataValue == nullptr ? nullptr : fileDataValue->asDictionary();
   if (fileData == nullptr) return std::nullopt;
 
   std::int64_t type = 0;
-  if (const plist::Value* typeValue = fileData->find(RV_CFURLSTRINGTYPE_KEY)) {
+  if (const plist::Value* typeValue = fileData->find(kUrlStringTypeKey)) {
     const plist::Integer* integer = typeValue->asInteger();
     if (integer == nullptr) return std::nullopt;
     // Read as a 32-bit integer, as the Dock reads it.
     type = static_cast<std::int32_t>(static_cast<std::uint32_t>(integer->unsignedValue()));
   }
 
-  const plist::Value* stringValue = fileData->find(RV_CFURLSTRING_KEY);
+  const plist::Value* stringValue = fileData->find(kUrlStringKey);
   const plist::String* string = stringValue == nullptr ? nullptr : stringValue->asString();
   if (string == nullptr) return std::nullopt;
-  if (type == RV_CFURL_ABSOLUTE_URL_TYPE) return paths::pathFromURLString(*string);
+  if (type == kAbsoluteUrlType) return paths::pathFromURLString(*string);
   return *string;
 }
 
-RVPathComparison compareItemPaths(std::string_view tilePath, std::string_view itemPath) {
-  if (paths::caseInsensitiveEqual(tilePath, itemPath)) return RV_PATH_EQUAL;
+PathComparison comparePaths(std::string_view tilePath, std::string_view itemPath) {
+  if (paths::caseInsensitiveEqual(tilePath, itemPath)) return PathComparison::kEqual;
   bool tileSlash = !tilePath.empty() && tilePath.back() == '/';
   bool itemSlash = !itemPath.empty() && itemPath.back() == '/';
-  if (tileSlash == itemSlash) return RV_PATH_NOT_EQUAL;
+  if (tileSlash == itemSlash) return PathComparison::kNotEqual;
   std::string_view longer = tileSlash ? tilePath : itemPath;
   std::string shorter(tileSlash ? itemPath : tilePath);
-  return paths::caseInsensitiveEqual(longer, shorter + "/") ? RV_PATH_SLASH_EQUAL : RV_PATH_NOT_EQUAL;
+  return paths::caseInsensitiveEqual(longer, shorter + "/") ? PathComparison::kSlashEqual
+                                                            : PathComparison::kNotEqual;
+}
+
+std::string TileSummary::location() const {
+  if (path) return *path;
+  if (url && kind == "url") return *url;
+  return {};
+}
+
+TileSummary summarizeTile(const plist::Value& tile) {
+  TileSummary summary;
+  const plist::Dictionary* record = tile.asDictionary();
+  summary.type = stringMember(record, kTileTypeKey);
+  std::string_view kind = "?";
+  if (summary.type) {
+    constexpr std::string_view kEnding = "-tile";
+    kind = *summary.type;
+    if (kind.ends_with(kEnding)) kind.remove_suffix(kEnding.size());
+  }
+  summary.kind = std::string(kind);
+  const plist::Dictionary* tileData = dictionaryMember(record, kTileDataKey);
+  const bool url = isUrlTile(record);
+  summary.label = stringMember(tileData, url ? kUrlLabelKey : kFileLabelKey);
+  summary.bundleIdentifier = stringMember(tileData, kBundleIdentifierKey);
+  if (url) {
+    summary.url = stringMember(dictionaryMember(tileData, kUrlKey), kUrlStringKey);
+  } else if (const plist::Dictionary* itemData = itemTileData(tile)) {
+    summary.path = tileItemPath(*itemData);
+    const plist::Dictionary* fileData = dictionaryMember(itemData, kFileDataKey);
+    const plist::Value* type = member(fileData, kUrlStringTypeKey);
+    const plist::Integer* integer = type == nullptr ? nullptr : type->asInteger();
+    if (integer != nullptr && *integer == plist::Integer::fromSigned(kAbsoluteUrlType)) {
+      summary.url = stringMember(fileData, kUrlStringKey);
+    }
+  }
+  return summary;
+}
+
+const plist::String* tileLabel(const plist::Value& tile) {
+  const plist::Dictionary* record = tile.asDictionary();
+  const plist::Value* value =
+      member(dictionaryMember(record, kTileDataKey), isUrlTile(record) ? kUrlLabelKey : kFileLabelKey);
+  return value == nullptr ? nullptr : value->asString();
 }
 
 }  // namespace ravlin

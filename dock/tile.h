@@ -1,5 +1,5 @@
-// Which tiles take part in a search, the path a tile stores for its item, and
-// when two paths name the same item.
+// The tile record: what a tile stores (its kind, label, path, URL), the path
+// it stores for its item, and when two paths name the same item.
 #pragma once
 
 #include "plist/value.h"
@@ -10,11 +10,15 @@
 
 namespace ravlin {
 
-enum RVPathComparison {
-  RV_PATH_EQUAL,        // equal ignoring case
-  RV_PATH_SLASH_EQUAL,  // equal ignoring case but for one trailing "/" on one side
-  RV_PATH_NOT_EQUAL,
+enum class PathComparison {
+  kEqual,       // equal ignoring case
+  kSlashEqual,  // equal ignoring case but for one trailing "/" on one side
+  kNotEqual,
 };
+
+// The item a tile names, as a path; nullopt where the caller has no valid
+// string for it (the first release's item strings).
+using ItemString = std::optional<std::string>;
 
 // The "tile-data" record of a file or folder tile; nullptr for a tile of any
 // other kind, or one whose "tile-type" or "tile-data" is missing or of the
@@ -28,6 +32,29 @@ std::optional<std::string> tileItemPath(const plist::Dictionary& tileData);
 
 // Compares a tile path with an item path, ignoring case and bridging one
 // trailing "/". The result is the same with the two exchanged.
-RVPathComparison compareItemPaths(std::string_view tilePath, std::string_view itemPath);
+PathComparison comparePaths(std::string_view tilePath, std::string_view itemPath);
+
+struct TileSummary {
+  std::string kind;                  // "tile-type" without "-tile"; "?" when there is no such string
+  std::optional<std::string> type;   // the raw "tile-type"
+  std::optional<std::string> label;  // "file-label", or a url tile's "label"
+  std::optional<std::string> path;   // a file or folder tile's tile path
+  std::optional<std::string> url;    // stored URL string (type 15) or a url tile's URL
+  std::optional<std::string> bundleIdentifier;  // the stored "bundle-identifier"
+  // The path of a file or folder tile, the URL of a url tile; else empty.
+  std::string location() const;
+};
+
+// Reads what the tile stores; anything missing or of the wrong kind on the
+// way is left out. Looks nothing up.
+TileSummary summarizeTile(const plist::Value& tile);
+
+// Reads what the tile stores; anything missing or of the wrong kind on the
+// way is left out. Looks nothing up.
+TileSummary summarizeTile(const plist::Value& tile);
+
+// The label that -position after:/before: and apply compare: "file-label",
+// or a url tile's "label"; nullptr when the tile has none.
+const plist::String* tileLabel(const plist::Value& tile);
 
 }  // namespace ravlin

@@ -13,14 +13,14 @@ namespace {
 using plist::Value;
 using testing::dict;
 
-const char* resultName(RVPathComparison r) {
+const char* resultName(PathComparison r) {
   switch (r) {
-    case RV_PATH_EQUAL:
-      return "RV_PATH_EQUAL";
-    case RV_PATH_SLASH_EQUAL:
-      return "RV_PATH_SLASH_EQUAL";
-    case RV_PATH_NOT_EQUAL:
-      return "RV_PATH_NOT_EQUAL";
+    case PathComparison::kEqual:
+      return "PathComparison::kEqual";
+    case PathComparison::kSlashEqual:
+      return "PathComparison::kSlashEqual";
+    case PathComparison::kNotEqual:
+      return "PathComparison::kNotEqual";
   }
   return "?";
 }
@@ -29,28 +29,28 @@ TEST(CompareItemPaths, GivesTheSameResultBothWays) {
   static const struct {
     const char* tilePath;
     const char* itemPath;
-    RVPathComparison result;
+    PathComparison result;
   } cases[] = {
-      {"/Applications/Editor.app", "/Applications/Editor.app", RV_PATH_EQUAL},
-      {"/Applications/Editor.app", "/applications/EDITOR.APP", RV_PATH_EQUAL},
-      {"/Applications/Editor.app/", "/Applications/Editor.app/", RV_PATH_EQUAL},
-      {"/Applications/Editor.app", "/Applications/Editor.app/", RV_PATH_SLASH_EQUAL},
-      {"/Volumes/Data/Projects/", "/volumes/data/projects", RV_PATH_SLASH_EQUAL},
-      {"/Applications/Editor.app//", "/Applications/Editor.app", RV_PATH_NOT_EQUAL},
-      {"/Applications/Editor.app//", "/Applications/Editor.app/", RV_PATH_NOT_EQUAL},
-      {"/Applications/Editor.app", "/Applications/Editor", RV_PATH_NOT_EQUAL},
-      {"/Applications/./Editor.app", "/Applications/Editor.app", RV_PATH_NOT_EQUAL},
+      {"/Applications/Editor.app", "/Applications/Editor.app", PathComparison::kEqual},
+      {"/Applications/Editor.app", "/applications/EDITOR.APP", PathComparison::kEqual},
+      {"/Applications/Editor.app/", "/Applications/Editor.app/", PathComparison::kEqual},
+      {"/Applications/Editor.app", "/Applications/Editor.app/", PathComparison::kSlashEqual},
+      {"/Volumes/Data/Projects/", "/volumes/data/projects", PathComparison::kSlashEqual},
+      {"/Applications/Editor.app//", "/Applications/Editor.app", PathComparison::kNotEqual},
+      {"/Applications/Editor.app//", "/Applications/Editor.app/", PathComparison::kNotEqual},
+      {"/Applications/Editor.app", "/Applications/Editor", PathComparison::kNotEqual},
+      {"/Applications/./Editor.app", "/Applications/Editor.app", PathComparison::kNotEqual},
       // Beyond the examples: folding beyond ASCII, and the edges of the slash rule.
-      {"/Users/élodie/Straße", "/USERS/ÉLODIE/STRASSE/", RV_PATH_SLASH_EQUAL},
-      {"Applications/Editor.app", "/Applications/Editor.app", RV_PATH_NOT_EQUAL},
-      {"/", "", RV_PATH_SLASH_EQUAL},
-      {"", "", RV_PATH_EQUAL},
-      {"/a/", "/b", RV_PATH_NOT_EQUAL},
+      {"/Users/élodie/Straße", "/USERS/ÉLODIE/STRASSE/", PathComparison::kSlashEqual},
+      {"Applications/Editor.app", "/Applications/Editor.app", PathComparison::kNotEqual},
+      {"/", "", PathComparison::kSlashEqual},
+      {"", "", PathComparison::kEqual},
+      {"/a/", "/b", PathComparison::kNotEqual},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.tilePath) + " | " + c.itemPath);
-    EXPECT_STREQ(resultName(compareItemPaths(c.tilePath, c.itemPath)), resultName(c.result));
-    EXPECT_STREQ(resultName(compareItemPaths(c.itemPath, c.tilePath)), resultName(c.result));
+    EXPECT_STREQ(resultName(comparePaths(c.tilePath, c.itemPath)), resultName(c.result));
+    EXPECT_STREQ(resultName(comparePaths(c.itemPath, c.tilePath)), resultName(c.result));
   }
 }
 
@@ -146,8 +146,8 @@ TEST(TileItemPath, ReadsThePathInTheFormItsTypeNames) {
 TEST(TileItemPath, FolderURLMatchesThePathWithAndWithoutSlash) {
   auto path = tileItemPath(dict({{"file-data", testing::urlData("/Applications/Editor.app", true)}}));
   ASSERT_TRUE(path.has_value());
-  EXPECT_NE(compareItemPaths(*path, "/Applications/Editor.app"), RV_PATH_NOT_EQUAL);
-  EXPECT_NE(compareItemPaths(*path, "/Applications/Editor.app/"), RV_PATH_NOT_EQUAL);
+  EXPECT_NE(comparePaths(*path, "/Applications/Editor.app"), PathComparison::kNotEqual);
+  EXPECT_NE(comparePaths(*path, "/Applications/Editor.app/"), PathComparison::kNotEqual);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
+#include "dockproc/dock_process.h"
+
 #include "dock/constants.h"
-#include "cli/rv_utility.h"
 #include "platform/processes.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -31,12 +32,12 @@ bool isDock(const plist::Dictionary& information) {
   const plist::Value* identifier = information.find(kCFBundleIdentifierKey);
   if (identifier == nullptr) return false;
   const plist::String* text = identifier->asString();
-  return text != nullptr && *text == APPLE_DOCK_BUNDLE_IDENTIFIER;
+  return text != nullptr && *text == kDockBundleIdentifier;
 }
 
 }  // namespace
 
-std::int32_t RVUtility::findDockPID(const Platform& platform) {
+std::int32_t findDockPid(const Platform& platform) {
   ProcessTable& table = platform.processes;
   ProcessSerialNumber psn{0, 0};
   while (table.getNextProcess(psn) == kNoErr) {
@@ -48,20 +49,20 @@ std::int32_t RVUtility::findDockPID(const Platform& platform) {
   return 0;
 }
 
-bool RVUtility::sendQuitEventToDock(const Platform& platform) {
+bool sendDockQuitEvent(const Platform& platform) {
   return platform.quitEvents.sendQuitEvent(kDockSignature) == kNoErr;
 }
 
-bool RVUtility::quitAndStopDockProcess(const Platform& platform) {
-  const std::int32_t firstDock = findDockPID(platform);
+bool quitAndStopDock(const Platform& platform) {
+  const std::int32_t firstDock = findDockPid(platform);
   if (firstDock <= 0) return true;
 
   // A Dock that ignores the event is caught by the wait below.
-  sendQuitEventToDock(platform);
+  sendDockQuitEvent(platform);
 
   std::int32_t newDock = 0;
   for (int tries = 0;;) {
-    newDock = findDockPID(platform);
+    newDock = findDockPid(platform);
     if (newDock > 0 && newDock != firstDock) break;
     ++tries;
     platform.signals.pause(kPollPauseSeconds, kPollPauseNanoseconds);
@@ -82,8 +83,8 @@ bool RVUtility::quitAndStopDockProcess(const Platform& platform) {
   return true;
 }
 
-bool RVUtility::resumeAndKillDockProcess(const Platform& platform) {
-  const std::int32_t dock = findDockPID(platform);
+bool resumeAndKillDock(const Platform& platform) {
+  const std::int32_t dock = findDockPid(platform);
   if (dock <= 0) {
     platform.signals.resumeOnInterrupt(0);
     return false;
@@ -98,6 +99,14 @@ bool RVUtility::resumeAndKillDockProcess(const Platform& platform) {
     return false;
   }
   return true;
+}
+
+int runInDockBracket(const Platform& platform, bool noKill, const std::function<bool()>& edit) {
+  if (noKill) return edit() ? 0 : 1;
+  if (!quitAndStopDock(platform)) return 1;
+  const bool result = edit();
+  if (!resumeAndKillDock(platform)) return 1;
+  return result ? 0 : 1;
 }
 
 }  // namespace ravlin

@@ -1,4 +1,5 @@
-#include "cli/rv_utility.h"
+#include "dockproc/dock_process.h"
+
 #include "tests/support/fake_platform.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ TEST(FindDockPID, TakesTheFirstReadableProcessWithTheExactIdentifier) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.processes.snapshots = {c.processes};
-    EXPECT_EQ(RVUtility::findDockPID(fake.platform()), c.pid);
+    EXPECT_EQ(findDockPid(fake.platform()), c.pid);
   }
 }
 
@@ -104,9 +105,9 @@ TEST(FindDockPID, TakesAFreshLookEachTime) {
   FakePlatform fake;
   fake.processes.snapshots = {{dock(10)}, {}, {other(1), dock(12)}};
   Platform platform = fake.platform();
-  EXPECT_EQ(RVUtility::findDockPID(platform), 10);
-  EXPECT_EQ(RVUtility::findDockPID(platform), 0);
-  EXPECT_EQ(RVUtility::findDockPID(platform), 12);
+  EXPECT_EQ(findDockPid(platform), 10);
+  EXPECT_EQ(findDockPid(platform), 0);
+  EXPECT_EQ(findDockPid(platform), 12);
 }
 
 TEST(SendQuitEventToDock, SendsToTheDockSignatureAndReportsTheResult) {
@@ -119,7 +120,7 @@ TEST(SendQuitEventToDock, SendsToTheDockSignatureAndReportsTheResult) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.quitEvents.result = c.result;
-    EXPECT_EQ(RVUtility::sendQuitEventToDock(fake.platform()), c.sent);
+    EXPECT_EQ(sendDockQuitEvent(fake.platform()), c.sent);
     EXPECT_EQ(fake.quitEvents.sent, std::vector<std::uint32_t>{0x646F636B});
     EXPECT_EQ(fake.terminal.err, "");
   }
@@ -182,8 +183,7 @@ TEST(QuitAndStopDockProcess, WaitsForTheRelaunchedDockAndFreezesIt) {
     fake.quitEvents.result = c.quitResult;
     if (c.stopFails) fake.signals.failing.insert(Signal::kStop);
     bool result = false;
-    std::optional<int> status =
-        exitStatusOf([&] { result = RVUtility::quitAndStopDockProcess(fake.platform()); });
+    std::optional<int> status = exitStatusOf([&] { result = quitAndStopDock(fake.platform()); });
     EXPECT_EQ(status, c.exitStatus);
     if (!status) {
       EXPECT_TRUE(result);
@@ -198,7 +198,7 @@ TEST(QuitAndStopDockProcess, WaitsForTheRelaunchedDockAndFreezesIt) {
 TEST(QuitAndStopDockProcess, DoesNothingWhenNoDockRuns) {
   FakePlatform fake;
   fake.processes.snapshots = {{other(1), other(2)}, {dock(200)}};
-  EXPECT_TRUE(RVUtility::quitAndStopDockProcess(fake.platform()));
+  EXPECT_TRUE(quitAndStopDock(fake.platform()));
   EXPECT_EQ(fake.processes.walks, 1);
   EXPECT_TRUE(fake.quitEvents.sent.empty());
   EXPECT_TRUE(fake.signals.journal.empty());
@@ -244,8 +244,7 @@ TEST(ResumeAndKillDockProcess, ResumesThenEndsTheDock) {
     fake.processes.snapshots = {c.processes};
     fake.signals.failing = c.failing;
     bool result = false;
-    std::optional<int> status =
-        exitStatusOf([&] { result = RVUtility::resumeAndKillDockProcess(fake.platform()); });
+    std::optional<int> status = exitStatusOf([&] { result = resumeAndKillDock(fake.platform()); });
     EXPECT_EQ(status, c.exitStatus);
     if (!status) {
       EXPECT_EQ(result, c.result);
@@ -263,10 +262,10 @@ TEST(DockRestart, KeepsNoStateBetweenCalls) {
   FakePlatform fake;
   fake.processes.snapshots = {{dock(100)}, {dock(200)}, {dock(300)}, {dock(300)}, {dock(400)}, {dock(500)}};
   Platform platform = fake.platform();
-  ASSERT_TRUE(RVUtility::quitAndStopDockProcess(platform));
-  ASSERT_TRUE(RVUtility::resumeAndKillDockProcess(platform));
-  ASSERT_TRUE(RVUtility::quitAndStopDockProcess(platform));
-  ASSERT_TRUE(RVUtility::resumeAndKillDockProcess(platform));
+  ASSERT_TRUE(quitAndStopDock(platform));
+  ASSERT_TRUE(resumeAndKillDock(platform));
+  ASSERT_TRUE(quitAndStopDock(platform));
+  ASSERT_TRUE(resumeAndKillDock(platform));
   EXPECT_EQ(fake.signals.journal,
             (std::vector<std::string>{"guard 200", "SIGSTOP 200", "SIGCONT 300", "guard 0", "SIGHUP 300",
                                       "guard 400", "SIGSTOP 400", "SIGCONT 500", "guard 0", "SIGHUP 500"}));

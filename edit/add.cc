@@ -1,12 +1,11 @@
 #include "dock/constants.h"
-#include "cli/rv_utility.h"
-#include "cli/usage.h"
-#include "platform/paths.h"
-#include "dock/store.h"
+#include "dock/messages.h"
 #include "dock/new_tiles.h"
+#include "dock/store.h"
+#include "dock/tile.h"
 #include "edit/planners.h"
 #include "edit/positions.h"
-#include "dock/tile.h"
+#include "platform/paths.h"
 
 #include <set>
 
@@ -16,10 +15,6 @@ namespace {
 
 bool isApplication(std::string_view path) {
   return paths::caseInsensitiveEqual(paths::pathExtension(path), "app");
-}
-
-const char* sectionForItem(std::string_view path) {
-  return isApplication(path) ? RV_PERSISTENT_APPS_SECTION : RV_PERSISTENT_OTHERS_SECTION;
 }
 
 struct AddPlan {
@@ -38,7 +33,7 @@ AddPlan planAddition(const Platform& platform, std::optional<plist::Array> tiles
     messages += missingSectionMessage(sectionKey);
     return {AddPlan::Outcome::kFailed, {}};
   }
-  const bool apps = sectionKey == RV_PERSISTENT_APPS_SECTION;
+  const bool apps = sectionKey == kPersistentAppsSection;
   std::optional<std::string> identifier;
   if (apps) identifier = bundleIdentifierAt(platform, path);
 
@@ -48,11 +43,11 @@ AddPlan planAddition(const Platform& platform, std::optional<plist::Array> tiles
     if (tileData == nullptr) continue;
     std::optional<std::string> tilePath = tileItemPath(*tileData);
     if (!tilePath) continue;
-    RVPathComparison comparison = compareItemPaths(*tilePath, path);
+    PathComparison comparison = comparePaths(*tilePath, path);
     // Already there: the Dock's preferences stay exactly as stored.
-    if (comparison == RV_PATH_EQUAL) return {AddPlan::Outcome::kUnchanged, {}};
-    if (comparison == RV_PATH_SLASH_EQUAL) replaced.insert(position);
-    if ((options & RV_OPTION_NO_DUPLICATE) != 0 && identifier &&
+    if (comparison == PathComparison::kEqual) return {AddPlan::Outcome::kUnchanged, {}};
+    if (comparison == PathComparison::kSlashEqual) replaced.insert(position);
+    if ((options & kNoDuplicateOption) != 0 && identifier &&
         bundleIdentifierAt(platform, *tilePath) == identifier) {
       replaced.insert(position);
     }
@@ -80,31 +75,12 @@ const plist::Array* storedArray(const plist::Dictionary& stored, const std::stri
 
 }  // namespace
 
-std::string missingSectionMessage(std::string_view sectionKey) {
-  return "ravlin: missing section \"" + std::string(sectionKey) + "\"\n";
-}
-
-bool addRefuses(const Platform& platform, const ItemString& path, unsigned options) {
-  if ((options & RV_OPTION_BUNDLE_IDENTIFIER) != 0) {
-    usage_add(platform.terminal);
-    return true;
-  }
-  if (!path) return true;
-  if (path->empty() || path->front() != '/') {
-    platform.terminal.writeError("ravlin: add: absolute file or folder path\n");
-    return true;
-  }
-  return false;
+const char* sectionForItem(std::string_view path) {
+  return isApplication(path) ? kPersistentAppsSection : kPersistentOthersSection;
 }
 
 bool folderOptionsApply(const Platform& platform, const ItemString& path) {
   return path && !isApplication(*path) && platform.files.directoryAt(*path).value_or(false);
-}
-
-bool addItemAtPath(const Platform& platform, const ItemString& path, unsigned options,
-                   const AddChoices& choices) {
-  if (addRefuses(platform, path, options)) return false;
-  return addItemToSection(platform, std::string(sectionForItem(*path)), path, options, choices);
 }
 
 bool addItemToSection(const Platform& platform, const ItemString& section, const ItemString& path,
@@ -134,15 +110,6 @@ DockPlanner addPlanner(const Platform& platform, std::string path, unsigned opti
     if (plan.outcome == AddPlan::Outcome::kChanged) change.sections.emplace_back(key, std::move(plan.tiles));
     return change;
   };
-}
-
-bool RVUtility::addTileWithItemAtPath(const Platform& platform, const ItemString& path, unsigned options) {
-  return addItemAtPath(platform, path, options, AddChoices{});
-}
-
-bool RVUtility::addTileToSection(const Platform& platform, const ItemString& section, const ItemString& path,
-                                 unsigned options) {
-  return addItemToSection(platform, section, path, options, AddChoices{});
 }
 
 }  // namespace ravlin

@@ -1,9 +1,9 @@
-#include "dock/constants.h"
 #include "cli/rv_utility.h"
+#include "dock/constants.h"
+#include "edit/planners.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 #include "tests/support/usage_texts.h"
-#include "edit/planners.h"
 
 #include <gtest/gtest.h>
 
@@ -116,13 +116,13 @@ TEST(Add, RefusesWhatItCannotAdd) {
     unsigned options;
     const char* err;
   } cases[] = {
-      {"bundle-identifier, absolute path", "/Applications/New.app", RV_OPTION_BUNDLE_IDENTIFIER,
+      {"bundle-identifier, absolute path", "/Applications/New.app", kBundleIdentifierOption,
        testing::kUsageAddText},
-      {"bundle-identifier, relative path", "New.app", RV_OPTION_BUNDLE_IDENTIFIER, testing::kUsageAddText},
-      {"bundle-identifier, no path", std::nullopt, RV_OPTION_BUNDLE_IDENTIFIER | RV_OPTION_NO_DUPLICATE,
+      {"bundle-identifier, relative path", "New.app", kBundleIdentifierOption, testing::kUsageAddText},
+      {"bundle-identifier, no path", std::nullopt, kBundleIdentifierOption | kNoDuplicateOption,
        testing::kUsageAddText},
       {"relative path", "Applications/New.app", 0, "ravlin: add: absolute file or folder path\n"},
-      {"empty path", "", RV_OPTION_REGEX, "ravlin: add: absolute file or folder path\n"},
+      {"empty path", "", kRegexOption, "ravlin: add: absolute file or folder path\n"},
       {"absent path", std::nullopt, 0, ""},
   };
   for (const auto& c : cases) {
@@ -167,7 +167,7 @@ TEST(Add, BuildsEveryKeyOfTheNewTile) {
              {"tile-type", "file-tile"}})},
       {"application with an empty plug-in and no identifier",
        "/Applications/Plain.app",
-       RV_OPTION_NO_DUPLICATE,
+       kNoDuplicateOption,
        "persistent-apps",
        {},
        dict({{"tile-data",
@@ -181,7 +181,7 @@ TEST(Add, BuildsEveryKeyOfTheNewTile) {
              {"tile-type", "file-tile"}})},
       {"document",
        "/Users/u/notes.txt",
-       RV_OPTION_REGEX,
+       kRegexOption,
        "persistent-others",
        {},
        dict({{"tile-data", dict({{"file-label", "notes"},
@@ -316,12 +316,7 @@ TEST(Add, ReplacesTwinsAndDuplicatesButNeverTheSamePath) {
     std::vector<std::size_t> kept;  // positions of apps that stay before the new tile
   } cases[] = {
       {"same path", baseApps(), "/Applications/Editor.app", 0, false, {}},
-      {"same path in another case",
-       baseApps(),
-       "/APPLICATIONS/editor.APP",
-       RV_OPTION_NO_DUPLICATE,
-       false,
-       {}},
+      {"same path in another case", baseApps(), "/APPLICATIONS/editor.APP", kNoDuplicateOption, false, {}},
       {"same path after a twin was marked",
        {plainTile("New", "/Applications/New.app/"), fileTile("New", "/applications/new.app")},
        "/Applications/New.app",
@@ -351,7 +346,7 @@ TEST(Add, ReplacesTwinsAndDuplicatesButNeverTheSamePath) {
        {appTile("New", "/Volumes/Old/New.app"), spacerTile(), appTile("Editor", "/Applications/Editor.app"),
         appTile("New copy", "/Users/u/New copy.app")},
        "/Applications/New.app",
-       RV_OPTION_NO_DUPLICATE,
+       kNoDuplicateOption,
        true,
        {1, 2}},
       {"duplicates stay without no-duplicate",
@@ -363,13 +358,13 @@ TEST(Add, ReplacesTwinsAndDuplicatesButNeverTheSamePath) {
       {"a tile's own identifier is not consulted",
        {appTile("Other", "/Applications/Other.app", "com.example.new")},
        "/Applications/New.app",
-       RV_OPTION_NO_DUPLICATE,
+       kNoDuplicateOption,
        true,
        {0}},
       {"an item without an identifier has no duplicates",
        {appTile("Nameless", "/Volumes/Old/Nameless.app")},
        "/Applications/Plain.app",
-       RV_OPTION_NO_DUPLICATE,
+       kNoDuplicateOption,
        true,
        {0}},
   };
@@ -404,7 +399,7 @@ TEST(Add, LooksAtBundlesOnlyForApplications) {
   w.fake.bundles.bundles["/Users/u/My File.txt"] = dict({{"CFBundleIdentifier", "com.example.notes"}});
   const plist::Array others = {fileTile("My File", "/Users/u/My File.txt")};
   w.setSection("persistent-others", others);
-  EXPECT_TRUE(w.add("/Users/u/notes.txt", RV_OPTION_NO_DUPLICATE));
+  EXPECT_TRUE(w.add("/Users/u/notes.txt", kNoDuplicateOption));
   const plist::Array& after = w.section("persistent-others");
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after[0], others[0]);
@@ -626,8 +621,8 @@ TEST(Add, ItsPlannerDecidesAsItsEditDoes) {
       {"new application", "/Applications/New.app", 0, "end", false},
       {"twin replaced, placed first", "/Applications/Editor.app/", 0, "1", false},
       {"already there", "/Applications/Editor.app", 0, "1", false},
-      {"no-duplicate drops the same application", "/Applications/New.app", RV_OPTION_NO_DUPLICATE,
-       "after:Editor", false},
+      {"no-duplicate drops the same application", "/Applications/New.app", kNoDuplicateOption, "after:Editor",
+       false},
       {"folder before a tile", "/Users/u/Projects", 0, "before:Documents", false},
       {"missing item", "/Users/u/gone.txt", 0, "end", false},
       {"missing anchor", "/Users/u/Projects", 0, "after:Nothing", false},

@@ -1,11 +1,10 @@
 #include "edit/apply.h"
 
 #include "dock/constants.h"
-#include "cli/usage.h"
-#include "show/listing.h"
+#include "dock/messages.h"
 #include "dock/new_tiles.h"
-#include "dock/words.h"
 #include "dock/tile.h"
+#include "dock/words.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -17,13 +16,13 @@ namespace {
 const char* spacerType(SpacerKind kind) {
   switch (kind) {
     case SpacerKind::kSmall:
-      return RV_TILE_TYPE_SMALL_SPACER;
+      return kTileTypeSmallSpacer;
     case SpacerKind::kFlexible:
-      return RV_TILE_TYPE_FLEX_SPACER;
+      return kTileTypeFlexSpacer;
     case SpacerKind::kNormal:
       break;
   }
-  return RV_TILE_TYPE_SPACER;
+  return kTileTypeSpacer;
 }
 
 const plist::String* stringAt(const plist::Dictionary& record, const char* key) {
@@ -49,15 +48,14 @@ class StoredTiles {
         continue;
       }
       const plist::Dictionary* record = tiles[i].asDictionary();
-      const plist::String* type = record == nullptr ? nullptr : stringAt(*record, RV_TILE_TYPE_KEY);
+      const plist::String* type = record == nullptr ? nullptr : stringAt(*record, kTileTypeKey);
       if (type == nullptr) continue;
-      if (*type == RV_TILE_TYPE_URL) {
-        const plist::Dictionary* data = dictionaryAt(*record, RV_TILE_DATA_KEY);
-        const plist::Dictionary* location = data == nullptr ? nullptr : dictionaryAt(*data, RV_URL_KEY);
-        const plist::String* url = location == nullptr ? nullptr : stringAt(*location, RV_CFURLSTRING_KEY);
+      if (*type == kTileTypeUrl) {
+        const plist::Dictionary* data = dictionaryAt(*record, kTileDataKey);
+        const plist::Dictionary* location = data == nullptr ? nullptr : dictionaryAt(*data, kUrlKey);
+        const plist::String* url = location == nullptr ? nullptr : stringAt(*location, kUrlStringKey);
         if (url != nullptr) urls_[*url].push_back(i);
-      } else if (*type == RV_TILE_TYPE_SPACER || *type == RV_TILE_TYPE_SMALL_SPACER ||
-                 *type == RV_TILE_TYPE_FLEX_SPACER) {
+      } else if (*type == kTileTypeSpacer || *type == kTileTypeSmallSpacer || *type == kTileTypeFlexSpacer) {
         spacers_[*type].push_back(i);
       }
     }
@@ -81,7 +79,7 @@ class StoredTiles {
     for (std::size_t i : *candidates) {
       if (taken_[i]) continue;
       if (entry.kind == LayoutEntry::Kind::kPath &&
-          compareItemPaths(*tilePaths_[i], entry.target) == RV_PATH_NOT_EQUAL) {
+          comparePaths(*tilePaths_[i], entry.target) == PathComparison::kNotEqual) {
         continue;
       }
       taken_[i] = true;
@@ -112,8 +110,8 @@ bool hasFolderOptions(const LayoutEntry& entry) {
 
 bool isFolderTile(const plist::Value& tile) {
   const plist::Dictionary* record = tile.asDictionary();
-  const plist::String* type = record == nullptr ? nullptr : stringAt(*record, RV_TILE_TYPE_KEY);
-  return type != nullptr && *type == RV_TILE_TYPE_DIRECTORY;
+  const plist::String* type = record == nullptr ? nullptr : stringAt(*record, kTileTypeKey);
+  return type != nullptr && *type == kTileTypeDirectory;
 }
 
 // The tile's "tile-data", made when the tile has none or one of another kind
@@ -122,9 +120,9 @@ bool isFolderTile(const plist::Value& tile) {
 plist::Dictionary* tileDataOf(plist::Value& tile) {
   plist::Dictionary* record = tile.asDictionary();
   if (record == nullptr) return nullptr;
-  const plist::Value* data = record->find(RV_TILE_DATA_KEY);
-  if (data == nullptr || data->asDictionary() == nullptr) record->set(RV_TILE_DATA_KEY, plist::Dictionary());
-  return record->find(RV_TILE_DATA_KEY)->asDictionary();
+  const plist::Value* data = record->find(kTileDataKey);
+  if (data == nullptr || data->asDictionary() == nullptr) record->set(kTileDataKey, plist::Dictionary());
+  return record->find(kTileDataKey)->asDictionary();
 }
 
 // A kept tile, changed only by what the entry gives.
@@ -135,11 +133,11 @@ void giveEntryOptions(const LayoutEntry& entry, plist::Value& tile) {
   plist::Dictionary* data = tileDataOf(tile);
   if (data == nullptr) return;
   if (entry.label) {
-    data->set(entry.kind == LayoutEntry::Kind::kUrl ? RV_URL_LABEL_KEY : RV_FILE_LABEL_KEY, *entry.label);
+    data->set(entry.kind == LayoutEntry::Kind::kUrl ? kUrlLabelKey : kFileLabelKey, *entry.label);
   }
-  if (entry.view) data->set(RV_SHOW_AS_KEY, plist::Value::integer(*entry.view));
-  if (entry.display) data->set(RV_DISPLAY_AS_KEY, plist::Value::integer(*entry.display));
-  if (entry.sort) data->set(RV_ARRANGEMENT_KEY, plist::Value::integer(*entry.sort));
+  if (entry.view) data->set(kShowAsKey, plist::Value::integer(*entry.view));
+  if (entry.display) data->set(kDisplayAsKey, plist::Value::integer(*entry.display));
+  if (entry.sort) data->set(kArrangementKey, plist::Value::integer(*entry.sort));
 }
 
 std::string foldersOnly(const std::string& path) {

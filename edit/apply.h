@@ -1,10 +1,10 @@
 // The change that brings the Dock to a layout.
 #pragma once
 
-#include "platform/platform.h"
-#include "plist/value.h"
 #include "edit/engine.h"
 #include "layout/layout.h"
+#include "platform/platform.h"
+#include "plist/value.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 #include "edit/apply.h"
 
 #include "dock/constants.h"
+#include "show/dry_run.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 
@@ -19,8 +20,8 @@ using testing::FakePlatform;
 using testing::fileTile;
 using testing::spacerTile;
 
-constexpr const char* kApps = RV_PERSISTENT_APPS_SECTION;
-constexpr const char* kOthers = RV_PERSISTENT_OTHERS_SECTION;
+constexpr const char* kApps = kPersistentAppsSection;
+constexpr const char* kOthers = kPersistentOthersSection;
 
 Layout layoutOf(const std::string& json) {
   LayoutReading reading = readLayout(json, "/Users/u");

@@ -3,25 +3,16 @@
 // the Dock bracket, working it out again on what the lock then lets it read.
 #pragma once
 
+#include "dock/change.h"
 #include "platform/platform.h"
 #include "plist/value.h"
 
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 namespace ravlin {
-
-// What a change sets: whole sections by key, in order (apps first), and
-// top-level values, in the order they were given.
-struct DockChange {
-  std::vector<std::pair<std::string, plist::Array>> sections;
-  std::vector<std::pair<std::string, plist::Value>> settings;
-
-  bool empty() const { return sections.empty() && settings.empty(); }
-};
 
 // Works a change out from the Dock's stored top-level values. Lines to show
 // the user (each "ravlin: ...\n") go to messages, not to the terminal, since
@@ -30,13 +21,6 @@ struct DockChange {
 // repeat stored values, which then change nothing.
 using DockPlanner =
     std::function<std::optional<DockChange>(const plist::Dictionary& stored, std::string& messages)>;
-
-// Stops the Dock before an edit and restarts it after; each gives false when
-// the run must fail. Kept as callbacks so that tiles/ never sees dockproc/.
-struct DockBracket {
-  std::function<bool()> stop;
-  std::function<bool()> restart;
-};
 
 struct ChangeSettings {
   const char* verb = "";  // for messages: "ravlin: VERB: ..."
@@ -52,23 +36,14 @@ struct ChangeSettings {
 // - plans; a plan that fails, or changes nothing, ends the run there;
 // - a dry run prints the change (describeChange) on standard output and
 //   writes nothing;
-// - else, unless noKill, stops the Dock, reads the values again under the
+// - else, unless noKill, stops the Dock (quitAndStopDock), reads the values again under the
 //   lock, plans again, sets what changed, synchronizes (a failed write is
-//   "ravlin: unable to write the Dock preferences") and restarts the Dock.
-int runDockChange(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner,
-                  const DockBracket& bracket);
+//   "ravlin: unable to write the Dock preferences") and restarts the Dock
+//   (resumeAndKillDock).
+int runDockChange(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner);
 
 // Drops from change what would set a value equal to the stored one.
 void dropUnchanged(const plist::Dictionary& stored, DockChange& change);
-
-// The dry-run text of a change against the stored values: for each section
-// that changes, every tile of the result as a list line behind "+ " (new) or
-// two spaces (an equal record stood in the stored section; each stored
-// record pairs with one result tile at most), then each stored tile not kept
-// behind "- " at its old position; then "+ settings\tKEY\tVALUE" for each
-// value set and "- settings\tKEY\tOLD" for each value replaced, values in
-// JSON. Empty when nothing changes.
-std::string describeChange(const plist::Dictionary& stored, const DockChange& change);
 
 // Waits up to seconds, looking at least twice a second without the lock,
 // until the Dock's values hold both sections as arrays (an unreadable file
@@ -76,8 +51,7 @@ std::string describeChange(const plist::Dictionary& stored, const DockChange& ch
 // are not ready" when they never do.
 bool waitForDockSections(const Platform& platform, const char* verb, double seconds);
 
-// A value as JSON text: strings in UTF-8 (bad parts replaced by U+FFFD),
-// data as base64, dates as ISO 8601 text in UTC, UIDs as numbers.
-std::string plistValueAsJson(const plist::Value& value);
+// -wait: digits with an optional fraction ("2", "0.5", "10."), at most 3600.
+std::optional<double> parseWaitSeconds(std::string_view text);
 
 }  // namespace ravlin

@@ -1,6 +1,7 @@
 #include "edit/engine.h"
 
 #include "dock/constants.h"
+#include "show/dry_run.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 
@@ -25,14 +26,14 @@ const Value kNotes = fileTile("Notes", "/Applications/Notes.app");
 
 plist::Dictionary dockOf(plist::Array apps) {
   plist::Dictionary dock;
-  dock.set(RV_PERSISTENT_APPS_SECTION, std::move(apps));
-  dock.set(RV_PERSISTENT_OTHERS_SECTION, plist::Array{});
+  dock.set(kPersistentAppsSection, std::move(apps));
+  dock.set(kPersistentOthersSection, plist::Array{});
   return dock;
 }
 
 DockChange appsBecome(plist::Array apps) {
   DockChange change;
-  change.sections.emplace_back(RV_PERSISTENT_APPS_SECTION, std::move(apps));
+  change.sections.emplace_back(kPersistentAppsSection, std::move(apps));
   return change;
 }
 
@@ -95,7 +96,7 @@ TEST(DropUnchanged, KeepsOnlyWhatDiffersFromTheStoredValues) {
   stored.set("tilesize", Value::integer(48));
   stored.set("autohide", Value::boolean(false));
   DockChange change = appsBecome({kMail});
-  change.sections.emplace_back(RV_PERSISTENT_OTHERS_SECTION, plist::Array{kNotes});
+  change.sections.emplace_back(kPersistentOthersSection, plist::Array{kNotes});
   change.settings = {{"tilesize", Value::integer(48)},
                      {"autohide", Value::boolean(true)},
                      {"largesize", Value::integer(64)},
@@ -104,7 +105,7 @@ TEST(DropUnchanged, KeepsOnlyWhatDiffersFromTheStoredValues) {
   change.settings.emplace_back("tilesize", Value(plist::Real{48.0, false}));
   dropUnchanged(stored, change);
   ASSERT_EQ(change.sections.size(), 1u);
-  EXPECT_EQ(change.sections[0].first, RV_PERSISTENT_OTHERS_SECTION);
+  EXPECT_EQ(change.sections[0].first, kPersistentOthersSection);
   std::vector<std::string> keys;
   for (const auto& setting : change.settings) keys.push_back(setting.first);
   EXPECT_EQ(keys, (std::vector<std::string>{"autohide", "largesize", "orientation", "tilesize"}));
@@ -119,7 +120,7 @@ class DockWritesLater final : public Signals {
     fake_.signals.pause(seconds, nanoseconds);
     if (--left_ != 0) return;
     fake_.preferences.unreadable.clear();
-    fake_.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER] = dockOf({kMail});
+    fake_.preferences.stored[kDockBundleIdentifier] = dockOf({kMail});
   }
   double monotonicSeconds() override { return fake_.signals.monotonicSeconds(); }
   void resumeOnInterrupt(std::int32_t pid) override { fake_.signals.resumeOnInterrupt(pid); }
@@ -131,9 +132,9 @@ class DockWritesLater final : public Signals {
 
 TEST(WaitForDockSections, LooksTwiceASecondUntilBothSectionsAreArrays) {
   plist::Dictionary appsOnly;
-  appsOnly.set(RV_PERSISTENT_APPS_SECTION, plist::Array{});
+  appsOnly.set(kPersistentAppsSection, plist::Array{});
   plist::Dictionary othersNoArray = dockOf({});
-  othersNoArray.set(RV_PERSISTENT_OTHERS_SECTION, Value("none"));
+  othersNoArray.set(kPersistentOthersSection, Value("none"));
 
   static const struct {
     const char* name;
@@ -155,9 +156,9 @@ TEST(WaitForDockSections, LooksTwiceASecondUntilBothSectionsAreArrays) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     if (c.before) {
-      fake.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER] = *c.before;
+      fake.preferences.stored[kDockBundleIdentifier] = *c.before;
     } else {
-      fake.preferences.unreadable.insert(APPLE_DOCK_BUNDLE_IDENTIFIER);
+      fake.preferences.unreadable.insert(kDockBundleIdentifier);
     }
     DockWritesLater signals(fake, c.pausesBeforeWrite);
     Platform platform = fake.platform();
@@ -183,41 +184,45 @@ TEST(WaitForDockSections, LooksTwiceASecondUntilBothSectionsAreArrays) {
   }
 }
 
-// An engine run on a fake Dock, recording the bracket and the planner in the
-// same journal as the store's calls.
+// An engine run on a fake Dock that the system relaunches, recording the
+// Dock's stop and restart and the planner in the same journal as the store's
+// calls.
 struct EngineRun {
   FakePlatform fake;
   std::vector<std::string>& journal = fake.preferences.calls;
   std::function<void()> whileStopped;  // what the Dock does as it quits
   bool stopFails = false;
 
-  DockBracket bracket() {
-    return DockBracket{[this] {
-                         journal.emplace_back("stop");
-                         if (whileStopped) whileStopped();
-                         return !stopFails;
-                       },
-                       [this] {
-                         journal.emplace_back("restart");
-                         return true;
-                       }};
-  }
-
   int run(const DockPlanner& planner, ChangeSettings settings = {}) {
     settings.verb = "apply";
+    fake.processes.snapshots = {{testing::FakeProcess{100, kDockBundleIdentifier}},
+                                {testing::FakeProcess{200, kDockBundleIdentifier}}};
+    if (stopFails) fake.signals.failing.insert(Signal::kStop);
+    fake.signals.observer = [this](std::int32_t, Signal signal) {
+      if (signal == Signal::kStop) {
+        journal.emplace_back("stop");
+        if (whileStopped) whileStopped();
+      } else if (signal == Signal::kHangup) {
+        journal.emplace_back("restart");
+      }
+    };
     DockPlanner journaled = [&](const plist::Dictionary& stored, std::string& messages) {
       journal.emplace_back("plan");
       return planner(stored, messages);
     };
-    return runDockChange(fake.platform(), settings, journaled, bracket());
+    try {
+      return runDockChange(fake.platform(), settings, journaled);
+    } catch (const testing::FakeExit& exit) {
+      return exit.status;
+    }
   }
 
-  plist::Dictionary& dock() { return fake.preferences.stored[APPLE_DOCK_BUNDLE_IDENTIFIER]; }
+  plist::Dictionary& dock() { return fake.preferences.stored[kDockBundleIdentifier]; }
 };
 
 // Appends Notes to the stored applications.
 std::optional<DockChange> appendNotes(const plist::Dictionary& stored, std::string& /*messages*/) {
-  plist::Array apps = *stored.find(RV_PERSISTENT_APPS_SECTION)->asArray();
+  plist::Array apps = *stored.find(kPersistentAppsSection)->asArray();
   apps.push_back(kNotes);
   return appsBecome(std::move(apps));
 }
@@ -226,8 +231,8 @@ TEST(RunDockChange, NothingToChangeLeavesTheDockAndTheFileAlone) {
   EngineRun e;
   e.dock() = dockOf({kMail});
   int status = e.run([](const plist::Dictionary& stored, std::string&) {
-    DockChange same = appsBecome(*stored.find(RV_PERSISTENT_APPS_SECTION)->asArray());
-    same.settings.emplace_back(RV_PERSISTENT_OTHERS_SECTION, plist::Array{});
+    DockChange same = appsBecome(*stored.find(kPersistentAppsSection)->asArray());
+    same.settings.emplace_back(kPersistentOthersSection, plist::Array{});
     return std::optional<DockChange>(same);
   });
   EXPECT_EQ(status, 0);
@@ -242,7 +247,7 @@ TEST(RunDockChange, StopsReadsUnderTheLockPlansAgainWritesAndRestartsInThatOrder
   EXPECT_EQ(e.run(appendNotes), 0);
   EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan", "stop", "copy *", "plan",
                                                  "set persistent-apps", "sync", "restart"}));
-  EXPECT_EQ(*e.dock().find(RV_PERSISTENT_APPS_SECTION), Value(plist::Array{kMail, kNotes}));
+  EXPECT_EQ(*e.dock().find(kPersistentAppsSection), Value(plist::Array{kMail, kNotes}));
   EXPECT_EQ(e.fake.terminal.err, "");
 }
 
@@ -251,7 +256,7 @@ TEST(RunDockChange, ThePlanUnderTheLockSeesWhatTheDockWroteAsItQuit) {
   e.dock() = dockOf({kMail});
   e.whileStopped = [&] { e.dock() = dockOf({kMail, kEditor}); };
   EXPECT_EQ(e.run(appendNotes), 0);
-  EXPECT_EQ(*e.dock().find(RV_PERSISTENT_APPS_SECTION), Value(plist::Array{kMail, kEditor, kNotes}));
+  EXPECT_EQ(*e.dock().find(kPersistentAppsSection), Value(plist::Array{kMail, kEditor, kNotes}));
 }
 
 TEST(RunDockChange, FailuresEndTheRunWithOneMessage) {
@@ -261,7 +266,7 @@ TEST(RunDockChange, FailuresEndTheRunWithOneMessage) {
   };
   // Succeeds on the first look, fails on the Dock's own values.
   auto failsUnderLock = [](const plist::Dictionary& stored, std::string& messages) {
-    if (stored.find(RV_PERSISTENT_APPS_SECTION)->asArray()->size() == 2) {
+    if (stored.find(kPersistentAppsSection)->asArray()->size() == 2) {
       messages += "ravlin: apply: second look\n";
       return std::optional<DockChange>();
     }
@@ -310,13 +315,20 @@ TEST(RunDockChange, FailuresEndTheRunWithOneMessage) {
        false,
        "ravlin: unable to write the Dock preferences\n",
        {"peek", "plan", "stop", "copy *", "plan", "set persistent-apps", "sync", "restart"}},
-      {"a Dock that cannot be stopped", false, false, false, false, true, "", {"peek", "plan", "stop"}},
+      {"a Dock that cannot be stopped",
+       false,
+       false,
+       false,
+       false,
+       true,
+       "ravlin: unable to stop the Dock process\n",
+       {"peek", "plan", "stop"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EngineRun e;
     e.dock() = dockOf({kMail});
-    if (c.unreadable) e.fake.preferences.unreadable.insert(APPLE_DOCK_BUNDLE_IDENTIFIER);
+    if (c.unreadable) e.fake.preferences.unreadable.insert(kDockBundleIdentifier);
     e.fake.preferences.failSynchronize = c.failWrite;
     e.stopFails = c.stopFails;
     if (c.failUnderLock) e.whileStopped = [&] { e.dock() = dockOf({kMail, kEditor}); };

@@ -1,25 +1,22 @@
 // What each changing verb decides, as planners of the change engine
-// (tiles/change.h): pure functions of the stored values, so that a dry run
+// (edit/engine.h): pure functions of the stored values, so that a dry run
 // and the edit under the lock reach the same result. add and remove make
 // their edits of the first release with the same decisions.
 #pragma once
 
-#include "cli/rv_utility.h"
+#include "dock/new_tiles.h"
+#include "dock/tile.h"
+#include "dock/words.h"
+#include "edit/engine.h"
+#include "edit/positions.h"
 #include "platform/platform.h"
 #include "plist/value.h"
-#include "edit/engine.h"
-#include "dock/new_tiles.h"
-#include "dock/words.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace ravlin {
-
-// "ravlin: missing section "KEY"" and a newline, for an edit whose section
-// is absent or not an array.
-std::string missingSectionMessage(std::string_view sectionKey);
 
 // What add's later options ask of the tile it makes. Left as they are, the
 // add of the first release.
@@ -28,34 +25,33 @@ struct AddChoices {
   Position position;    // -position: the end unless given
 };
 
-// add's refusals of its argument, made before anything is read: with
-// -bundle-identifier add's usage, nothing for an absent path, "ravlin: add:
-// absolute file or folder path" for a relative one. Printed on the
-// terminal; true when refused.
-bool addRefuses(const Platform& platform, const ItemString& path, unsigned options);
+// The section add puts the item at path in: the applications for a ".app",
+// the others for anything else.
+const char* sectionForItem(std::string_view path);
 
 // Whether -view, -display and -sort can apply to the item at path: a folder
 // that add puts among the others, made a "directory-tile".
 bool folderOptionsApply(const Platform& platform, const ItemString& path);
 
-// add as the first release makes it, with the choices: refusals, the
-// section by the item's extension, the section read under the lock, the
-// decision, the write. Prints its messages; false when the add failed.
-bool addItemAtPath(const Platform& platform, const ItemString& path, unsigned options,
-                   const AddChoices& choices);
+// add as the first release makes it, in the section given: the section read
+// under the lock, the decision, the write. Prints its messages; false when
+// the add failed.
 bool addItemToSection(const Platform& platform, const ItemString& section, const ItemString& path,
                       unsigned options, const AddChoices& choices);
 
-// The planner of the same add, for a path that addRefuses let through: no
+// The planner of the same add, for a path that add does not refuse: no
 // change when the item is already in its section; else the section without
 // the tiles it replaces and with the new tile placed.
 DockPlanner addPlanner(const Platform& platform, std::string path, unsigned options, AddChoices choices);
 
-// remove's refusals made before anything is read: -no-duplicate gives
-// remove's usage; an absent item fails silently. True when refused.
-bool removeRefuses(const Platform& platform, const ItemString& item, unsigned options);
+// remove as the first release makes it: every section that mode searches
+// is read under the lock and searched before any is written, then each is
+// written back without the tiles that match, and the Dock synchronized.
+// Prints its messages; false when a search or the write failed.
+bool removeItemFromSections(const Platform& platform, const ItemString& item, unsigned mode,
+                            unsigned options);
 
-// The planner of remove, for an item that removeRefuses let through: each
+// The planner of remove, for an item that remove does not refuse: each
 // searched section that is stored, without the tiles that match.
 DockPlanner removePlanner(const Platform& platform, std::string item, unsigned options);
 

@@ -1,12 +1,44 @@
 #include "edit/positions.h"
 
-#include "cli/usage.h"
-#include "show/listing.h"
+#include "dock/messages.h"
+#include "dock/tile.h"
+#include "dock/words.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 namespace ravlin {
+
+std::optional<Position> parsePosition(std::string_view text) {
+  Position position;
+  if (text == "beginning") {
+    position.kind = Position::Kind::kBeginning;
+    return position;
+  }
+  if (text == "end") {
+    position.kind = Position::Kind::kEnd;
+    return position;
+  }
+  for (auto [prefix, kind] : {std::pair{std::string_view("after:"), Position::Kind::kAfter},
+                              std::pair{std::string_view("before:"), Position::Kind::kBefore}}) {
+    if (text.substr(0, prefix.size()) == prefix) {
+      if (text.size() == prefix.size()) return std::nullopt;
+      position.kind = kind;
+      position.label = std::string(text.substr(prefix.size()));
+      return position;
+    }
+  }
+  if (text.empty() || !allDigits(text)) return std::nullopt;
+  // A number too large for a position still means "past the end".
+  std::size_t index = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+  if (error == std::errc::result_out_of_range) index = SIZE_MAX;
+  if (index == 0) return std::nullopt;
+  position.kind = Position::Kind::kIndex;
+  position.index = index;
+  return position;
+}
 
 namespace {
 

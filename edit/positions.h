@@ -3,13 +3,29 @@
 #pragma once
 
 #include "plist/value.h"
-#include "dock/words.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace ravlin {
+
+// Where placed tiles go in their section.
+struct Position {
+  enum class Kind { kBeginning, kEnd, kIndex, kAfter, kBefore };
+  Kind kind = Kind::kEnd;
+  std::size_t index = 0;  // kIndex: the position in the result, from 1
+  std::string label;      // kAfter, kBefore: the anchor's label, never empty
+};
+
+// "beginning", "end", a whole number from 1, "after:LABEL" or "before:LABEL"
+// with a non-empty LABEL; nullopt for anything else.
+std::optional<Position> parsePosition(std::string_view text);
+
+// "beginning", "end", a whole number from 1, "after:LABEL" or "before:LABEL"
+// with a non-empty LABEL; nullopt for anything else.
+std::optional<Position> parsePosition(std::string_view text);
 
 // The section stored under sectionKey as it is to be stored: rest (the
 // section's tiles other than those being placed, in order) with placed put

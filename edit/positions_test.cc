@@ -1,7 +1,7 @@
 #include "edit/positions.h"
 
-#include "tests/support/tile_records.h"
 #include "dock/new_tiles.h"
+#include "tests/support/tile_records.h"
 
 #include <gtest/gtest.h>
 

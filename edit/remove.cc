@@ -1,10 +1,9 @@
 #include "dock/constants.h"
-#include "cli/rv_utility.h"
-#include "cli/usage.h"
-#include "dock/store.h"
 #include "dock/matcher.h"
-#include "edit/planners.h"
+#include "dock/messages.h"
+#include "dock/store.h"
 #include "dock/tile.h"
+#include "edit/planners.h"
 
 #include <memory>
 #include <vector>
@@ -34,21 +33,8 @@ std::optional<std::vector<std::size_t>> removalPositions(TileMatcher& matcher, c
 
 }  // namespace
 
-bool removeRefuses(const Platform& platform, const ItemString& item, unsigned options) {
-  if ((options & RV_OPTION_NO_DUPLICATE) != 0) {
-    usage_remove(platform.terminal);
-    return true;
-  }
-  return !item;
-}
-
-bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemString& item, unsigned options) {
-  if (removeRefuses(platform, item, options)) return false;
-  return removeTiteWithItemAtPath(platform, item, selectionMode(*item, options), options);
-}
-
-bool RVUtility::removeTiteWithItemAtPath(const Platform& platform, const ItemString& item, unsigned mode,
-                                         unsigned options) {
+bool removeItemFromSections(const Platform& platform, const ItemString& item, unsigned mode,
+                            unsigned options) {
   if (!item) return false;
   TileMatcher matcher(platform, *item, mode, options);
   // Every section is searched before any is written, so that a search that

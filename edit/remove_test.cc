@@ -1,9 +1,9 @@
-#include "dock/constants.h"
 #include "cli/rv_utility.h"
+#include "dock/constants.h"
+#include "edit/planners.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 #include "tests/support/usage_texts.h"
-#include "edit/planners.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@ using testing::fileTile;
 using testing::spacerTile;
 using testing::tile;
 
-constexpr unsigned kRegex = RV_OPTION_REGEX;
-constexpr unsigned kBundle = RV_OPTION_BUNDLE_IDENTIFIER;
+constexpr unsigned kRegex = kRegexOption;
+constexpr unsigned kBundle = kBundleIdentifierOption;
 
 plist::Array baseApps() {
   return {
@@ -171,8 +171,8 @@ TEST(Remove, RefusesNoDuplicateAndAnAbsentArgumentBeforeReading) {
     unsigned options;
     const char* err;
   } cases[] = {
-      {"no-duplicate", "Editor", RV_OPTION_NO_DUPLICATE, testing::kUsageRemoveText},
-      {"no-duplicate with other options", std::nullopt, RV_OPTION_NO_DUPLICATE | kRegex | kBundle,
+      {"no-duplicate", "Editor", kNoDuplicateOption, testing::kUsageRemoveText},
+      {"no-duplicate with other options", std::nullopt, kNoDuplicateOption | kRegex | kBundle,
        testing::kUsageRemoveText},
       {"absent argument", std::nullopt, 0, ""},
       {"absent argument with options", std::nullopt, kRegex | kBundle, ""},
@@ -185,7 +185,7 @@ TEST(Remove, RefusesNoDuplicateAndAnAbsentArgumentBeforeReading) {
     EXPECT_TRUE(t.fake.preferences.calls.empty());
   }
   StoredDock t;
-  EXPECT_FALSE(RVUtility::removeTiteWithItemAtPath(t.fake.platform(), std::nullopt, RV_COMPARE_NAME, 0));
+  EXPECT_FALSE(RVUtility::removeTiteWithItemAtPath(t.fake.platform(), std::nullopt, kCompareByName, 0));
   EXPECT_TRUE(t.fake.preferences.calls.empty());
 }
 

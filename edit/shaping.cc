@@ -1,9 +1,9 @@
 // The planners of the verbs that shape the Dock without adding items: move,
 // spacer and link.
 #include "dock/constants.h"
-#include "cli/usage.h"
-#include "show/listing.h"
 #include "dock/matcher.h"
+#include "dock/messages.h"
+#include "dock/tile.h"
 #include "edit/planners.h"
 #include "edit/positions.h"
 #include "show/reading.h"
@@ -82,7 +82,7 @@ std::optional<DockChange> planNewTile(const plist::Dictionary& stored, const std
 bool holdsUrl(const plist::Array& tiles, const std::string& url) {
   for (const plist::Value& tile : tiles) {
     const TileSummary summary = summarizeTile(tile);
-    if (summary.type == RV_TILE_TYPE_URL && summary.url == url) return true;
+    if (summary.type == kTileTypeUrl && summary.url == url) return true;
   }
   return false;
 }

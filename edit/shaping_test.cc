@@ -1,9 +1,9 @@
 #include "dock/constants.h"
+#include "dock/new_tiles.h"
+#include "edit/engine.h"
+#include "edit/planners.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
-#include "edit/engine.h"
-#include "dock/new_tiles.h"
-#include "edit/planners.h"
 
 #include <gtest/gtest.h>
 
@@ -93,12 +93,12 @@ TEST(Move, MovesTheSelectedTilesWithinTheirOwnSections) {
         {kOthers, {"Mail", "Documents", "Intranet", "Downloads"}}}},
       {"several keep their order",
        "^(Notes|Editor)$",
-       RV_OPTION_REGEX,
+       kRegexOption,
        "2",
        {{kApps, {"_", "Editor", "Notes", "Mail", "Mail"}}}},
       {"by bundle identifier, in the applications only",
        "com.example.editor",
-       RV_OPTION_BUNDLE_IDENTIFIER,
+       kBundleIdentifierOption,
        "end",
        {{kApps, {"_", "Mail", "Notes", "Mail", "Editor"}}}},
       {"next to an anchor of the same section",
@@ -140,13 +140,13 @@ TEST(Move, FailsWithoutAChangeWhenItCannotMove) {
       {"nothing matches", "Calendar", 0, "1", "ravlin: move: no matching tile\n"},
       {"url tiles are not selected", "Intranet", 0, "1", "ravlin: move: no matching tile\n"},
       {"an empty argument selects nothing", "", 0, "1", "ravlin: move: no matching tile\n"},
-      {"an empty pattern selects nothing, as for find", "", RV_OPTION_REGEX, "1",
+      {"an empty pattern selects nothing, as for find", "", kRegexOption, "1",
        "ravlin: move: no matching tile\n"},
       {"the anchor is in the other section only", "Documents", 0, "after:Editor",
        "ravlin: move: no tile labelled \"Editor\" in others\n"},
       {"the anchor is itself moved", "Mail", 0, "after:Mail",
        "ravlin: move: no tile labelled \"Mail\" in apps\n"},
-      {"a pattern that does not compile", "(", RV_OPTION_REGEX, "1",
+      {"a pattern that does not compile", "(", kRegexOption, "1",
        "ravlin: move: invalid regular expression\n"},
   };
   for (const auto& c : cases) {
@@ -159,7 +159,7 @@ TEST(Move, FailsWithoutAChangeWhenItCannotMove) {
   plist::Dictionary stored = smallDock();
   stored.set(kApps, plist::Array{appTile("Editor", "/Applications/Editor.app"),
                                  appTile("Nameless", "/Applications/Nameless.app", "")});
-  Planned planned = planMove(stored, "", RV_OPTION_BUNDLE_IDENTIFIER, "1");
+  Planned planned = planMove(stored, "", kBundleIdentifierOption, "1");
   EXPECT_FALSE(planned.ok);
   EXPECT_EQ(planned.messages, "ravlin: move: no matching tile\n");
 }
@@ -178,7 +178,7 @@ TEST(Move, EverySearchedSectionMustBeStoredBeforeAnythingIsSelected) {
       {"others not an array, nothing would match", kOthers, Value("Downloads"), "Calendar", 0,
        "ravlin: missing section \"persistent-others\"\n"},
       {"others missing, a bundle identifier searches only the applications", kOthers, std::nullopt,
-       "com.example.notes", RV_OPTION_BUNDLE_IDENTIFIER, ""},
+       "com.example.notes", kBundleIdentifierOption, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,7 +195,7 @@ TEST(Move, EverySearchedSectionMustBeStoredBeforeAnythingIsSelected) {
 TEST(Move, ASearchThatFailsMovesNothing) {
   plist::Dictionary stored = smallDock();
   stored.set(kOthers, plist::Array{fileTile(std::string(40, 'a') + "b", "/Users/u/runaway")});
-  Planned planned = planMove(stored, "(a|aa)+$", RV_OPTION_REGEX, "1");
+  Planned planned = planMove(stored, "(a|aa)+$", kRegexOption, "1");
   EXPECT_FALSE(planned.ok);
   EXPECT_EQ(planned.messages, "ravlin: move: regular expression search failed\n");
 }

@@ -1,11 +1,11 @@
 #include "layout/layout.h"
 
 #include "dock/constants.h"
+#include "dock/messages.h"
+#include "dock/tile.h"
+#include "dock/words.h"
 #include "platform/paths.h"
 #include "plist/codec.h"
-#include "show/listing.h"
-#include "dock/words.h"
-#include "dock/tile.h"
 
 #include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
@@ -266,9 +266,9 @@ class LayoutChecker {
     const plist::Value* apps = nullptr;
     const plist::Value* others = nullptr;
     for (const auto& [key, value] : *top) {
-      if (key == RV_APPS_SECTION_NAME) {
+      if (key == kAppsSectionName) {
         apps = &value;
-      } else if (key == RV_OTHERS_SECTION_NAME) {
+      } else if (key == kOthersSectionName) {
         others = &value;
       } else if (key == "settings") {
         if (!checkSettings(value, layout)) return std::nullopt;
@@ -276,9 +276,8 @@ class LayoutChecker {
         return refuse("unknown key " + inQuotes(key));
       }
     }
-    for (auto [name, key, value] :
-         {std::tuple{RV_APPS_SECTION_NAME, RV_PERSISTENT_APPS_SECTION, apps},
-          std::tuple{RV_OTHERS_SECTION_NAME, RV_PERSISTENT_OTHERS_SECTION, others}}) {
+    for (auto [name, key, value] : {std::tuple{kAppsSectionName, kPersistentAppsSection, apps},
+                                    std::tuple{kOthersSectionName, kPersistentOthersSection, others}}) {
       if (value == nullptr) continue;
       std::optional<LayoutSection> section = checkSection(name, key, *value);
       if (!section) return std::nullopt;
@@ -316,9 +315,9 @@ class LayoutChecker {
     if (settings == nullptr) return refused("\"settings\" must be " + objectWord());
     if (!distinctKeys(*settings, "settings: ")) return false;
     for (const auto& [key, setting] : *settings) {
-      if (key == RV_PERSISTENT_APPS_SECTION || key == RV_PERSISTENT_OTHERS_SECTION) {
+      if (key == kPersistentAppsSection || key == kPersistentOthersSection) {
         return refused("settings: " + inQuotes(key) + " is a section; give it as \"" +
-                       std::string(key == RV_PERSISTENT_APPS_SECTION ? "apps" : "others") + "\"");
+                       std::string(key == kPersistentAppsSection ? "apps" : "others") + "\"");
       }
       const plist::Real* real = setting.asReal();
       const bool takes = setting.asBoolean() != nullptr || setting.asString() != nullptr ||
@@ -344,7 +343,7 @@ class LayoutChecker {
       if (entry->kind == LayoutEntry::Kind::kPath) {
         std::vector<std::size_t>& same = paths[itemPathKey(entry->target)];
         for (std::size_t earlier : same) {
-          if (compareItemPaths(section.entries[earlier].target, entry->target) != RV_PATH_NOT_EQUAL) {
+          if (comparePaths(section.entries[earlier].target, entry->target) != PathComparison::kNotEqual) {
             return refuse(where + inQuotes(entry->target) + " is already entry " +
                           std::to_string(earlier + 1));
           }
@@ -419,7 +418,7 @@ class LayoutChecker {
       if (object->find("optional") != nullptr) return refuse(where + "\"optional\" goes with \"path\" only");
       if (folderOption != nullptr)
         return refuse(where + inQuotes(folderOptionName) + " goes with \"path\" only");
-    } else if (folderOption != nullptr && std::string_view(sectionKey) != RV_PERSISTENT_OTHERS_SECTION) {
+    } else if (folderOption != nullptr && std::string_view(sectionKey) != kPersistentOthersSection) {
       return refuse(where + inQuotes(folderOptionName) + " is for folders in \"others\" only");
     }
 

@@ -2,8 +2,8 @@
 // of the same shape, checked whole before the Dock is looked at.
 #pragma once
 
-#include "plist/value.h"
 #include "dock/new_tiles.h"
+#include "plist/value.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +34,7 @@ struct LayoutEntry {
 };
 
 struct LayoutSection {
-  const char* key;  // RV_PERSISTENT_APPS_SECTION or RV_PERSISTENT_OTHERS_SECTION
+  const char* key;  // kPersistentAppsSection or kPersistentOthersSection
   std::vector<LayoutEntry> entries;
 };
 
@@ -62,7 +62,7 @@ struct LayoutReading {
 // throws; bounded in time and memory by the size of bytes.
 LayoutReading readLayout(std::string_view bytes, std::string_view homeFolder);
 
-// A key that is the same for any two paths that compareItemPaths finds to
+// A key that is the same for any two paths that comparePaths finds to
 // name the same item (and rarely for others), for finding such paths
 // without comparing each with each.
 std::string itemPathKey(std::string_view path);

@@ -9,7 +9,7 @@ namespace ravlin {
 
 namespace {
 
-constexpr const char* kSections[] = {RV_PERSISTENT_APPS_SECTION, RV_PERSISTENT_OTHERS_SECTION};
+constexpr const char* kSections[] = {kPersistentAppsSection, kPersistentOthersSection};
 
 }  // namespace
 

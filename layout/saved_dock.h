@@ -2,8 +2,8 @@
 // as stored.
 #pragma once
 
+#include "dock/change.h"
 #include "plist/value.h"
-#include "edit/engine.h"
 
 #include <optional>
 #include <string>

@@ -16,8 +16,8 @@ using plist::Value;
 using testing::dict;
 using testing::fileTile;
 
-constexpr const char* kApps = RV_PERSISTENT_APPS_SECTION;
-constexpr const char* kOthers = RV_PERSISTENT_OTHERS_SECTION;
+constexpr const char* kApps = kPersistentAppsSection;
+constexpr const char* kOthers = kPersistentOthersSection;
 
 TEST(SavedDockBytes, HoldsBothSectionsAsStoredInXmlWhenItCan) {
   const Value mail = fileTile("Mail", "/Applications/Mail.app");

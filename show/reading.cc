@@ -1,8 +1,9 @@
 #include "show/reading.h"
 
 #include "dock/constants.h"
-#include "show/listing.h"
+#include "dock/messages.h"
 #include "dock/tile.h"
+#include "show/listing.h"
 
 #include <nlohmann/json.hpp>
 
@@ -59,7 +60,7 @@ Json tileObject(const PlacedTile& placed) {
 
 std::vector<PlacedTile> dockTiles(const plist::Dictionary& dock) {
   std::vector<PlacedTile> tiles;
-  for (const char* key : {RV_PERSISTENT_APPS_SECTION, RV_PERSISTENT_OTHERS_SECTION}) {
+  for (const char* key : {kPersistentAppsSection, kPersistentOthersSection}) {
     const plist::Value* section = dock.find(key);
     const plist::Array* elements = section == nullptr ? nullptr : section->asArray();
     if (elements == nullptr) continue;

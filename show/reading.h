@@ -3,8 +3,8 @@
 // as read; writes nothing.
 #pragma once
 
-#include "plist/value.h"
 #include "dock/matcher.h"
+#include "plist/value.h"
 
 #include <cstddef>
 #include <optional>

@@ -2,10 +2,10 @@
 
 #include "dock/constants.h"
 #include "plist/codec.h"
+#include "show/listing.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/raw_bplist.h"
 #include "tests/support/tile_records.h"
-#include "show/listing.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -196,8 +196,8 @@ TEST(SelectTiles, SelectsWhatRemoveWouldRemoveAtItsPositions) {
       {"persistent-others", plist::Array{Value::integer(0), fileTile("Editor", "/Users/u/Editor", true),
                                          fileTile("Notes", "/Users/u/Notes.txt")}},
   });
-  const unsigned kRegex = RV_OPTION_REGEX;
-  const unsigned kBundle = RV_OPTION_BUNDLE_IDENTIFIER;
+  const unsigned kRegex = kRegexOption;
+  const unsigned kBundle = kBundleIdentifierOption;
   static const struct {
     const char* name;
     const char* item;
@@ -209,7 +209,7 @@ TEST(SelectTiles, SelectsWhatRemoveWouldRemoveAtItsPositions) {
       {"bundle identifier, applications only", "com.example.editor", kBundle, {"apps 2"}},
       {"pattern", "^No|Blank", kRegex, {"others 3"}},
       {"pattern on paths", "/Users/", kRegex, {"others 2", "others 3"}},
-      {"no-duplicate changes nothing", "Notes", RV_OPTION_NO_DUPLICATE, {"others 3"}},
+      {"no-duplicate changes nothing", "Notes", kNoDuplicateOption, {"others 3"}},
       {"nothing", "Nothing", 0, {}},
       {"empty name", "", 0, {}},
       {"empty identifier, though one is stored empty", "", kBundle, {}},
@@ -238,8 +238,8 @@ TEST(SelectTiles, ASearchThatFailsInsideICUSelectsNothing) {
   const plist::Dictionary dock =
       dict({{"persistent-apps", plist::Array{fileTile(std::string(40, 'a') + "b", "/Users/u/runaway")}}});
   const std::string item = "(a|aa)+$";
-  TileMatcher matcher(fake.platform(), item, selectionMode(item, RV_OPTION_REGEX), RV_OPTION_REGEX);
-  EXPECT_FALSE(selectTiles(dock, item, selectionMode(item, RV_OPTION_REGEX), matcher));
+  TileMatcher matcher(fake.platform(), item, selectionMode(item, kRegexOption), kRegexOption);
+  EXPECT_FALSE(selectTiles(dock, item, selectionMode(item, kRegexOption), matcher));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "plist/codec.h"
 #include "platform/posix/file_ops.h"
 #include "platform/posix/posix_services.h"
+#include "plist/codec.h"
 
 #include <sys/stat.h>
 

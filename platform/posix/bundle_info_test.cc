@@ -1,5 +1,5 @@
-#include "plist/codec.h"
 #include "platform/posix/posix_services.h"
+#include "plist/codec.h"
 
 #include <gtest/gtest.h>
 

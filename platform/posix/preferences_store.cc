@@ -1,7 +1,7 @@
 #include "platform/posix/preferences_store.h"
 
-#include "plist/codec.h"
 #include "platform/posix/posix_services.h"
+#include "plist/codec.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -1,8 +1,8 @@
 // Whole-file reads and writes of the files a user names (layouts, saved
 // Docks), and the lock-free read of an application's values.
-#include "plist/codec.h"
 #include "platform/posix/posix_services.h"
 #include "platform/posix/preferences_store.h"
+#include "plist/codec.h"
 
 #include <gtest/gtest.h>
 

@@ -179,6 +179,7 @@ int FakeSignals::sendSignal(std::int32_t pid, Signal signal) {
   static const char* const names[] = {"SIGSTOP", "SIGCONT", "SIGHUP"};
   sent.emplace_back(pid, signal);
   journal.push_back(std::string(names[static_cast<int>(signal)]) + " " + std::to_string(pid));
+  if (observer) observer(pid, signal);
   return failing.count(signal) != 0 ? -1 : 0;
 }
 

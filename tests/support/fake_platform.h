@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -124,6 +125,8 @@ class FakeSignals final : public Signals {
   // Every call in order: "SIGSTOP 200", "pause 0 500000000", "guard 200";
   // a failed signal is still written down.
   std::vector<std::string> journal;
+  // Told of every signal as it is sent, so that a test can act as the Dock.
+  std::function<void(std::int32_t pid, Signal signal)> observer;
 };
 
 class FakeUsers final : public Users {

@@ -1,9 +1,10 @@
 // Small builders for Dock tile records in unit tests.
 #pragma once
 
+#include "dock/messages.h"
+#include "dock/tile.h"
 #include "platform/paths.h"
 #include "plist/value.h"
-#include "show/listing.h"
 
 #include <initializer_list>
 #include <string>

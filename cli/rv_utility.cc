@@ -1,0 +1,79 @@
+#include "cli/rv_utility.h"
+
+#include "cli/usage.h"
+#include "dock/matcher.h"
+#include "dockproc/dock_process.h"
+
+namespace ravlin {
+
+static_assert(static_cast<int>(PathComparison::kEqual) == RV_PATH_EQUAL &&
+              static_cast<int>(PathComparison::kSlashEqual) == RV_PATH_SLASH_EQUAL &&
+              static_cast<int>(PathComparison::kNotEqual) == RV_PATH_NOT_EQUAL);
+
+RVPathComparison compareItemPaths(std::string_view tilePath, std::string_view itemPath) {
+  return static_cast<RVPathComparison>(comparePaths(tilePath, itemPath));
+}
+
+bool addRefuses(const Platform& platform, const ItemString& path, unsigned options) {
+  if ((options & kBundleIdentifierOption) != 0) {
+    usage_add(platform.terminal);
+    return true;
+  }
+  if (!path) return true;
+  if (path->empty() || path->front() != '/') {
+    platform.terminal.writeError("ravlin: add: absolute file or folder path\n");
+    return true;
+  }
+  return false;
+}
+
+bool addItemAtPath(const Platform& platform, const ItemString& path, unsigned options,
+                   const AddChoices& choices) {
+  if (addRefuses(platform, path, options)) return false;
+  return addItemToSection(platform, std::string(sectionForItem(*path)), path, options, choices);
+}
+
+bool removeRefuses(const Platform& platform, const ItemString& item, unsigned options) {
+  if ((options & kNoDuplicateOption) != 0) {
+    usage_remove(platform.terminal);
+    return true;
+  }
+  return !item;
+}
+
+bool RVUtility::addTileWithItemAtPath(const Platform& platform, const ItemString& path, unsigned options) {
+  return addItemAtPath(platform, path, options, AddChoices{});
+}
+
+bool RVUtility::addTileToSection(const Platform& platform, const ItemString& section, const ItemString& path,
+                                 unsigned options) {
+  return addItemToSection(platform, section, path, options, AddChoices{});
+}
+
+bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemString& item, unsigned options) {
+  if (removeRefuses(platform, item, options)) return false;
+  return removeTiteWithItemAtPath(platform, item, selectionMode(*item, options), options);
+}
+
+bool RVUtility::removeTiteWithItemAtPath(const Platform& platform, const ItemString& item, unsigned mode,
+                                         unsigned options) {
+  return removeItemFromSections(platform, item, mode, options);
+}
+
+std::int32_t RVUtility::findDockPID(const Platform& platform) {
+  return findDockPid(platform);
+}
+
+bool RVUtility::sendQuitEventToDock(const Platform& platform) {
+  return sendDockQuitEvent(platform);
+}
+
+bool RVUtility::quitAndStopDockProcess(const Platform& platform) {
+  return quitAndStopDock(platform);
+}
+
+bool RVUtility::resumeAndKillDockProcess(const Platform& platform) {
+  return resumeAndKillDock(platform);
+}
+
+}  // namespace ravlin

@@ -1,0 +1,146 @@
+#include "show/dry_run.h"
+
+#include "dock/messages.h"
+#include "plist/calendar.h"
+#include "show/listing.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+
+namespace ravlin {
+
+namespace {
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::uint32_t b0 = bytes[i];
+    const std::uint32_t b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+    const std::uint32_t b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+    const std::uint32_t triple = (b0 << 16) | (b1 << 8) | b2;
+    text += kDigits[(triple >> 18) & 63];
+    text += kDigits[(triple >> 12) & 63];
+    text += i + 1 < bytes.size() ? kDigits[(triple >> 6) & 63] : '=';
+    text += i + 2 < bytes.size() ? kDigits[triple & 63] : '=';
+  }
+  return text;
+}
+
+std::string isoDate(double secondsSinceReference) {
+  if (!std::isfinite(secondsSinceReference)) return "invalid date";
+  const double whole = std::floor(secondsSinceReference);
+  if (whole < static_cast<double>(plist::kFirstXmlSecond) ||
+      whole > static_cast<double>(plist::kLastXmlSecond)) {
+    return "invalid date";
+  }
+  const auto seconds = static_cast<std::int64_t>(whole);
+  const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  const std::int64_t inDay = seconds - days * 86400;
+  const plist::CivilDate date = plist::civilFromDays(days + plist::kReferenceDay);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ",
+                static_cast<long long>(date.year), date.month, date.day, static_cast<long long>(inDay / 3600),
+                static_cast<long long>(inDay / 60 % 60), static_cast<long long>(inDay % 60));
+  return text;
+}
+
+nlohmann::json toJson(const plist::Value& value) {
+  switch (value.kind()) {
+    case plist::Kind::kDictionary: {
+      nlohmann::json object = nlohmann::json::object();
+      for (const auto& [key, member] : *value.asDictionary()) {
+        if (!object.contains(key.str())) object[key.str()] = toJson(member);
+      }
+      return object;
+    }
+    case plist::Kind::kArray: {
+      nlohmann::json array = nlohmann::json::array();
+      for (const plist::Value& element : *value.asArray()) array.push_back(toJson(element));
+      return array;
+    }
+    case plist::Kind::kString:
+      return *value.asString();
+    case plist::Kind::kInteger: {
+      const plist::Integer& integer = *value.asInteger();
+      if (integer.isUnsigned) return integer.unsignedValue();
+      return integer.value;
+    }
+    case plist::Kind::kReal: {
+      const double real = value.asReal()->value;
+      return std::isfinite(real) ? nlohmann::json(real) : nlohmann::json(nullptr);
+    }
+    case plist::Kind::kBoolean:
+      return value.asBoolean()->value;
+    case plist::Kind::kDate:
+      return isoDate(value.asDate()->secondsSinceReference);
+    case plist::Kind::kData: {
+      std::optional<std::vector<std::uint8_t>> bytes = value.asData()->bytes();
+      return bytes ? nlohmann::json(base64(*bytes)) : nlohmann::json(nullptr);
+    }
+    case plist::Kind::kUid:
+      return value.asUid()->value;
+  }
+  return nullptr;
+}
+
+const plist::Array* storedSection(const plist::Dictionary& stored, const std::string& key) {
+  const plist::Value* value = stored.find(key);
+  return value == nullptr ? nullptr : value->asArray();
+}
+
+void describeSection(const std::string& key, const plist::Array* before, const plist::Array& after,
+                     std::string& text) {
+  static const plist::Array kNone;
+  const plist::Array& old = before == nullptr ? kNone : *before;
+  std::vector<bool> kept(old.size(), false);
+  // Most tiles keep their order, so the search for a tile's equal starts
+  // just past the last one found: a change of one tile stays linear.
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    std::optional<std::size_t> found;
+    for (std::size_t step = 0; step < old.size() && !found; ++step) {
+      const std::size_t j = (next + step) % old.size();
+      if (!kept[j] && old[j] == after[i]) found = j;
+    }
+    if (found) {
+      kept[*found] = true;
+      next = *found + 1;
+    }
+    text += found ? "  " : "+ ";
+    text += listLine(key, i + 1, after[i]);
+  }
+  for (std::size_t j = 0; j < old.size(); ++j) {
+    if (!kept[j]) text += "- " + listLine(key, j + 1, old[j]);
+  }
+}
+
+}  // namespace
+
+std::string plistValueAsJson(const plist::Value& value) {
+  return toJson(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string describeChange(const plist::Dictionary& stored, const DockChange& change) {
+  std::string text;
+  for (const auto& [key, tiles] : change.sections) {
+    const plist::Array* old = storedSection(stored, key);
+    if (old != nullptr && *old == tiles) continue;
+    describeSection(key, old, tiles, text);
+  }
+  std::string replaced;
+  for (const auto& [key, value] : change.settings) {
+    const plist::Value* old = stored.find(key);
+    if (old != nullptr && *old == value) continue;
+    // JSON text holds no control character: it needs no escaping of its own,
+    // and a second escaping would make it JSON no more.
+    text += "+ settings\t" + escapeField(key) + "\t" + plistValueAsJson(value) + "\n";
+    if (old != nullptr) replaced += "- settings\t" + escapeField(key) + "\t" + plistValueAsJson(*old) + "\n";
+  }
+  return text + replaced;
+}
+
+}  // namespace ravlin
