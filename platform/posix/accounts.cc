@@ -32,7 +32,8 @@ AccountLookup lookUp(Lookup lookup) {
       continue;
     }
     if (found != nullptr) {
-      return {AccountEntry{entry.pw_name, entry.pw_uid, entry.pw_gid, entry.pw_dir != nullptr ? entry.pw_dir : ""},
+      return {AccountEntry{entry.pw_name, entry.pw_uid, entry.pw_gid,
+                           entry.pw_dir != nullptr ? entry.pw_dir : ""},
               false};
     }
     // These say "no such entry" in one C library or another.
@@ -54,8 +55,12 @@ class RealAccountCalls final : public AccountCalls {
     });
   }
   int initgroups(const char* user, gid_t group) override { return ::initgroups(user, group); }
-  int setresgid(gid_t real, gid_t effective, gid_t saved) override { return ::setresgid(real, effective, saved); }
-  int setresuid(uid_t real, uid_t effective, uid_t saved) override { return ::setresuid(real, effective, saved); }
+  int setresgid(gid_t real, gid_t effective, gid_t saved) override {
+    return ::setresgid(real, effective, saved);
+  }
+  int setresuid(uid_t real, uid_t effective, uid_t saved) override {
+    return ::setresuid(real, effective, saved);
+  }
   int setenv(const char* name, const char* value) override { return ::setenv(name, value, 1); }
   bool folderReachable(const char* path) override {
     struct stat info {};

@@ -36,7 +36,8 @@ class RecordingCalls final : public AccountCalls {
     return step("setresgid " + std::to_string(r) + " " + std::to_string(e) + " " + std::to_string(s));
   }
   int setresuid(uid_t r, uid_t e, uid_t s) override {
-    const std::string call = "setresuid " + std::to_string(r) + " " + std::to_string(e) + " " + std::to_string(s);
+    const std::string call =
+        "setresuid " + std::to_string(r) + " " + std::to_string(e) + " " + std::to_string(s);
     // Once the ids are given up, asking for 0 back fails, as the system does.
     if (r == 0 && !rootComesBack) {
       journal.push_back(call);
@@ -69,8 +70,8 @@ class RecordingCalls final : public AccountCalls {
 };
 
 const std::vector<std::string> kAdaSwitch = {
-    "byName ada",          "initgroups ada 20", "setresgid 20 20 20",    "setresuid 501 501 501",
-    "setresuid 0 0 0",     "setenv HOME /Users/ada", "setenv USER ada", "setenv LOGNAME ada",
+    "byName ada",           "initgroups ada 20",      "setresgid 20 20 20", "setresuid 501 501 501",
+    "setresuid 0 0 0",      "setenv HOME /Users/ada", "setenv USER ada",    "setenv LOGNAME ada",
     "reachable /Users/ada",
 };
 
@@ -117,7 +118,10 @@ TEST(AccountSwitch, ChangesNothingWithoutAnAccountToBecome) {
       {"the largest id", "4294967294", BecomeResult::kNoAccount, {"byName 4294967294", "byId 4294967294"}},
       {"the id that means none", "4294967295", BecomeResult::kNoAccount, {"byName 4294967295"}},
       {"past 32 bits", "4294967296", BecomeResult::kNoAccount, {"byName 4294967296"}},
-      {"past 64 bits", "99999999999999999999999", BecomeResult::kNoAccount, {"byName 99999999999999999999999"}},
+      {"past 64 bits",
+       "99999999999999999999999",
+       BecomeResult::kNoAccount,
+       {"byName 99999999999999999999999"}},
       {"signed", "+501", BecomeResult::kNoAccount, {"byName +501"}},
       {"negative", "-1", BecomeResult::kNoAccount, {"byName -1"}},
       {"spaced", " 501", BecomeResult::kNoAccount, {"byName  501"}},
