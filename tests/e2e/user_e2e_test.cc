@@ -1,14 +1,23 @@
 // The super-user acting for an account with -user: the built tool run as
 // root, for an account of the test's own whose home is a fresh folder.
+#include "tests/support/dock_lock.h"
 #include "tests/support/e2e.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ravlin::testing {
@@ -72,6 +81,119 @@ TEST(UserEndToEnd, AnEditForAnAccountIsTheAccounts) {
       "print(len(plistlib.load(open(sys.argv[1], 'rb'))['persistent-apps']))\n",
       {dock});
   EXPECT_EQ(read.out, "2\n") << read.err;
+}
+
+// A Dock of its own for a home folder: the stand-in in HOME/Dock.app under
+// its relauncher, run as the home's owner with an empty Dock stored; its
+// record is HOME/dock-standin.log. Stopped, with its group, at the end.
+class HomeDock {
+ public:
+  HomeDock(const std::string& home, uid_t uid, gid_t gid) : home_(home) {
+    const std::string dock = home + "/Dock.app/Contents/MacOS/Dock";
+    fs::create_directories(fs::path(dock).parent_path());
+    fs::copy_file(DOCK_STANDIN_BINARY, dock);
+    fs::permissions(dock, fs::perms(0755));
+    RunResult python = runPython(R"(
+import os, plistlib, sys
+home, uid, gid = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+os.makedirs(home + "/Library/Preferences", exist_ok=True)
+with open(home + "/Dock.app/Contents/Info.plist", "wb") as f:
+    plistlib.dump({"CFBundleIdentifier": "com.apple.dock", "CFBundleSignature": "dock"}, f)
+with open(home + "/Library/Preferences/com.apple.dock.plist", "wb") as f:
+    plistlib.dump({"persistent-apps": [], "persistent-others": []}, f, fmt=plistlib.FMT_BINARY)
+for folder, names, files in os.walk(home):
+    for name in [folder] + [os.path.join(folder, n) for n in names + files]:
+        os.lchown(name, uid, gid)
+)",
+                                 {home, std::to_string(uid), std::to_string(gid)});
+    if (python.status != 0) throw std::runtime_error(python.err);
+
+    std::vector<std::string> strings = {
+        reachableCopy(DOCK_RELAUNCHER_BINARY), "-delay-ms", "80", dock, "PATH=/usr/bin:/bin", "HOME=" + home};
+    std::vector<char*> argv = {strings[0].data(), strings[1].data(), strings[2].data(), strings[3].data(),
+                               nullptr};
+    std::vector<char*> envp = {strings[4].data(), strings[5].data(), nullptr};
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      int devnull = ::open("/dev/null", O_RDWR);
+      ::dup2(devnull, 0);
+      ::dup2(devnull, 1);
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+          ::setresuid(uid, uid, uid) != 0) {
+        ::_exit(126);
+      }
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    if (pid_ > 0) ::setpgid(pid_, pid_);
+  }
+
+  ~HomeDock() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, &status, WNOHANG);
+  }
+  HomeDock(const HomeDock&) = delete;
+  HomeDock& operator=(const HomeDock&) = delete;
+
+  // What the record holds: "start apps=... others=...", "quit", "exited 0", ...
+  // one entry per line, without the pids.
+  std::vector<std::string> record() const {
+    std::ifstream file(home_ + "/dock-standin.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line.substr(line.find(' ') + 1));
+    return lines;
+  }
+
+  // Waits up to 20 seconds for the record to hold `count` starts.
+  bool waitForStarts(std::size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      std::size_t starts = 0;
+      for (const std::string& line : record())
+        if (line.rfind("start", 0) == 0) ++starts;
+      if (starts >= count) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+ private:
+  std::string home_;
+  pid_t pid_ = -1;
+};
+
+// The Dock that an edit for an account restarts is that account's, and no
+// other user's Dock is touched.
+TEST(UserEndToEnd, AnEditForAnAccountRestartsItsDock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  DockLock dockLock;  // the bystander is the test user's, whose Docks other tests quit
+  TestAccount account;
+  Sandbox bystanderHome;
+  HomeDock bystander(bystanderHome.home(), testUserId(), testGroupId());
+  HomeDock dock(account.home(), account.uid(), account.gid());
+  ASSERT_TRUE(bystander.waitForStarts(1));
+  ASSERT_TRUE(dock.waitForStarts(1));
+
+  RunResult r = account.runForAccount({"spacer"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // The first Dock quits; its successor is frozen through the edit and
+  // ended; the one after it shows the spacer.
+  ASSERT_TRUE(dock.waitForStarts(3)) << "the account's Dock was not restarted";
+  std::vector<std::string> seen = dock.record();
+  ASSERT_GE(seen.size(), 2U);
+  EXPECT_EQ(seen[0], "start apps= others=");
+  EXPECT_EQ(seen[1], "quit");
+  EXPECT_EQ(seen.back(), "start apps=[] others=") << ::testing::PrintToString(seen);
+  EXPECT_EQ(bystander.record(), std::vector<std::string>{"start apps= others="});
 }
 
 // -version and help run as the account, after the switch, with the answer
