@@ -60,18 +60,20 @@ TEST(UserEndToEnd, AnEditForAnAccountIsTheAccounts) {
       "    os.chown(p, int(sys.argv[2]), int(sys.argv[3]))\n",
       {dock, std::to_string(account.uid()), std::to_string(account.gid())});
   ASSERT_EQ(seeded.status, 0) << seeded.err;
-  struct stat before {};
-  ASSERT_EQ(::stat(dock.c_str(), &before), 0);
   for (const std::string& who : {account.name(), std::to_string(account.uid())}) {
     SCOPED_TRACE(who);
+    struct stat before {};
+    ASSERT_EQ(::stat(dock.c_str(), &before), 0);
     RunResult r = account.runAsRoot({"spacer", "-no-kill", "-user", who});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
+    // The old file lives until the new one is renamed over it, so a file
+    // that the run made has another inode.
+    struct stat after {};
+    ASSERT_EQ(::stat(dock.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the file was not written anew";
   }
-  struct stat after {};
-  ASSERT_EQ(::stat(dock.c_str(), &after), 0);
-  EXPECT_NE(after.st_ino, before.st_ino) << "the file was not written anew";
   EXPECT_TRUE(fs::is_regular_file(dock + ".lock"));
   EXPECT_EQ(notOwnedBy(account.home(), account.uid(), account.gid()), std::vector<std::string>{});
   EXPECT_TRUE(emptyFolder(account.callerHome()));
