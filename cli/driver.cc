@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #ifndef RAVLIN_VERSION
 #error "RAVLIN_VERSION is set by the build"
@@ -37,6 +38,7 @@ enum LaterOption : int {
   kDryRun,
   kWait,
   kVersion,
+  kUser,
 };
 
 // The old options first, so that the parser's own messages about them keep
@@ -57,6 +59,7 @@ const struct option long_options[] = {
     {"dry-run", no_argument, nullptr, kIndexedOption + kDryRun},
     {"wait", required_argument, nullptr, kIndexedOption + kWait},
     {"version", no_argument, nullptr, kIndexedOption + kVersion},
+    {"user", required_argument, nullptr, kIndexedOption + kUser},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -198,13 +201,67 @@ int runLaterVerb(const Platform& platform, const VerbEntry& entry, const Invocat
   return entry.run(platform, invocation);
 }
 
+std::string quoted(std::string_view name) {
+  return "\"" + escapeField(name) + "\"";
+}
+
+// The super-user is refused unless -user names an account to act for, which
+// the process then becomes before anything is read or parsed aloud. Gives
+// the status to end with, or nullopt to go on (as the account, if one).
+std::optional<int> refuseOrBecome(const Platform& platform, int argc, char* argv[]) {
+  // A quiet pass over a copy, so that the refusal still comes before any of
+  // the parser's messages and the real pass sees argv as it was.
+  std::vector<char*> args(argv, argv + argc);
+  args.push_back(nullptr);
+  std::optional<std::string> user;
+  bool userGiven = false;
+  opterr = 0;
+  optind = 0;
+  for (;;) {
+    int c = getopt_long_only(argc, args.data(), "", long_options, nullptr);
+    if (c == -1) break;
+    if (c == kIndexedOption + kUser || (c == '?' && optopt == kIndexedOption + kUser)) {
+      userGiven = true;
+      user = c == '?' ? std::nullopt : std::optional<std::string>(optarg);
+    }
+  }
+  const VerbEntry* entry = optind < argc ? verbOf(args[static_cast<std::size_t>(optind)]) : nullptr;
+  opterr = 1;
+
+  Users& users = platform.users;
+  Terminal& terminal = platform.terminal;
+  const bool realRoot = users.realUserId() == 0;
+  const bool effectiveRoot = users.effectiveUserId() == 0;
+  if (!userGiven || realRoot != effectiveRoot || (realRoot && !user)) {
+    if (!realRoot && !effectiveRoot) return std::nullopt;
+    terminal.writeError(kSuperUserRefusal);
+    return 1;
+  }
+  const int errorStatus = entry != nullptr ? entry->errorStatus : 1;
+  if (!realRoot) {
+    terminal.writeError("ravlin: -user needs the super-user\n");
+    return errorStatus;
+  }
+  switch (users.becomeAccount(*user)) {
+    case BecomeResult::kBecame:
+      return std::nullopt;
+    case BecomeResult::kNoAccount:
+      terminal.writeError("ravlin: no account " + quoted(*user) + "\n");
+      break;
+    case BecomeResult::kSuperAccount:
+      terminal.writeError(kSuperUserRefusal);
+      break;
+    case BecomeResult::kFailed:
+      terminal.writeError("ravlin: unable to become " + quoted(*user) + "\n");
+      break;
+  }
+  return errorStatus;
+}
+
 }  // namespace
 
 int ravlinMain(const Platform& platform, int argc, char* argv[]) {
-  if (platform.users.realUserId() == 0 || platform.users.effectiveUserId() == 0) {
-    platform.terminal.writeError(kSuperUserRefusal);
-    return 1;
-  }
+  if (std::optional<int> status = refuseOrBecome(platform, argc, argv)) return *status;
 
   Invocation invocation;
   RawValues raw;
@@ -234,6 +291,8 @@ int ravlinMain(const Platform& platform, int argc, char* argv[]) {
         case kVersion:
           version = true;
           break;
+        case kUser:
+          break;  // acted on before the parse
         default:
           raw[later] = std::string(optarg);
           break;

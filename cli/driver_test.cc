@@ -63,6 +63,155 @@ TEST(Driver, RefusesTheSuperUserBeforeAnythingElse) {
   }
 }
 
+// The super-user with -user: every refusal is one line, made before any
+// lookup it does not need and before any of the parser's messages.
+TEST(Driver, ActsForAnAccountOnlyAsTheSuperUser) {
+  const std::string longName(10000, 'x');
+  static const struct {
+    const char* name;
+    std::uint32_t uid;
+    std::uint32_t euid;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::vector<std::string> becomeCalls;
+  } cases[] = {
+      {"not the super-user",
+       501,
+       501,
+       {"list", "-user", "ada"},
+       1,
+       "ravlin: -user needs the super-user\n",
+       {}},
+      {"not the super-user, find",
+       501,
+       501,
+       {"find", "-user=ada", "x"},
+       2,
+       "ravlin: -user needs the super-user\n",
+       {}},
+      {"not the super-user, no value",
+       501,
+       501,
+       {"list", "-user"},
+       1,
+       "ravlin: -user needs the super-user\n",
+       {}},
+      {"only the effective id is 0", 501, 0, {"find", "-user", "ada", "x"}, 1, testing::kSuperUserText, {}},
+      {"only the real id is 0", 0, 501, {"list", "-user", "ada"}, 1, testing::kSuperUserText, {}},
+      {"no value to act for", 0, 0, {"list", "-user"}, 1, testing::kSuperUserText, {}},
+      {"without -user, before the parser's message",
+       0,
+       0,
+       {"-bogus", "list"},
+       1,
+       testing::kSuperUserText,
+       {}},
+      {"no such account", 0, 0, {"list", "-user", "zed"}, 1, "ravlin: no account \"zed\"\n", {"zed"}},
+      {"no such account, find",
+       0,
+       0,
+       {"find", "x", "-user", "zed"},
+       2,
+       "ravlin: no account \"zed\"\n",
+       {"zed"}},
+      {"an empty name", 0, 0, {"list", "-user", ""}, 1, "ravlin: no account \"\"\n", {""}},
+      {"a name with a newline",
+       0,
+       0,
+       {"-user", "a\nb", "list"},
+       1,
+       "ravlin: no account \"a\\nb\"\n",
+       {"a\nb"}},
+      {"a name of 10,000 bytes",
+       0,
+       0,
+       {"add", "-user", longName, "/x.app"},
+       1,
+       "ravlin: no account \"" + longName + "\"\n",
+       {longName}},
+      {"an id out of range",
+       0,
+       0,
+       {"list", "-user", "99999999999999999999"},
+       1,
+       "ravlin: no account \"99999999999999999999\"\n",
+       {"99999999999999999999"}},
+      {"the super-user's account", 0, 0, {"list", "-user", "root"}, 1, testing::kSuperUserText, {"root"}},
+      {"the switch fails",
+       0,
+       0,
+       {"remove", "-user", "homeless", "Editor"},
+       1,
+       "ravlin: unable to become \"homeless\"\n",
+       {"homeless"}},
+      {"before -version", 0, 0, {"-version", "-user", "zed"}, 1, "ravlin: no account \"zed\"\n", {"zed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.users.uid = c.uid;
+    fake.users.euid = c.euid;
+    fake.users.accounts = {
+        {"ada", {501, "/Users/ada"}}, {"homeless", {502, "/nowhere"}}, {"root", {0, "/root"}}};
+    fake.users.failBecome = {"homeless"};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runDriver(fake, c.args), c.status);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(fake.terminal.err, c.err);
+    EXPECT_EQ(fake.terminal.out, "");
+    EXPECT_EQ(fake.users.becomeCalls, c.becomeCalls);
+    EXPECT_TRUE(fake.preferences.calls.empty());
+    EXPECT_EQ(fake.processes.walks, 0);
+  }
+}
+
+// Once switched, the run is the account's own: the same answer as the
+// account would get, in any spelling of -user, the last one taken.
+TEST(Driver, RunsTheVerbAsTheAccount) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;  // "-user ada" among them
+    std::vector<std::string> asAccount;
+    int status;
+  } cases[] = {
+      {"-version", {"-user", "ada", "-version"}, {"-version"}, 0},
+      {"help", {"help", "-user", "ada"}, {"help"}, 0},
+      {"a verb's help", {"list", "-help", "--user=ada"}, {"list", "-help"}, 0},
+      {"an abbreviation", {"-us", "ada", "list", "-json"}, {"list", "-json"}, 0},
+      {"one letter", {"list", "-u", "ada"}, {"list"}, 0},
+      {"two dashes, abbreviated", {"--use=ada", "find", "Editor"}, {"find", "Editor"}, 0},
+      {"the last one", {"-user", "zed", "list", "-user", "ada"}, {"list"}, 0},
+      {"a parser message after the switch", {"-bogus", "-user", "ada", "list"}, {"-bogus", "list"}, 0},
+      {"an edit", {"spacer", "-no-kill", "-user", "ada"}, {"spacer", "-no-kill"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plist::Dictionary dock;
+    dock.set("persistent-apps", plist::Array{testing::fileTile("Editor", "/Applications/Editor.app")});
+    FakePlatform account;
+    account.users.home = "/Users/ada";
+    account.preferences.stored["com.apple.dock"] = dock;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(runDriver(account, c.asAccount), c.status) << account.terminal.err;
+    const std::string expectedParser = ::testing::internal::GetCapturedStderr();
+
+    FakePlatform fake;
+    fake.users.uid = fake.users.euid = 0;
+    fake.users.accounts = {{"ada", {501, "/Users/ada"}}};
+    fake.preferences.stored["com.apple.dock"] = dock;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runDriver(fake, c.args), c.status);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expectedParser);
+    EXPECT_EQ(fake.users.becomeCalls, std::vector<std::string>{"ada"});
+    EXPECT_EQ(fake.users.uid, 501U);
+    EXPECT_EQ(fake.terminal.out, account.terminal.out);
+    EXPECT_EQ(fake.terminal.err, account.terminal.err);
+    EXPECT_EQ(fake.preferences.calls, account.preferences.calls);
+    EXPECT_EQ(fake.preferences.writes, account.preferences.writes);
+  }
+}
+
 // A Dock with two applications; gives the labels left after the run.
 struct EditRun {
   int status;

@@ -7,21 +7,21 @@
 
 _ravlin_verbs="add remove help list find move spacer link save restore apply"
 _ravlin_options="no-kill no-duplicate bundle-identifier regex help version json
-  position label view display sort section dry-run wait"
-_ravlin_valued="position label view display sort section wait"
+  position label view display sort section dry-run wait user"
+_ravlin_valued="position label view display sort section wait user"
 
 # The options each verb takes.
 _ravlin_verb_options() {
   case $1 in
-    add) echo no-kill no-duplicate position label view display sort dry-run wait help ;;
-    remove) echo no-kill bundle-identifier regex dry-run wait help ;;
-    list) echo json help ;;
-    find) echo bundle-identifier regex json help ;;
-    move) echo bundle-identifier regex position no-kill dry-run wait help ;;
-    spacer) echo section position no-kill dry-run wait help ;;
-    link) echo label section position no-kill dry-run wait help ;;
-    restore | apply) echo no-kill dry-run wait help ;;
-    *) echo help ;;
+    add) echo no-kill no-duplicate position label view display sort dry-run wait help user ;;
+    remove) echo no-kill bundle-identifier regex dry-run wait help user ;;
+    list) echo json help user ;;
+    find) echo bundle-identifier regex json help user ;;
+    move) echo bundle-identifier regex position no-kill dry-run wait help user ;;
+    spacer) echo section position no-kill dry-run wait help user ;;
+    link) echo label section position no-kill dry-run wait help user ;;
+    restore | apply) echo no-kill dry-run wait help user ;;
+    *) echo help user ;;
   esac
 }
 
@@ -59,6 +59,7 @@ _ravlin_option_values() {
     sort) echo name added modified created kind ;;
     section) echo apps others ;;
     position) echo beginning end after: before: ;;
+    user) compgen -u ;;
   esac
 }
 

@@ -7,29 +7,29 @@
 
 set -g __ravlin_verbs add remove help list find move spacer link save restore apply
 set -g __ravlin_options no-kill no-duplicate bundle-identifier regex help version json \
-    position label view display sort section dry-run wait
-set -g __ravlin_valued position label view display sort section wait
+    position label view display sort section dry-run wait user
+set -g __ravlin_valued position label view display sort section wait user
 
 function __ravlin_verb_options
     switch $argv[1]
         case add
-            echo no-kill no-duplicate position label view display sort dry-run wait help
+            echo no-kill no-duplicate position label view display sort dry-run wait help user
         case remove
-            echo no-kill bundle-identifier regex dry-run wait help
+            echo no-kill bundle-identifier regex dry-run wait help user
         case list
-            echo json help
+            echo json help user
         case find
-            echo bundle-identifier regex json help
+            echo bundle-identifier regex json help user
         case move
-            echo bundle-identifier regex position no-kill dry-run wait help
+            echo bundle-identifier regex position no-kill dry-run wait help user
         case spacer
-            echo section position no-kill dry-run wait help
+            echo section position no-kill dry-run wait help user
         case link
-            echo label section position no-kill dry-run wait help
+            echo label section position no-kill dry-run wait help user
         case restore apply
-            echo no-kill dry-run wait help
+            echo no-kill dry-run wait help user
         case '*'
-            echo help
+            echo help user
     end
 end
 
@@ -87,6 +87,8 @@ function __ravlin_description
             echo 'show the change and make none'
         case wait
             echo "wait up to SECONDS for the Dock's preferences"
+        case user
+            echo 'as the super-user, act for an account'
     end
 end
 
@@ -155,6 +157,8 @@ function __ravlin_values
             printf '%s\n' apps others
         case position
             printf '%s\n' beginning end after: before:
+        case user
+            __fish_complete_users
     end
 end
 

@@ -1,3 +1,4 @@
+#include "platform/posix/accounts.h"
 #include "platform/posix/file_ops.h"
 #include "platform/posix/posix_services.h"
 #include "platform/posix/preferences_store.h"
@@ -19,6 +20,9 @@ class PosixUsers final : public Users {
   std::uint32_t realUserId() override { return ::getuid(); }
   std::uint32_t effectiveUserId() override { return ::geteuid(); }
   std::string homeFolder() override { return homeFromEnvironment(); }
+  BecomeResult becomeAccount(std::string_view name) override {
+    return ravlin::becomeAccount(realAccountCalls(), name);
+  }
 };
 
 class PosixTerminal final : public Terminal {

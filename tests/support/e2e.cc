@@ -247,6 +247,58 @@ RunResult Sandbox::runAsUser(const std::vector<std::string>& argv, RunOptions op
   return runProgram(argv, options);
 }
 
+namespace {
+
+// useradd and userdel take the account files' lock and give up at once when
+// another test process holds it.
+RunResult runAccountTool(const std::vector<std::string>& argv) {
+  RunResult r;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    r = runProgram(argv, RunOptions{{}, true, 60});
+    if (r.status == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return r;
+}
+
+}  // namespace
+
+TestAccount::TestAccount()
+    : home_(makeTempFolder("ravlin-account-")), callerHome_(makeTempFolder("ravlin-root-")) {
+  static int made = 0;
+  name_ = "ravlin-u" + std::to_string(::getpid()) + "-" + std::to_string(++made);
+  RunResult r = runAccountTool({"/usr/sbin/useradd", "--system", "--user-group", "--no-create-home",
+                                "--home-dir", home_, "--shell", "/usr/sbin/nologin", name_});
+  if (r.status != 0) throw std::runtime_error("cannot create " + name_ + ": " + r.err);
+  const passwd* pw = ::getpwnam(name_.c_str());
+  if (pw == nullptr) throw std::runtime_error("no account " + name_);
+  uid_ = pw->pw_uid;
+  gid_ = pw->pw_gid;
+  if (::chown(home_.c_str(), uid_, gid_) != 0 || ::chmod(home_.c_str(), 0700) != 0) {
+    throw std::runtime_error("cannot hand " + home_ + " to " + name_);
+  }
+}
+
+TestAccount::~TestAccount() {
+  runAccountTool({"/usr/sbin/userdel", name_});
+  std::error_code ignored;
+  std::filesystem::remove_all(home_, ignored);
+  std::filesystem::remove_all(callerHome_, ignored);
+}
+
+RunResult TestAccount::runForAccount(const std::vector<std::string>& args) const {
+  std::vector<std::string> all = {"-user", name_};
+  all.insert(all.end(), args.begin(), args.end());
+  return runAsRoot(all);
+}
+
+RunResult TestAccount::runAsRoot(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {ravlinBinary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(argv,
+                    RunOptions{{{"HOME", callerHome_}, {"USER", "root"}, {"LOGNAME", "root"}}, true, 60});
+}
+
 RunResult runPython(std::string_view script, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"/usr/bin/python3", "-c", std::string(script)};
   argv.insert(argv.end(), args.begin(), args.end());

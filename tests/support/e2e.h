@@ -73,6 +73,38 @@ class Sandbox {
   std::string home_;
 };
 
+// An account of the test's own, for runs of the tool as root with -user: its
+// home in the account database is a fresh folder that it owns. Needs root;
+// the account, its group and the folder are removed at the end of the test.
+class TestAccount {
+ public:
+  TestAccount();
+  ~TestAccount();
+  TestAccount(const TestAccount&) = delete;
+  TestAccount& operator=(const TestAccount&) = delete;
+
+  const std::string& name() const { return name_; }
+  uid_t uid() const { return uid_; }
+  gid_t gid() const { return gid_; }
+  const std::string& home() const { return home_; }
+  // A folder of root's, empty until a test puts something there, that the
+  // runs below have as HOME; the account's own home must come from the
+  // account database, not from here.
+  const std::string& callerHome() const { return callerHome_; }
+
+  // Runs ravlin as root (both ids 0) with "-user NAME" first, then args.
+  RunResult runForAccount(const std::vector<std::string>& args) const;
+  // Runs ravlin as root with exactly args.
+  RunResult runAsRoot(const std::vector<std::string>& args) const;
+
+ private:
+  std::string name_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  std::string home_;
+  std::string callerHome_;
+};
+
 // Runs Debian's python3 with the script (a program text), as the caller, and
 // with the given arguments in sys.argv[1:].
 RunResult runPython(std::string_view script, const std::vector<std::string>& args = {});

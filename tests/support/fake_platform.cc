@@ -194,4 +194,15 @@ void FakeSignals::resumeOnInterrupt(std::int32_t pid) {
   journal.push_back("guard " + std::to_string(pid));
 }
 
+BecomeResult FakeUsers::becomeAccount(std::string_view name) {
+  becomeCalls.emplace_back(name);
+  auto it = accounts.find(name);
+  if (it == accounts.end()) return BecomeResult::kNoAccount;
+  if (it->second.uid == 0) return BecomeResult::kSuperAccount;
+  if (failBecome.count(name) != 0) return BecomeResult::kFailed;
+  uid = euid = it->second.uid;
+  home = it->second.home;
+  return BecomeResult::kBecame;
+}
+
 }  // namespace ravlin::testing

@@ -134,9 +134,20 @@ class FakeUsers final : public Users {
   std::uint32_t realUserId() override { return uid; }
   std::uint32_t effectiveUserId() override { return euid; }
   std::string homeFolder() override { return home; }
+  // Looks the name up in accounts only (no numeric ids); a switch that
+  // succeeds takes the account's user id and home.
+  BecomeResult becomeAccount(std::string_view name) override;
   std::uint32_t uid = 501;
   std::string home = "/Users/u";
   std::uint32_t euid = 501;
+
+  struct Account {
+    std::uint32_t uid = 0;
+    std::string home;
+  };
+  std::map<std::string, Account, std::less<>> accounts;
+  std::set<std::string, std::less<>> failBecome;  // accounts the switch to fails
+  std::vector<std::string> becomeCalls;           // the names asked for, in order
 };
 
 // Thrown by FakeTerminal::exitProcess so a test can see the status.
