@@ -34,10 +34,18 @@ scratch_account_tool() {
   return "$status"
 }
 
+# userdel refuses, with status 8, while a process of the account runs: a
+# process that was just killed may take a moment to go.
 scratch_account_remove() {
-  if getent passwd "$1" >/dev/null; then
-    scratch_account_tool userdel "$1" || echo "cannot remove the account $1" >&2
-  fi
+  local attempt status
+  for attempt in $(seq 1 50); do
+    getent passwd "$1" >/dev/null || return 0
+    status=0
+    scratch_account_tool userdel "$1" 2>/dev/null || status=$?
+    [ "$status" -eq 8 ] || break
+    sleep 0.1
+  done
+  if [ "$status" -ne 0 ]; then echo "cannot remove the account $1 (userdel status $status)" >&2; fi
 }
 
 scratch_account_make() {
