@@ -32,9 +32,11 @@ namespace {
 // process, and removes it as the process ends: processes run in parallel
 // (ctest -j) then never see each other's Docks, and a run leaves no account
 // behind. The comment field says which process made it; an account whose
-// process is gone (a run that was killed) is removed by the next one made.
+// process is gone (a run that was killed) is removed by the next one made,
+// here or by the scripts, which make theirs the same way (scripts/accounts.sh).
 constexpr std::string_view kAccountPrefix = "ravlin-test-";
-constexpr std::string_view kAccountComment = "ravlin test account of process ";
+constexpr std::string_view kScratchPrefix = "ravlin-";
+constexpr std::string_view kAccountComment = "ravlin scratch account of process ";
 
 struct Ids {
   uid_t uid;
@@ -83,14 +85,14 @@ void removeAccount(const std::string& name) {
   }
 }
 
-// The accounts of test processes that ended without removing theirs.
+// The accounts of processes that ended without removing theirs.
 void removeOrphanedAccounts() {
   std::vector<std::string> orphans;
   ::setpwent();
   while (const passwd* pw = ::getpwent()) {
     std::string_view name(pw->pw_name);
     std::string_view comment(pw->pw_gecos != nullptr ? pw->pw_gecos : "");
-    if (name.substr(0, kAccountPrefix.size()) != kAccountPrefix ||
+    if (name.substr(0, kScratchPrefix.size()) != kScratchPrefix ||
         comment.substr(0, kAccountComment.size()) != kAccountComment) {
       continue;
     }
