@@ -6,9 +6,13 @@ For each Dock size it writes a binary Dock file in the likeness of real ones
 usual dozen top-level keys) with plistlib, then times every run on a fresh
 copy of that file, as an unprivileged user with HOME at a sandbox: ravlin's
 edits and readings, a plistlib script doing the same remove, and the floor
-(the durable atomic write alone). It prints medians, peak memory and the ratio
-to the floor as a Markdown table, then the targets with the figures that
-decide them. Run it through scripts/bench.sh, which builds what it needs.
+(the durable atomic write alone). With --static-build, a few of ravlin's rows
+again with the build that links ICU in (RAVLIN_STATIC_ICU). It prints medians,
+peak memory and the ratio to the floor as a Markdown table, then the targets
+with the figures that decide them. Run it through scripts/bench.sh, which
+builds what it needs.
+
+As root, the runs take an account made for the run and removed at its end.
 """
 import argparse
 import datetime
@@ -23,8 +27,12 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
-BENCH_USER = "ravlin-bench"
+BENCH_USER_PREFIX = "ravlin-bench"
+# As scripts/accounts.sh writes it, so that either removes an account that a
+# killed run left.
+ACCOUNT_COMMENT = "ravlin scratch account of process"
 LABELS = ["Editor", "\u65e5\u672c\u8a9e\u30a8\u30c7\u30a3\u30bf", "Caf\u00e9", "Sys\u00adtem Preferences",
           "Termin\u00e1l"]
 FILE_TYPES = [41, 1, 169, 2, 18, 32]
@@ -135,11 +143,19 @@ def same_copy(before, after, out):
     return None if before == after else "the bytes differ"
 
 
-def cases_for(bin_dir, home, tiles, layout_file):
+def cases_for(bin_dir, home, tiles, layout_file, static):
     i = target_tile(tiles)
     label = "%s %d" % (LABELS[i % 5], i)
     ravlin = os.path.join(bin_dir, "ravlin")
+    linked = os.path.join(bin_dir, "ravlin-static-icu")
     prefs = os.path.join(home, "Library/Preferences/com.apple.dock.plist")
+    static_cases = [
+        Case("label-static", "`ravlin remove -no-kill` by label, ICU linked in",
+             [linked, "remove", "-no-kill", label], removed_one),
+        Case("regex-static", "`ravlin remove -no-kill -regex`, ICU linked in",
+             [linked, "remove", "-no-kill", "-regex", "^%s$" % label], removed_one),
+        Case("list-static", "`ravlin list`, ICU linked in", [linked, "list"], listed_all),
+    ] if static else []
     return [
         Case("floor", "floor: read, write a temporary file, fsync, rename, fsync the folder",
              [os.path.join(bin_dir, "atomic_write_floor"), prefs], same_copy),
@@ -156,21 +172,66 @@ def cases_for(bin_dir, home, tiles, layout_file):
         Case("list", "`ravlin list`", [ravlin, "list"], listed_all),
         Case("apply", "`ravlin apply -no-kill` of a layout that matches",
              [ravlin, "apply", "-no-kill", layout_file], unchanged),
+    ] + static_cases + [
         Case("python", "Python `plistlib` script, the same remove by label",
              ["/usr/bin/python3", os.path.join(bin_dir, "plistlib_remove.py"), label], removed_one),
     ]
+
+
+def start_time(pid):
+    """The start time of a process in clock ticks since boot; None when there is none."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return None
+    return stat[stat.rindex(")") + 2:].split()[19]
+
+
+def account_tool(argv, retry_busy=False):
+    """useradd or userdel, again while another holds the lock on the account
+    files (status 1 or 10) or, for userdel, while a process of the account
+    ends (8)."""
+    for _ in range(100):
+        r = subprocess.run(argv, capture_output=True, text=True)
+        if r.returncode == 0 or r.returncode not in ((1, 10, 8) if retry_busy else (1, 10)):
+            break
+        time.sleep(0.05)
+    return r
+
+
+def remove_account(name):
+    try:
+        pwd.getpwnam(name)
+    except KeyError:
+        return
+    r = account_tool(["userdel", name], retry_busy=True)
+    if r.returncode != 0:
+        print("cannot remove the account %s: %s" % (name, r.stderr.strip()), file=sys.stderr)
+
+
+def make_account():
+    for entry in pwd.getpwall():
+        fields = entry.pw_gecos[len(ACCOUNT_COMMENT) + 1:].split()
+        if (entry.pw_name.startswith("ravlin-") and entry.pw_gecos.startswith(ACCOUNT_COMMENT + " ")
+                and len(fields) == 4 and fields[0].isdigit() and start_time(int(fields[0])) != fields[3]):
+            remove_account(entry.pw_name)
+    name, n = "%s-%d" % (BENCH_USER_PREFIX, os.getpid()), 1
+    while name in (e.pw_name for e in pwd.getpwall()):
+        name, n = "%s-%d-%d" % (BENCH_USER_PREFIX, os.getpid(), n), n + 1
+    comment = "%s %d started at %s" % (ACCOUNT_COMMENT, os.getpid(), start_time(os.getpid()))
+    r = account_tool(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
+                      "--shell", "/usr/sbin/nologin", "--comment", comment, name])
+    if r.returncode != 0:
+        sys.exit("cannot make the account %s: %s" % (name, r.stderr.strip()))
+    return name
 
 
 class Runner:
     def __init__(self, measure, user):
         self.measure = measure
         self.ids = None
-        if os.geteuid() == 0:
-            try:
-                pwd.getpwnam(user)
-            except KeyError:
-                subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", user],
-                               check=True)
+        if user:
             entry = pwd.getpwnam(user)
             self.ids = (entry.pw_uid, entry.pw_gid)
 
@@ -253,30 +314,37 @@ def mib(n):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", required=True, help="the bench preset's build folder")
+    parser.add_argument("--static-build", help="a build folder of RAVLIN_STATIC_ICU=ON, for rows beside the others")
     parser.add_argument("--runs", type=int, default=11, help="timed runs of each case at each size")
     parser.add_argument("--sizes", default="30,1000,10000", help="tiles in each Dock, comma-separated")
-    parser.add_argument("--user", default=BENCH_USER, help="the unprivileged user the runs take, as root")
+    parser.add_argument("--user", help="the unprivileged user the runs take, as root (default: one made for the run)")
     args = parser.parse_args()
     sizes_wanted = [int(s) for s in args.sizes.split(",")]
 
     work = tempfile.mkdtemp(prefix="ravlin-bench-")
+    made_user = None
     try:
+        user = args.user
+        if os.geteuid() == 0 and not user:
+            user = made_user = make_account()
         os.chmod(work, 0o755)
         bin_dir = os.path.join(work, "bin")
         os.mkdir(bin_dir)
         os.chmod(bin_dir, 0o755)
         for name in ("ravlin", "bench/atomic_write_floor", "bench/measure_run"):
             shutil.copy(os.path.join(args.build, name), bin_dir)
+        if args.static_build:
+            shutil.copy(os.path.join(args.static_build, "ravlin"), os.path.join(bin_dir, "ravlin-static-icu"))
         shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "plistlib_remove.py"), bin_dir)
         for name in os.listdir(bin_dir):
             os.chmod(os.path.join(bin_dir, name), 0o755)
-        runner = Runner(os.path.join(bin_dir, "measure_run"), args.user)
+        runner = Runner(os.path.join(bin_dir, "measure_run"), user if os.geteuid() == 0 else None)
 
         sizes = [Size(n, work, runner) for n in sizes_wanted]
         results = {}  # (tiles, key) -> {"status": text or None, "times": [], "peaks": []}
         cases = {}
         for size in sizes:
-            cases[size.tiles] = cases_for(bin_dir, size.home, size.tiles, size.layout)
+            cases[size.tiles] = cases_for(bin_dir, size.home, size.tiles, size.layout, bool(args.static_build))
             for case in cases[size.tiles]:
                 size.fresh()
                 status, out, err = runner.run(case.argv, size.home)
@@ -308,6 +376,8 @@ def main():
                     result["peaks"].append(peak)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        if made_user:
+            remove_account(made_user)
 
     def time_of(tiles, key):
         r = results.get((tiles, key))
@@ -321,6 +391,10 @@ def main():
           % args.runs)
     print("(%s, %d cores, Linux %s, Python %s)" % (platform.machine(), os.cpu_count(), platform.release(),
                                                    platform.python_version()))
+    print("ravlin's rows are the default build, ICU loaded from its shared libraries (%s)%s."
+          % (os.path.abspath(args.build),
+             "; those marked \"ICU linked in\" are RAVLIN_STATIC_ICU=ON (%s)" % os.path.abspath(args.static_build)
+             if args.static_build else ""))
     print()
     header = "| run | " + " | ".join("%s tiles (%s)" % (format(s.tiles, ","), mb(len(s.original)))
                                       for s in sizes) + " |"

@@ -13,7 +13,14 @@ install(FILES completions/ravlin.bash
 install(FILES completions/_ravlin DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
 install(FILES completions/ravlin.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
-install(FILES README.md LICENSE doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The copyright file names ICU only where ICU is linked in. (The Debian
+# package leaves LICENSE out: its copyright file points at Debian's copy.)
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(RAVLIN_STATIC_ICU)
+  install(FILES doc/copyright-static-icu DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+else()
+  install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 if(BUILD_TESTING)
   # Each exits 77, a skip, where a shell or formatter it needs is not installed

@@ -1,13 +1,29 @@
 # The Debian package: "cpack -G DEB" in the build folder, after a build.
 # Its dependencies come from dpkg-shlibdeps, so it installs on any Debian
-# release that has the libraries the build linked.
-set(RAVLIN_PACKAGE_CONTACT "ravlin developers <ravlin@example.org>"
-  CACHE STRING "Maintainer of the Debian package")
+# release that has the libraries the build linked (ICU's among them, unless
+# RAVLIN_STATIC_ICU links it in).
+#
+# Whoever builds a package is its maintainer: as with dch, DEBFULLNAME and
+# DEBEMAIL name them when set; a distribution sets the cache variable.
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(maintainer "The ravlin developers <ravlin-devel@lists.ravlin.org>")
+endif()
+set(RAVLIN_PACKAGE_MAINTAINER "${maintainer}" CACHE STRING "Maintainer of the Debian package, as NAME <ADDRESS>")
+set(RAVLIN_PACKAGE_HOMEPAGE "https://ravlin.org/" CACHE STRING "Homepage of the Debian package")
+if(NOT RAVLIN_PACKAGE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "RAVLIN_PACKAGE_MAINTAINER is \"${RAVLIN_PACKAGE_MAINTAINER}\", not NAME <ADDRESS>")
+endif()
+if(NOT RAVLIN_PACKAGE_HOMEPAGE MATCHES "^https://")
+  message(FATAL_ERROR "RAVLIN_PACKAGE_HOMEPAGE is \"${RAVLIN_PACKAGE_HOMEPAGE}\", not an https URL")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ravlin)
 set(CPACK_PACKAGE_VENDOR "The ravlin developers")
-set(CPACK_PACKAGE_CONTACT "${RAVLIN_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_CONTACT "${RAVLIN_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${RAVLIN_PACKAGE_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "read and edit the macOS Dock's stored preferences")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 ravlin adds files, folders, applications, spacers and web links to the macOS
@@ -22,14 +38,20 @@ binary and XML property-list formats, and controls a process that stands in
 for the Dock.]=])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Stripped as dh_strip strips, by the pre-build script below.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_RAVLIN_STRIP "${CMAKE_STRIP}")
+set(CPACK_RAVLIN_STATIC_ICU ${RAVLIN_STATIC_ICU})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Debian's layout beyond what "cmake --install" gives.
+# Debian's layout beyond what "cmake --install" gives, and the changelog entry
+# of this version, dated by SOURCE_DATE_EPOCH when it is set so that a build
+# repeats.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianLayout.cmake)
+string(TIMESTAMP CPACK_RAVLIN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 
 include(CPack)

@@ -6,16 +6,18 @@
 # then "ravlin apply" of a small layout, which restarts the Dock, and the
 # same apply again, which leaves the same Dock running. Run as root, it
 # runs ravlin and the stand-in as an unprivileged user, since ravlin refuses
-# the super-user. Everything it starts is stopped when it ends.
+# the super-user: an account made for this run, so that two demos at once each
+# see only their own Dock, removed when it ends with everything it started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+. scripts/accounts.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
 build=build/release
 
-demo_user=ravlin-demo
+demo_user=
 sandbox=$(mktemp -d /tmp/ravlin-demo.XXXXXX)
 relauncher_pid=
 record="$sandbox/home/dock-standin.log"
@@ -36,6 +38,7 @@ cleanup() {
     done
   fi
   rm -rf "$sandbox"
+  if [ -n "$demo_user" ]; then scratch_account_remove "$demo_user"; fi
   exit "$status"
 }
 trap cleanup EXIT
@@ -48,9 +51,7 @@ cp "$build/ravlin" "$build/tests/fixtures/dock_relauncher" "$sandbox/bin/"
 
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
-  if ! id "$demo_user" >/dev/null 2>&1; then
-    useradd --system --no-create-home --shell /usr/sbin/nologin "$demo_user"
-  fi
+  demo_user=$(scratch_account_make ravlin-demo)
   as_user=(setpriv --reuid="$demo_user" --regid="$(id -g "$demo_user")" --init-groups)
 fi
 

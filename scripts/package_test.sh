@@ -2,7 +2,9 @@
 # Builds the Debian package with CPack, checks what it holds, installs it with
 # dpkg -i, runs the installed tool as an unprivileged user with a fresh HOME,
 # checks the manual page, the hardening and the shell completion as installed,
-# then removes the package and checks that nothing of it is left.
+# then removes the package and checks that nothing of it is left. An error or
+# a warning of lintian fails it. The user is an account made for the run and
+# removed as it ends.
 #   scripts/package_test.sh [BUILD]
 # BUILD is a configured build folder to package (CI passes its plain build);
 # without it, a Release build is made in build/package. Run as root, or as a
@@ -12,6 +14,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/setup.sh --package
+. scripts/accounts.sh
 build=${1:-build/package}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRAVLIN_BUILD_FIXTURES=OFF >/dev/null
@@ -21,7 +24,7 @@ build=$(cd "$build" && pwd)
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-test_user=ravlin-test
+test_user=
 work=$(mktemp -d /tmp/ravlin-package.XXXXXX)
 installed=
 cleanup() {
@@ -29,6 +32,7 @@ cleanup() {
   if [ -n "$installed" ]; then
     "${sudo[@]}" dpkg -r ravlin >/dev/null 2>&1 || true
   fi
+  if [ -n "$test_user" ]; then scratch_account_remove "$test_user"; fi
   rm -rf "$work"
   exit "$status"
 }
@@ -66,6 +70,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = ravlin ] || fail "package name is $(field Package)"
 [ "$(field Version)" = "$version-1" ] || fail "package version is $(field Version), not $version-1"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "the description has no long part: $(field Description)"
+grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' <<<"$(field Maintainer)" || fail "Maintainer is \"$(field Maintainer)\""
+grep -Eq '^https://' <<<"$(field Homepage)" || fail "Homepage is \"$(field Homepage)\""
 # dpkg-shlibdeps: every library the tool links comes from a package it depends on.
 depends=$(field Depends)
 depends_names=$(sed 's/([^)]*)//g; s/[|,]/\n/g' <<<"$depends" | awk '{ print $1 }')
@@ -80,22 +86,49 @@ for library in $(readelf -d "$build/ravlin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\
 done
 step "Depends: $depends"
 
-# Exactly these files, and the licence in the copyright file.
+# Exactly these files; the licence in the copyright file, which points at
+# Debian's copy of it; a changelog entry for this version; a stripped program.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./|/|' | sort >"$work/files"
 sort >"$work/expected" <<'EOF'
 /usr/bin/ravlin
 /usr/share/bash-completion/completions/ravlin
-/usr/share/doc/ravlin/LICENSE
 /usr/share/doc/ravlin/README.md
+/usr/share/doc/ravlin/changelog.Debian.gz
 /usr/share/doc/ravlin/copyright
 /usr/share/fish/vendor_completions.d/ravlin.fish
+/usr/share/lintian/overrides/ravlin
 /usr/share/man/man1/ravlin.1.gz
 /usr/share/zsh/vendor-completions/_ravlin
 EOF
 diff -u "$work/expected" "$work/files" >&2 || fail "the package holds other files than these"
 dpkg-deb -x "$deb" "$work/unpacked"
-grep -q '^License: Apache-2.0$' "$work/unpacked/usr/share/doc/ravlin/copyright" || fail "copyright names no Apache-2.0 licence"
-cmp -s LICENSE "$work/unpacked/usr/share/doc/ravlin/LICENSE" || fail "the packaged LICENSE is not the project's"
+copyright=$work/unpacked/usr/share/doc/ravlin/copyright
+grep -q '^License: Apache-2.0$' "$copyright" || fail "copyright names no Apache-2.0 licence"
+grep -qF '/usr/share/common-licenses/Apache-2.0' "$copyright" || fail "copyright does not point at Debian's Apache-2.0"
+# ICU is named where it is linked in, and only there.
+if readelf -d "$build/ravlin" | grep -q 'NEEDED.*libicuuc'; then
+  if grep -q 'Unicode, Inc' "$copyright"; then fail "copyright names ICU, which the program does not hold"; fi
+else
+  grep -q 'Unicode, Inc' "$copyright" || fail "copyright does not name ICU, which is linked into the program"
+fi
+entry=$(zcat "$work/unpacked/usr/share/doc/ravlin/changelog.Debian.gz" | head -1)
+[ "$entry" = "ravlin ($version-1) unstable; urgency=medium" ] || fail "the changelog begins \"$entry\""
+sections=$(readelf -SW "$work/unpacked/usr/bin/ravlin")
+for section in .comment .symtab .debug_info; do
+  if grep -qF " $section " <<<"$sections"; then fail "the packaged program has a $section section"; fi
+done
+step "$(wc -l <"$work/files") files, a changelog entry for $version-1, the licence in copyright"
+
+# Lintian: an error or a warning fails the test; the rest is shown. Run as
+# the super-user it says that it would rather not be, which is no finding.
+status=0
+lintian --fail-on error,warning --display-level ">=info" "$deb" >"$work/lintian.log" 2>&1 ||
+  status=$?
+grep -v '^running with root privileges is not recommended!$' "$work/lintian.log" | sed 's/^/  /' || true
+if [ "$status" -ne 0 ] || grep -qE '^[EW]: ' "$work/lintian.log"; then
+  fail "lintian reports errors or warnings, or failed (status $status)"
+fi
+step "lintian: no error and no warning"
 
 # Install, remembering which of its paths (folders included) were there before.
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|; s|/$||' | sed '/^$/d' >"$work/paths"
@@ -106,11 +139,9 @@ done <"$work/paths" >"$work/there-before" || true
 installed=1
 step "installed with dpkg -i"
 
-# The installed tool, as an unprivileged user (the one the end-to-end tests
-# use) with HOME at a fresh folder.
-if ! id "$test_user" >/dev/null 2>&1; then
-  "${sudo[@]}" useradd --system --no-create-home --shell /usr/sbin/nologin "$test_user"
-fi
+# The installed tool, as an unprivileged user made for this run, with HOME at
+# a fresh folder.
+test_user=$(scratch_account_make ravlin-package) || fail "cannot make an account to run ravlin as"
 home=$work/home
 mkdir -p "$home"
 chmod 755 "$work"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what ravlin needs to build and test on Debian 12, when it is missing.
 # Run as root, or as a user with sudo. Extra package groups: --fuzz, --bench, --lint,
-# --package (the Debian package and its checks: dpkg-shlibdeps, hardening-check,
+# --package (the Debian package and its checks: dpkg-shlibdeps, hardening-check, lintian,
 # the manual's formatters and man, the shells whose completion is tested) and
 # --clang (the compiler CI also builds with).
 set -euo pipefail
@@ -13,7 +13,7 @@ for arg in "$@"; do
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --bench) packages+=(libbenchmark-dev) ;;
     --lint) packages+=(clang-format clang-tidy) ;;
-    --package) packages+=(dpkg-dev binutils devscripts mandoc groff-base man-db bash-completion zsh fish) ;;
+    --package) packages+=(dpkg-dev binutils devscripts lintian mandoc groff-base man-db bash-completion zsh fish) ;;
     --clang) packages+=(clang) ;;
     *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
   esac

@@ -12,39 +12,132 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace ravlin::testing {
 
 namespace {
 
-constexpr const char* kTestUser = "ravlin-test";
+// As root, each test process makes an account of its own, named after the
+// process, and removes it as the process ends: processes run in parallel
+// (ctest -j) then never see each other's Docks, and a run leaves no account
+// behind. The comment field says which process made it; an account whose
+// process is gone (a run that was killed) is removed by the next one made,
+// here or by the scripts, which make theirs the same way (scripts/accounts.sh).
+constexpr std::string_view kAccountPrefix = "ravlin-test-";
+constexpr std::string_view kScratchPrefix = "ravlin-";
+constexpr std::string_view kAccountComment = "ravlin scratch account of process ";
 
 struct Ids {
   uid_t uid;
   gid_t gid;
 };
 
+// The start time of a process in clock ticks since boot, which tells it apart
+// from a later process that got the same id; empty when there is none.
+std::string startTime(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(f, stat);
+  const std::size_t end = stat.rfind(')');
+  if (end == std::string::npos) return {};
+  std::istringstream fields(stat.substr(end + 1));
+  std::string field;
+  // The fields after the name start at the third; the start time is the 22nd.
+  for (int i = 3; i <= 22; ++i) {
+    if (!(fields >> field)) return {};
+  }
+  return field;
+}
+
+std::string accountComment(pid_t pid, const std::string& started) {
+  return std::string(kAccountComment) + std::to_string(pid) + " started at " + started;
+}
+
+// useradd and userdel give up at once, with status 1 (the account files) or
+// 10 (the group files), when another of them holds the lock on those files,
+// as one in another test process often does; any other failure is final.
+bool runAccountTool(const std::vector<std::string>& argv, std::string* err) {
+  for (int attempt = 0;; ++attempt) {
+    RunResult r = runProgram(argv, RunOptions{{}, true, 60});
+    if (r.status == 0) return true;
+    if (err != nullptr) *err = r.err;
+    if ((r.status != 1 && r.status != 10) || attempt == 100) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 + attempt));
+  }
+}
+
+void removeAccount(const std::string& name) {
+  std::string err;
+  if (::getpwnam(name.c_str()) != nullptr && !runAccountTool({"/usr/sbin/userdel", name}, &err) &&
+      ::getpwnam(name.c_str()) != nullptr) {
+    std::fprintf(stderr, "e2e: cannot remove the test account %s: %s", name.c_str(), err.c_str());
+  }
+}
+
+// The accounts of processes that ended without removing theirs.
+void removeOrphanedAccounts() {
+  std::vector<std::string> orphans;
+  ::setpwent();
+  while (const passwd* pw = ::getpwent()) {
+    std::string_view name(pw->pw_name);
+    std::string_view comment(pw->pw_gecos != nullptr ? pw->pw_gecos : "");
+    if (name.substr(0, kScratchPrefix.size()) != kScratchPrefix ||
+        comment.substr(0, kAccountComment.size()) != kAccountComment) {
+      continue;
+    }
+    std::istringstream rest{std::string(comment.substr(kAccountComment.size()))};
+    long pid = 0;
+    std::string started, at, ticks;
+    if (!(rest >> pid >> started >> at >> ticks) || pid <= 0) continue;
+    if (startTime(static_cast<pid_t>(pid)) != ticks) orphans.emplace_back(name);
+  }
+  ::endpwent();
+  for (const std::string& name : orphans) removeAccount(name);
+}
+
+struct Account {
+  std::string name;
+  pid_t owner;
+};
+
+std::optional<Account> ownAccount;
+
+void removeOwnAccount() {
+  // A forked child that ends without exec leaves the account to its parent.
+  if (ownAccount && ::getpid() == ownAccount->owner) removeAccount(ownAccount->name);
+}
+
 Ids makeTestUser() {
   if (::geteuid() != 0) return {::getuid(), ::getgid()};
-  if (::getpwnam(kTestUser) == nullptr) {
-    RunResult r = runProgram(
-        {"/usr/sbin/useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kTestUser},
-        RunOptions{{}, true, 60});
-    // Another test process may have made it meanwhile.
-    if (r.status != 0 && ::getpwnam(kTestUser) == nullptr) {
-      throw std::runtime_error("cannot create the test user: " + r.err);
-    }
+  removeOrphanedAccounts();
+  const pid_t self = ::getpid();
+  std::string name = std::string(kAccountPrefix) + std::to_string(self);
+  // An account of that name that the sweep kept is someone else's.
+  for (int n = 1; ::getpwnam(name.c_str()) != nullptr; ++n) {
+    name = std::string(kAccountPrefix) + std::to_string(self) + "-" + std::to_string(n);
   }
-  const passwd* pw = ::getpwnam(kTestUser);
-  if (pw == nullptr) throw std::runtime_error("no test user");
+  std::string err;
+  if (!runAccountTool(
+          {"/usr/sbin/useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
+           "/usr/sbin/nologin", "--comment", accountComment(self, startTime(self)), name},
+          &err)) {
+    throw std::runtime_error("cannot create the test account " + name + ": " + err);
+  }
+  ownAccount = Account{name, self};
+  std::atexit(removeOwnAccount);
+  const passwd* pw = ::getpwnam(name.c_str());
+  if (pw == nullptr) throw std::runtime_error("no test account " + name);
   return {pw->pw_uid, pw->pw_gid};
 }
 
