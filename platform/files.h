@@ -1,6 +1,7 @@
 // Files: existence, kinds, file URLs, modification dates and alias records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ struct CatalogInfo {
 struct FileContents {
   std::optional<std::string> bytes;  // nullopt on failure
   std::string error;                 // the system's text for the failure
+  bool tooLarge = false;             // the failure: more bytes than were asked for at most
 };
 
 class FileSystem {
@@ -64,9 +66,12 @@ class FileSystem {
   virtual std::optional<std::vector<std::uint8_t>> newAlias(const FileRef& ref) = 0;
 
   // The whole content of the file at path, following symbolic links: a
-  // regular file, a pipe or a device, read to its end. Fails for a folder
-  // and for more than a gibibyte. May block (a FIFO waits for its writer).
-  virtual FileContents readFile(std::string_view path) = 0;
+  // regular file, a pipe or a device, read to its end. Fails for a folder;
+  // fails with the system's text for EFBIG ("File too large") when it holds
+  // more than maxBytes, having read no more than maxBytes + 1 of them, so
+  // that an endless source fails at once. May block (a FIFO waits for its
+  // writer).
+  virtual FileContents readFile(std::string_view path, std::size_t maxBytes) = 0;
 
   // Puts bytes in the file at path. A regular file, or nothing, at the end
   // of path's symbolic links is replaced atomically by a new file with mode

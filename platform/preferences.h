@@ -3,10 +3,15 @@
 
 #include "platform/plist/value.h"
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace ravlin {
+
+// The largest preferences file the store reads: a property list of a Dock
+// with tens of thousands of tiles is tens of megabytes.
+inline constexpr std::size_t kMaxPreferencesFileBytes = std::size_t{1} << 30;
 
 class PreferencesStore {
  public:

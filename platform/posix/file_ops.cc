@@ -117,20 +117,23 @@ std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path
   return readToEnd(ops, fd.get(), error, static_cast<std::size_t>(info.st_size));
 }
 
-std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size_t sizeHint) {
+std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size_t sizeHint,
+                                     std::size_t maxBytes) {
   // Read straight into the result, not through a buffer: a large file is
   // then copied once, by the kernel. One byte of room past the hint lets the
-  // read that finds the end see it without growing the string.
-  std::string content(std::min(sizeHint, kMaxFileBytes) + 1, '\0');
+  // read that finds the end see it without growing the string; no more than
+  // one byte past the limit is ever asked for, so that an endless source
+  // costs no more than a source at the limit.
+  std::string content(std::min(sizeHint, maxBytes) + 1, '\0');
   std::size_t size = 0;
   for (;;) {
     if (size == content.size()) {
       // It may grow while it is read.
-      if (size > kMaxFileBytes) {
+      if (size > maxBytes) {
         error = EFBIG;
         return std::nullopt;
       }
-      content.resize(std::max(2 * size, std::size_t{65536}));
+      content.resize(std::min(std::max(2 * size, std::size_t{65536}), maxBytes + 1));
     }
     const ssize_t got = ops.read(fd, content.data() + size, content.size() - size);
     if (got == 0) break;
@@ -141,7 +144,7 @@ std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size
     }
     size += static_cast<std::size_t>(got);
   }
-  if (size > kMaxFileBytes) {
+  if (size > maxBytes) {
     error = EFBIG;
     return std::nullopt;
   }

@@ -3,6 +3,8 @@
 // flush, a rename refused). Internal to platform/posix.
 #pragma once
 
+#include "platform/preferences.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -82,9 +84,8 @@ class ScopedFd {
   int fd_;
 };
 
-// Files larger than this are not read: a property list of a Dock with tens
-// of thousands of tiles is tens of megabytes.
-inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
+// Preferences files larger than this are not read.
+inline constexpr std::size_t kMaxFileBytes = kMaxPreferencesFileBytes;
 
 // The whole content of the regular file at path, following symbolic links.
 // nullopt with error set to the errno when it cannot be opened or read, to
@@ -98,9 +99,11 @@ std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path
 int openRegularFile(FileOps& ops, const std::string& path, struct stat& info, int& error);
 
 // The whole content of what is open at fd, read to its end (a pipe, a
-// terminal, a file); nullopt with error set as readRegularFile does.
+// terminal, a file); nullopt with error set as readRegularFile does, EFBIG
+// once more than maxBytes came, which is found reading maxBytes + 1 at most.
 // sizeHint: the bytes expected, reserved up front.
-std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size_t sizeHint = 0);
+std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size_t sizeHint = 0,
+                                     std::size_t maxBytes = kMaxFileBytes);
 
 // Writes every byte, retrying after an interrupt; false with errno set.
 bool writeAll(FileOps& ops, int fd, std::string_view bytes);

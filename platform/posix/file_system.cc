@@ -188,7 +188,7 @@ class AliasWriter {
 };
 
 FileContents failedRead(int error) {
-  return {std::nullopt, std::strerror(error)};
+  return {std::nullopt, std::strerror(error), error == EFBIG};
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -235,7 +235,7 @@ class PosixFileSystem final : public FileSystem {
     return info;
   }
 
-  FileContents readFile(std::string_view path) override {
+  FileContents readFile(std::string_view path, std::size_t maxBytes) override {
     FileOps& ops = realFileOps();
     ScopedFd fd(ops, ops.open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0));
     struct stat info {};
@@ -243,9 +243,9 @@ class PosixFileSystem final : public FileSystem {
     if (S_ISDIR(info.st_mode)) return failedRead(EISDIR);
     const std::size_t size =
         S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    if (size > kMaxFileBytes) return failedRead(EFBIG);
+    if (size > maxBytes) return failedRead(EFBIG);
     int error = 0;
-    std::optional<std::string> bytes = readToEnd(ops, fd.get(), error, size);
+    std::optional<std::string> bytes = readToEnd(ops, fd.get(), error, size, maxBytes);
     if (!bytes) return failedRead(error);
     return {std::move(bytes), {}};
   }

@@ -220,8 +220,16 @@ TEST(BoundedInputEndToEnd, AnEndlessSourceIsReadOnlyUpToTheCap) {
     std::size_t cap;
     const char* reason;
   } cases[] = {
-      {"apply a device", {"apply", "-dry-run", "FILE"}, "/dev/zero", kLayoutCap, "larger than a layout can be (1 MiB)"},
-      {"apply a pipe", {"apply", "-dry-run", "FILE"}, "fifo", kLayoutCap, "larger than a layout can be (1 MiB)"},
+      {"apply a device",
+       {"apply", "-dry-run", "FILE"},
+       "/dev/zero",
+       kLayoutCap,
+       "larger than a layout can be (1 MiB)"},
+      {"apply a pipe",
+       {"apply", "-dry-run", "FILE"},
+       "fifo",
+       kLayoutCap,
+       "larger than a layout can be (1 MiB)"},
       {"restore a device", {"restore", "FILE"}, "/dev/zero", kStoreCap, "File too large"},
       {"restore a pipe", {"restore", "FILE"}, "fifo", kStoreCap, "File too large"},
   };
@@ -292,9 +300,9 @@ TEST(LitterEndToEnd, ASaveRemovesWhatKilledSavesLeftBesideItsTarget) {
 
   RunResult r = sandbox.run({"save", shared.path("saved.plist")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(shared.names(), (std::vector<std::string>{".other.plist.Killed0004", ".saved.plist.Others0003",
-                                                      ".saved.plist.Writing002", ".saved.plist.not-a-temp",
-                                                      "saved.plist"}));
+  EXPECT_EQ(shared.names(),
+            (std::vector<std::string>{".other.plist.Killed0004", ".saved.plist.Others0003",
+                                      ".saved.plist.Writing002", ".saved.plist.not-a-temp", "saved.plist"}));
 }
 
 // A run that changes nothing takes no lock to write, yet removes the store's

@@ -122,10 +122,11 @@ std::optional<std::vector<std::uint8_t>> FakeFiles::newAlias(const FileRef& ref)
   return std::vector<std::uint8_t>(ref.path.begin(), ref.path.end());
 }
 
-FileContents FakeFiles::readFile(std::string_view path) {
+FileContents FakeFiles::readFile(std::string_view path, std::size_t maxBytes) {
   if (auto failure = failFiles.find(path); failure != failFiles.end()) return {std::nullopt, failure->second};
   auto it = contents.find(path);
   if (it == contents.end()) return {std::nullopt, "No such file or directory"};
+  if (it->second.size() > maxBytes) return {std::nullopt, "File too large", true};
   return {it->second, {}};
 }
 

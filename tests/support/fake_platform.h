@@ -65,7 +65,8 @@ class FakeFiles final : public FileSystem {
   std::optional<CatalogInfo> catalogInfo(const FileRef& ref) override;
   std::optional<std::vector<std::uint8_t>> newAlias(const FileRef& ref) override;
 
-  FileContents readFile(std::string_view path) override;
+  // Refuses contents longer than maxBytes as the system does.
+  FileContents readFile(std::string_view path, std::size_t maxBytes) override;
   std::string writeFile(std::string_view path, std::string_view bytes) override;
 
   std::map<std::string, FakeItem, std::less<>> items;
@@ -149,7 +150,8 @@ class FakeTerminal final : public Terminal {
     out.append(text);
     return true;
   }
-  FileContents readInput() override {
+  FileContents readInput(std::size_t maxBytes) override {
+    if (input && input->size() > maxBytes) return {std::nullopt, "File too large", true};
     return {input, input ? std::string() : std::string("Bad file descriptor")};
   }
   [[noreturn]] void exitProcess(int status) override { throw FakeExit{status}; }
