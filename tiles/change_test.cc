@@ -231,7 +231,8 @@ TEST(RunDockChange, NothingToChangeLeavesTheDockAndTheFileAlone) {
     return std::optional<DockChange>(same);
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan"}));
+  // Only what killed runs left is cleared, as a write would have.
+  EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan", "tidy"}));
   EXPECT_EQ(e.fake.preferences.writes, 0);
   EXPECT_EQ(e.fake.terminal.out, "");
 }

@@ -212,9 +212,23 @@ bool replaceFileAtomically(FileOps& ops, const std::string& target, const std::f
     temp = folder + "/." + nameOf(target) + "." + randomSuffix();
     fd.adopt(
         ops.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode ? 0600 : 0666));
-    if (!fd.valid() && errno != EEXIST) return false;
+    if (!fd.valid()) {
+      if (errno != EEXIST) return false;
+      continue;
+    }
+    // Locked while it is written, so that a run that tidies the folder can
+    // tell it from a killed run's leftover. A tidier that found it in the
+    // moment before the lock holds it, or has removed it: another name then.
+    struct stat info {};
+    if (ops.flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ops.fstat(fd.get(), &info) != 0 ||
+        info.st_nlink == 0) {
+      fd.reset();
+    }
   }
-  if (!fd.valid()) return false;
+  if (!fd.valid()) {
+    errno = EEXIST;
+    return false;
+  }
 
   const bool written =
       fill(fd.get()) && (!mode || ops.fchmod(fd.get(), *mode) == 0) && ops.fsync(fd.get()) == 0 && fd.reset();
@@ -248,9 +262,22 @@ int removeStaleTemporaries(FileOps& ops, const std::string& target) {
   for (const std::string& name : names) {
     if (!isTemporaryNameFor(name, file)) continue;
     const std::string path = folder + "/" + name;
-    struct stat info {};
-    if (ops.lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ops.unlink(path.c_str()) == 0)
+    // Opened without following a link and without waiting on a FIFO; only
+    // the user's own regular files that no live run holds locked are
+    // leftovers. The lock is held across the removal, so that a writer that
+    // has just made the file and not yet locked it sees it gone and picks
+    // another name.
+    ScopedFd fd(ops, ops.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    struct stat opened {};
+    if (!fd.valid() || ops.fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_uid != ::geteuid() || ops.flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      continue;
+    }
+    struct stat named {};
+    if (ops.lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino && ops.unlink(path.c_str()) == 0) {
       ++removed;
+    }
   }
   return removed;
 }

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,9 @@ class PosixPreferencesStore final : public PreferencesStore {
   void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
   std::optional<plist::Dictionary> peekAppValues(std::string_view appId) override;
   std::optional<plist::Dictionary> copyAppValues(std::string_view appId) override;
+  // Polls the lock without blocking, so that the wait ends on time.
+  bool lockAppValues(std::string_view appId, double maxSeconds) override;
+  void removeLeftovers(std::string_view appId) override;
 
   // Replaces the file atomically (a temporary file in the same folder,
   // written, flushed, renamed over it, and the folder flushed), keeping its
@@ -69,6 +73,10 @@ class PosixPreferencesStore final : public PreferencesStore {
 
   std::string home_;
   FileOps& ops_;
+  // While set, how long lock() waits for the lock; lockBusy_ tells that it
+  // waited that long in vain.
+  std::optional<double> lockWait_;
+  bool lockBusy_ = false;
   std::map<std::string, std::unique_ptr<App>, std::less<>> apps_;
   plist::Value retired_;  // the values the last synchronization forgot
 };

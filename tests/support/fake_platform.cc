@@ -2,6 +2,8 @@
 
 #include "platform/paths.h"
 
+#include <cstdio>
+
 namespace ravlin::testing {
 
 std::optional<plist::Value> FakePreferences::copyAppValue(std::string_view key, std::string_view appId) {
@@ -43,6 +45,17 @@ std::optional<plist::Dictionary> FakePreferences::peekAppValues(std::string_view
   if (unreadable.count(appId) != 0) return std::nullopt;
   auto it = stored.find(appId);
   return it == stored.end() ? plist::Dictionary() : it->second;
+}
+
+bool FakePreferences::lockAppValues(std::string_view appId, double maxSeconds) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", maxSeconds);
+  calls.push_back(std::string("lock ") + seconds);
+  return busy.count(appId) == 0;
+}
+
+void FakePreferences::removeLeftovers(std::string_view /*appId*/) {
+  calls.emplace_back("tidy");
 }
 
 bool FakePreferences::appSynchronize(std::string_view appId) {

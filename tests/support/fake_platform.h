@@ -21,6 +21,13 @@ class FakePreferences final : public PreferencesStore {
   bool appSynchronize(std::string_view appId) override;
   std::optional<plist::Dictionary> copyAppValues(std::string_view appId) override;
   std::optional<plist::Dictionary> peekAppValues(std::string_view appId) override;
+  // "lock SECONDS"; false for an application in busy.
+  bool lockAppValues(std::string_view appId, double maxSeconds) override;
+  // "tidy".
+  void removeLeftovers(std::string_view appId) override;
+
+  // Applications whose edit lock another run holds for longer than any wait.
+  std::set<std::string, std::less<>> busy;
 
   // Applications whose stored values cannot be read: every copy gives
   // nothing, a peek gives nullopt, and a synchronization fails.
@@ -30,7 +37,8 @@ class FakePreferences final : public PreferencesStore {
   std::map<std::string, plist::Dictionary, std::less<>> stored;
   bool failSynchronize = false;
 
-  // "copy KEY", "copy *", "peek", "set KEY", "sync", in call order.
+  // "copy KEY", "copy *", "peek", "set KEY", "sync", "lock SECONDS",
+  // "tidy", in call order.
   std::vector<std::string> calls;
   int synchronizations = 0;
   int writes = 0;
