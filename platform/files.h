@@ -73,11 +73,20 @@ class FileSystem {
   // writer).
   virtual FileContents readFile(std::string_view path, std::size_t maxBytes) = 0;
 
-  // Puts bytes in the file at path. A regular file, or nothing, at the end
-  // of path's symbolic links is replaced atomically by a new file with mode
-  // 0666 less the umask; anything else (a device, a FIFO) is written in
-  // place. Empty on success, else the system's text for the failure; a file
-  // that was replaced is then as it was. Blocks on disk I/O.
+  // Puts bytes in the file at path. The path is opened by the system, so
+  // that its protections of symbolic links hold (a link it refuses to follow
+  // fails with its reason). The regular file it opened, or a new one where
+  // nothing is (at path, or where a link to nothing leads), is replaced
+  // atomically by a new file with mode 0666 less the umask, the temporary
+  // file made beside it and locked while it is written; such temporary files
+  // that killed runs left there are removed first. Anything else (a device,
+  // a FIFO) is written in place, and so is anything under /dev/ or /proc/,
+  // never replaced: this process's standard output or standard error,
+  // however named, through its own descriptor (a shell's ">>" keeps
+  // appending), another regular file emptied first. Empty on success, else
+  // the system's text for the failure; a file that was replaced is then as
+  // it was, and no temporary file is left. Blocks on disk I/O (a FIFO waits
+  // for its reader).
   virtual std::string writeFile(std::string_view path, std::string_view bytes) = 0;
 };
 

@@ -218,12 +218,22 @@ bool replaceFileAtomically(FileOps& ops, const std::string& target, const std::f
     }
     // Locked while it is written, so that a run that tidies the folder can
     // tell it from a killed run's leftover. A tidier that found it in the
-    // moment before the lock holds it, or has removed it: another name then.
-    struct stat info {};
-    if (ops.flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ops.fstat(fd.get(), &info) != 0 ||
-        info.st_nlink == 0) {
+    // moment before the lock holds it, and removes it, or has removed it:
+    // another name then. Where the file system has no flock the file goes
+    // unlocked, and no tidier can take it for a leftover either.
+    if (ops.flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
       fd.reset();
+      continue;
     }
+    struct stat info {};
+    if (ops.fstat(fd.get(), &info) != 0) {
+      const int error = errno;
+      fd.reset();
+      ops.unlink(temp.c_str());
+      errno = error;
+      return false;
+    }
+    if (info.st_nlink == 0) fd.reset();
   }
   if (!fd.valid()) {
     errno = EEXIST;

@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,8 +101,8 @@ TEST_F(LeftoversTest, ARunThatWritesNothingClearsLeftoversOnlyWithTheLockFree) {
   const std::string writing = folder() + "/.com.apple.dock.plist.Writing002";
   static const struct {
     const char* name;
-    bool lockFile;   // a lock file is there
-    bool lockHeld;   // another run holds it
+    bool lockFile;  // a lock file is there
+    bool lockHeld;  // another run holds it
     bool killedGone;
   } cases[] = {
       {"the lock free", true, false, true},
@@ -153,6 +155,50 @@ TEST_F(LeftoversTest, OnlyTheUsersOwnUnlockedRegularFilesOfThePatternGo) {
   if (othersPlanted) {
     EXPECT_EQ(std::count(kept.begin(), kept.end(), ".com.apple.dock.plist.Others0003"), 1);
   }
+}
+
+// The real calls, but flock, which fails as on a file system without locks.
+class NoLocks final : public FileOps {
+ public:
+  int open(const char* path, int flags, mode_t mode) override { return real_.open(path, flags, mode); }
+  ssize_t read(int fd, void* buffer, std::size_t count) override { return real_.read(fd, buffer, count); }
+  ssize_t write(int fd, const void* buffer, std::size_t count) override {
+    return real_.write(fd, buffer, count);
+  }
+  int fstat(int fd, struct stat* info) override { return real_.fstat(fd, info); }
+  int stat(const char* path, struct stat* info) override { return real_.stat(path, info); }
+  int lstat(const char* path, struct stat* info) override { return real_.lstat(path, info); }
+  ssize_t readlink(const char* path, char* buffer, std::size_t size) override {
+    return real_.readlink(path, buffer, size);
+  }
+  int fchmod(int fd, mode_t mode) override { return real_.fchmod(fd, mode); }
+  int fsync(int fd) override { return real_.fsync(fd); }
+  int close(int fd) override { return real_.close(fd); }
+  int rename(const char* from, const char* to) override { return real_.rename(from, to); }
+  int unlink(const char* path) override { return real_.unlink(path); }
+  int mkdir(const char* path, mode_t mode) override { return real_.mkdir(path, mode); }
+  int flock(int /*fd*/, int /*operation*/) override {
+    errno = ENOLCK;
+    return -1;
+  }
+
+ private:
+  FileOps& real_ = realFileOps();
+};
+
+TEST_F(LeftoversTest, WithoutLocksTemporaryFilesAreWrittenAndNeverTakenForLeftovers) {
+  NoLocks ops;
+  put(file(), "old");
+  ASSERT_TRUE(replaceFileAtomically(ops, file(), "new", std::nullopt));
+  std::ifstream in(file(), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "new");
+  EXPECT_EQ(names(), std::vector<std::string>{"com.apple.dock.plist"});
+
+  // Whether a run is still writing it cannot be told: it stays.
+  put(folder() + "/.com.apple.dock.plist.Unknown001");
+  EXPECT_EQ(removeStaleTemporaries(ops, file()), 0);
+  EXPECT_TRUE(fs::exists(folder() + "/.com.apple.dock.plist.Unknown001"));
 }
 
 }  // namespace
