@@ -329,6 +329,12 @@ class PosixFileSystem final : public FileSystem {
     // file goes beside it and is renamed over it.
     std::optional<std::string> real = linkText(ops, opened);
     if (!real || real->empty() || real->front() != '/') return std::strerror(real ? EIO : errno);
+    // The name must still be the file that was opened, or the rename would
+    // replace something else (the file was moved or removed meanwhile).
+    struct stat named {};
+    if (ops.lstat(real->c_str(), &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
+      return std::strerror(ESTALE);
+    }
     removeStaleTemporaries(ops, *real);
     if (!replaceFileAtomically(ops, *real, bytes, std::nullopt)) {
       const int error = errno;

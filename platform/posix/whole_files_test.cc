@@ -12,12 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ravlin {
 namespace {
@@ -167,6 +170,29 @@ TEST_F(WholeFilesTest, WriteFileGoesThroughSymbolicLinks) {
   EXPECT_TRUE(fs::is_symlink(path("link")));
   EXPECT_TRUE(fs::is_symlink(path("link2")));
   EXPECT_EQ(get("real/target"), "new");
+
+  // A link to nothing yet: the file is made where it leads.
+  fs::create_symlink("real/later", path("ahead"));
+  EXPECT_EQ(files_.writeFile(path("ahead"), "made"), "");
+  EXPECT_TRUE(fs::is_symlink(path("ahead")));
+  EXPECT_EQ(get("real/later"), "made");
+  std::vector<std::string> inReal;
+  for (const auto& e : fs::directory_iterator(path("real"))) inReal.push_back(e.path().filename().string());
+  std::sort(inReal.begin(), inReal.end());
+  EXPECT_EQ(inReal, (std::vector<std::string>{"later", "target"})) << "a temporary file was left";
+}
+
+TEST_F(WholeFilesTest, WriteFileWritesARegularFileOfTheSystemsFoldersInPlace) {
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
+  const std::string file = "/dev/shm/" + fs::path(root_).filename().string();
+  std::ofstream(file, std::ios::binary) << "an older and longer content";
+  const ino_t before = inodeOf(file);
+  EXPECT_EQ(files_.writeFile(file, "new"), "");
+  std::ifstream in(file, std::ios::binary);
+  std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(now, "new");
+  EXPECT_EQ(inodeOf(file), before) << "replaced, not written in place";
+  fs::remove(file);
 }
 
 TEST_F(WholeFilesTest, WriteFileWritesDevicesAndPipesInPlace) {
