@@ -119,23 +119,31 @@ std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path
 
 std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size_t sizeHint,
                                      std::size_t maxBytes) {
-  // Read straight into the result, not through a buffer: a large file is
-  // then copied once, by the kernel. One byte of room past the hint lets the
-  // read that finds the end see it without growing the string; no more than
-  // one byte past the limit is ever asked for, so that an endless source
-  // costs no more than a source at the limit.
-  std::string content(std::min(sizeHint, maxBytes) + 1, '\0');
-  std::size_t size = 0;
+  // Read straight into the result, not through a buffer: a file whose size
+  // is known is one piece, copied once, by the kernel (one byte of room past
+  // the hint lets the read that finds the end see it). A source that is
+  // longer than it said, or of no known size, fills further pieces, each as
+  // large as all before it, joined only once its end is found: growing one
+  // string instead would copy it at each step, and hold the old copy and the
+  // new at once. An endless source is given up on one byte past the limit,
+  // having held no more than that.
+  const std::size_t most = maxBytes + 1;
+  std::vector<std::string> full;
+  std::size_t fullBytes = 0;
+  std::string piece(std::min(sizeHint, maxBytes) + 1, '\0');
+  std::size_t size = 0;  // bytes read into piece
   for (;;) {
-    if (size == content.size()) {
-      // It may grow while it is read.
-      if (size > maxBytes) {
+    if (size == piece.size()) {
+      fullBytes += size;
+      if (fullBytes > maxBytes) {
         error = EFBIG;
         return std::nullopt;
       }
-      content.resize(std::min(std::max(2 * size, std::size_t{65536}), maxBytes + 1));
+      full.push_back(std::move(piece));
+      piece = std::string(std::min(std::max(fullBytes, std::size_t{65536}), most - fullBytes), '\0');
+      size = 0;
     }
-    const ssize_t got = ops.read(fd, content.data() + size, content.size() - size);
+    const ssize_t got = ops.read(fd, piece.data() + size, piece.size() - size);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -144,12 +152,20 @@ std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size
     }
     size += static_cast<std::size_t>(got);
   }
-  if (size > maxBytes) {
+  if (fullBytes + size > maxBytes) {
     error = EFBIG;
     return std::nullopt;
   }
-  content.resize(size);
   error = 0;
+  piece.resize(size);
+  if (full.empty()) return piece;
+  std::string content;
+  content.reserve(fullBytes + size);
+  for (std::string& part : full) {
+    content += part;
+    std::string().swap(part);
+  }
+  content += piece;
   return content;
 }
 
