@@ -32,9 +32,11 @@ class PosixPreferencesStore final : public PreferencesStore {
 
   // The first use of an application makes Library/Preferences (0700) when it
   // is missing, so that the lock file beside the preferences file can be
-  // made, takes the lock (blocking until no other run holds it), removes the
-  // temporary files that runs killed mid-write left beside the file (its
-  // own pattern only, and only with the lock held) and reads the file. A missing file reads as empty; an
+  // made, takes the lock (blocking until no other run holds it, or for the
+  // time lockAppValues gives), removes the temporary files that runs killed
+  // mid-write left beside the file (its own pattern only, the user's
+  // unlocked regular files only, and only with the lock held) and reads the
+  // file. A missing file reads as empty; an
   // unreadable or malformed one, or one whose top level is not a dictionary, makes every key absent.
   std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) override;
   void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
