@@ -21,12 +21,17 @@ std::string fileInMessage(std::string_view file) {
   return escapeField(file);
 }
 
-// The whole of the file the verb names, standard input for "-"; nullopt
-// after "ravlin: VERB: FILE: REASON".
-std::optional<std::string> readNamedFile(const Platform& platform, const char* verb, std::string_view file) {
-  FileContents contents = file == "-" ? platform.terminal.readInput() : platform.files.readFile(file);
+// The whole of the file the verb names, standard input for "-", read no
+// further than one byte past maxBytes, so that an endless source fails at
+// once; nullopt after "ravlin: VERB: FILE: REASON", the reason for a file
+// over maxBytes being tooLarge when one is given.
+std::optional<std::string> readNamedFile(const Platform& platform, const char* verb, std::string_view file,
+                                         std::size_t maxBytes, const std::string& tooLarge = {}) {
+  FileContents contents =
+      file == "-" ? platform.terminal.readInput(maxBytes) : platform.files.readFile(file, maxBytes);
   if (!contents.bytes) {
-    platform.terminal.writeError(verbMessage(verb, fileInMessage(file) + ": " + contents.error));
+    const std::string& reason = contents.tooLarge && !tooLarge.empty() ? tooLarge : contents.error;
+    platform.terminal.writeError(verbMessage(verb, fileInMessage(file) + ": " + reason));
   }
   return std::move(contents.bytes);
 }
@@ -62,7 +67,8 @@ int runSaveVerb(const Platform& platform, const Invocation& invocation) {
 
 int runRestoreVerb(const Platform& platform, const Invocation& invocation) {
   const std::string_view file = invocation.arguments.front();
-  std::optional<std::string> bytes = readNamedFile(platform, "restore", file);
+  // A saved Dock is never larger than the preferences file it came from.
+  std::optional<std::string> bytes = readNamedFile(platform, "restore", file, kMaxPreferencesFileBytes);
   if (!bytes) return 1;
   std::optional<DockChange> saved = savedDockChange(*bytes);
   if (!saved) {
@@ -76,7 +82,8 @@ int runRestoreVerb(const Platform& platform, const Invocation& invocation) {
 
 int runApplyVerb(const Platform& platform, const Invocation& invocation) {
   const std::string_view file = invocation.arguments.front();
-  std::optional<std::string> bytes = readNamedFile(platform, "apply", file);
+  std::optional<std::string> bytes =
+      readNamedFile(platform, "apply", file, kMaxLayoutBytes, layoutTooLargeReason());
   if (!bytes) return 1;
   LayoutReading reading = readLayout(*bytes, platform.users.homeFolder());
   if (!reading.layout) {

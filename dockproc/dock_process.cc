@@ -15,11 +15,14 @@ constexpr std::uint32_t kDockSignature = 0x646F636B;  // 'dock'
 constexpr int kRelaunchTries = 15;
 constexpr long kPollPauseSeconds = 0;
 constexpr long kPollPauseNanoseconds = 500000000;
+// How long a frozen Dock waits for another run to let the edit lock go.
+constexpr double kLockWaitSeconds = 10;
 
 constexpr const char* kDidNotRelaunch = "ravlin: Dock did not relaunch";
 constexpr const char* kUnableToStop = "ravlin: unable to stop the Dock process";
 constexpr const char* kUnableToResume = "ravlin: unable to resume the Dock process";
 constexpr const char* kUnableToKill = "ravlin: unable to kill the Dock process";
+constexpr const char* kBusy = "ravlin: the Dock preferences are busy";
 
 // Ends the process. Should a terminal ever return from its exit, the callers
 // still report the failure rather than carry on.
@@ -78,6 +81,14 @@ bool quitAndStopDock(const Platform& platform) {
   platform.signals.resumeOnInterrupt(newDock);
   if (platform.signals.sendSignal(newDock, Signal::kStop) != 0) {
     fail(platform, kUnableToStop);
+    return false;
+  }
+  // The edit's lock is taken now, while the Dock is frozen, so that another
+  // run holding it keeps the Dock frozen for a bounded time only; then the
+  // Dock goes on as after any edit, and nothing is written.
+  if (!platform.preferences.lockAppValues(kDockBundleIdentifier, kLockWaitSeconds)) {
+    resumeAndKillDock(platform);
+    fail(platform, kBusy);
     return false;
   }
   return true;

@@ -195,6 +195,38 @@ TEST(QuitAndStopDockProcess, WaitsForTheRelaunchedDockAndFreezesIt) {
   }
 }
 
+// The edit lock is taken with the Dock frozen, waiting a bounded time; a
+// lock that stays held lets the Dock go again and ends the run.
+TEST(QuitAndStopDockProcess, TakesTheEditLockWithinABoundOnceTheDockIsFrozen) {
+  static const struct {
+    const char* name;
+    bool busy;
+    std::vector<std::string> journal;
+    std::optional<int> exitStatus;
+    std::string err;
+  } cases[] = {
+      {"lock free", false, frozen(200), std::nullopt, ""},
+      {"lock held past the bound", true, concat({frozen(200), {"SIGCONT 200", "guard 0", "SIGHUP 200"}}), 1,
+       "ravlin: the Dock preferences are busy\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.processes.snapshots = {{dock(100)}, {dock(200)}};
+    if (c.busy) fake.preferences.busy.insert("com.apple.dock");
+    bool result = false;
+    std::optional<int> status = exitStatusOf([&] { result = quitAndStopDock(fake.platform()); });
+    EXPECT_EQ(status, c.exitStatus);
+    if (!status) {
+      EXPECT_TRUE(result);
+    }
+    EXPECT_EQ(fake.signals.journal, c.journal);
+    EXPECT_EQ(fake.preferences.calls, std::vector<std::string>{"lock 10"});
+    EXPECT_EQ(fake.preferences.writes, 0);
+    EXPECT_EQ(fake.terminal.err, c.err);
+  }
+}
+
 TEST(QuitAndStopDockProcess, DoesNothingWhenNoDockRuns) {
   FakePlatform fake;
   fake.processes.snapshots = {{other(1), other(2)}, {dock(200)}};

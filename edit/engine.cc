@@ -69,6 +69,8 @@ int runDockChange(const Platform& platform, const ChangeSettings& settings, cons
       platform.terminal.writeError(verbMessage(settings.verb, "unable to write to standard output"));
       return 1;
     }
+    // Without a write to make, nothing else would clear what killed runs left.
+    if (!settings.dryRun) platform.preferences.removeLeftovers(kDockBundleIdentifier);
     return 0;
   }
 

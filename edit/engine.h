@@ -33,7 +33,9 @@ struct ChangeSettings {
 // - with waitSeconds, first waits for the Dock's sections (waitForDockSections);
 // - reads the stored values without the lock; unreadable values fail with
 //   "ravlin: VERB: unable to read the Dock preferences", the Dock untouched;
-// - plans; a plan that fails, or changes nothing, ends the run there;
+// - plans; a plan that fails, or changes nothing, ends the run there (one
+//   that changes nothing, not in a dry run, first has the store remove what
+//   killed runs left: removeLeftovers);
 // - a dry run prints the change (describeChange) on standard output and
 //   writes nothing;
 // - else, unless noKill, stops the Dock (quitAndStopDock), reads the values again under the

@@ -236,7 +236,8 @@ TEST(RunDockChange, NothingToChangeLeavesTheDockAndTheFileAlone) {
     return std::optional<DockChange>(same);
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan"}));
+  // Only what killed runs left is cleared, as a write would have.
+  EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan", "tidy"}));
   EXPECT_EQ(e.fake.preferences.writes, 0);
   EXPECT_EQ(e.fake.terminal.out, "");
 }
@@ -245,7 +246,7 @@ TEST(RunDockChange, StopsReadsUnderTheLockPlansAgainWritesAndRestartsInThatOrder
   EngineRun e;
   e.dock() = dockOf({kMail});
   EXPECT_EQ(e.run(appendNotes), 0);
-  EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan", "stop", "copy *", "plan",
+  EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan", "stop", "lock 10", "copy *", "plan",
                                                  "set persistent-apps", "sync", "restart"}));
   EXPECT_EQ(*e.dock().find(kPersistentAppsSection), Value(plist::Array{kMail, kNotes}));
   EXPECT_EQ(e.fake.terminal.err, "");
@@ -306,7 +307,7 @@ TEST(RunDockChange, FailuresEndTheRunWithOneMessage) {
        false,
        false,
        "ravlin: apply: second look\n",
-       {"peek", "plan", "stop", "copy *", "plan", "sync", "restart"}},
+       {"peek", "plan", "stop", "lock 10", "copy *", "plan", "sync", "restart"}},
       {"a failed write",
        false,
        false,
@@ -314,7 +315,7 @@ TEST(RunDockChange, FailuresEndTheRunWithOneMessage) {
        true,
        false,
        "ravlin: unable to write the Dock preferences\n",
-       {"peek", "plan", "stop", "copy *", "plan", "set persistent-apps", "sync", "restart"}},
+       {"peek", "plan", "stop", "lock 10", "copy *", "plan", "set persistent-apps", "sync", "restart"}},
       {"a Dock that cannot be stopped",
        false,
        false,

@@ -501,10 +501,12 @@ std::string itemPathKey(std::string_view path) {
   return key;
 }
 
+std::string layoutTooLargeReason() {
+  return "larger than a layout can be (" + std::to_string(kMaxLayoutBytes >> 20) + " MiB)";
+}
+
 LayoutReading readLayout(std::string_view bytes, std::string_view homeFolder) {
-  if (bytes.size() > kMaxLayoutBytes) {
-    return {std::nullopt, "larger than a layout can be (" + std::to_string(kMaxLayoutBytes >> 20) + " MiB)"};
-  }
+  if (bytes.size() > kMaxLayoutBytes) return {std::nullopt, layoutTooLargeReason()};
   std::size_t first = 0;
   while (first < bytes.size() && isJsonSpace(bytes[first])) ++first;
   if (first == bytes.size()) return {std::nullopt, "the file is empty"};

@@ -51,6 +51,9 @@ struct LayoutReading {
   std::string error;             // one line without its newline, why it was refused
 };
 
+// The reason readLayout gives for a file over kMaxLayoutBytes.
+std::string layoutTooLargeReason();
+
 // Reads a layout: a property list when bytes begin with "bplist" or their
 // first character other than white space is "<", JSON otherwise. Refuses,
 // with the reason: a file over kMaxLayoutBytes or empty; malformed JSON

@@ -1,6 +1,7 @@
 // Files: existence, kinds, file URLs, modification dates and alias records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ struct CatalogInfo {
 struct FileContents {
   std::optional<std::string> bytes;  // nullopt on failure
   std::string error;                 // the system's text for the failure
+  bool tooLarge = false;             // the failure: more bytes than were asked for at most
 };
 
 class FileSystem {
@@ -64,15 +66,27 @@ class FileSystem {
   virtual std::optional<std::vector<std::uint8_t>> newAlias(const FileRef& ref) = 0;
 
   // The whole content of the file at path, following symbolic links: a
-  // regular file, a pipe or a device, read to its end. Fails for a folder
-  // and for more than a gibibyte. May block (a FIFO waits for its writer).
-  virtual FileContents readFile(std::string_view path) = 0;
+  // regular file, a pipe or a device, read to its end. Fails for a folder;
+  // fails with the system's text for EFBIG ("File too large") when it holds
+  // more than maxBytes, having read no more than maxBytes + 1 of them, so
+  // that an endless source fails at once. May block (a FIFO waits for its
+  // writer).
+  virtual FileContents readFile(std::string_view path, std::size_t maxBytes) = 0;
 
-  // Puts bytes in the file at path. A regular file, or nothing, at the end
-  // of path's symbolic links is replaced atomically by a new file with mode
-  // 0666 less the umask; anything else (a device, a FIFO) is written in
-  // place. Empty on success, else the system's text for the failure; a file
-  // that was replaced is then as it was. Blocks on disk I/O.
+  // Puts bytes in the file at path. The path is opened by the system, so
+  // that its protections of symbolic links hold (a link it refuses to follow
+  // fails with its reason). The regular file it opened, or a new one where
+  // nothing is (at path, or where a link to nothing leads), is replaced
+  // atomically by a new file with mode 0666 less the umask, the temporary
+  // file made beside it and locked while it is written; such temporary files
+  // that killed runs left there are removed first. Anything else (a device,
+  // a FIFO) is written in place, and so is anything under /dev/ or /proc/,
+  // never replaced: this process's standard output or standard error,
+  // however named, through its own descriptor (a shell's ">>" keeps
+  // appending), another regular file emptied first. Empty on success, else
+  // the system's text for the failure; a file that was replaced is then as
+  // it was, and no temporary file is left. Blocks on disk I/O (a FIFO waits
+  // for its reader).
   virtual std::string writeFile(std::string_view path, std::string_view bytes) = 0;
 };
 

@@ -3,10 +3,15 @@
 
 #include "plist/value.h"
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace ravlin {
+
+// The largest preferences file the store reads: a property list of a Dock
+// with tens of thousands of tiles is tens of megabytes.
+inline constexpr std::size_t kMaxPreferencesFileBytes = std::size_t{1} << 30;
 
 class PreferencesStore {
  public:
@@ -34,6 +39,21 @@ class PreferencesStore {
   // Replaces the in-memory value of key; nothing reaches the disk before
   // appSynchronize. The store keeps its own copy. Never fails.
   virtual void setAppValue(std::string_view key, plist::Value value, std::string_view appId) = 0;
+
+  // Takes the application's edit lock ahead of the first read of its values,
+  // for an edit that holds something up while it waits (a frozen Dock):
+  // waits at most maxSeconds for another run to let it go. False when
+  // another run held it all that time; then nothing is read or kept, and a
+  // later use starts afresh. True when it is now held, was held already, or
+  // no lock can be had here at all (the first read's rule then holds: the
+  // run goes on, its write is refused). May block up to maxSeconds.
+  virtual bool lockAppValues(std::string_view appId, double maxSeconds) = 0;
+
+  // For a run that writes nothing: removes what runs killed while they
+  // wrote the application's values left beside them, when the edit lock can
+  // be had at once, and lets the lock go again; with the lock held by
+  // another run it does nothing. Never waits, never fails.
+  virtual void removeLeftovers(std::string_view appId) = 0;
 
   // Writes the application's values to permanent storage. True when they
   // reached the disk (or nothing was set); false when the stored values could

@@ -1,5 +1,5 @@
 // Signals to other processes, the pause, and the guard that keeps a frozen
-// process from outliving an interrupted run.
+// process from staying frozen when the run that froze it ends or is parked.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +22,17 @@ class Signals {
   // readings mean anything. Never fails.
   virtual double monotonicSeconds() = 0;
 
-  // While pid is positive, a signal that ends this process (an interrupt,
-  // SIGPIPE, a crash; SIGKILL excepted) first lets pid run again; 0 disarms
-  // it. A signal the process ignores stays ignored. Never fails.
+  // While pid is positive, pid is let run again (SIGCONT) should this
+  // process end before the guard is disarmed, however it ends: a signal
+  // that can be caught (an interrupt, SIGPIPE, a crash) lets pid run first,
+  // and a guardian process, in a session of its own and told when the guard
+  // is disarmed, lets it run once this process is gone without a word
+  // (SIGKILL). While it is armed the terminal's stop signals (SIGTSTP,
+  // SIGTTIN, SIGTTOU) are ignored, so that the run cannot be parked with pid
+  // frozen. Arming it again moves it to the new pid; 0 disarms it, ends the
+  // guardian and puts the signals back as they were. A signal the process
+  // ignores stays ignored. Never fails: should no guardian process be made,
+  // the rest of the guard still holds.
   virtual void resumeOnInterrupt(std::int32_t pid) = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace ravlin {
@@ -20,9 +21,10 @@ class Terminal {
   // process with SIGPIPE. May block on a full pipe.
   virtual bool writeOutput(std::string_view text) = 0;
 
-  // Everything on standard input, read to its end (at most a gibibyte); the
-  // error is the system's text. Blocks until the input ends.
-  virtual FileContents readInput() = 0;
+  // Everything on standard input, read to its end; the error is the
+  // system's text. More than maxBytes fails as FileSystem::readFile does,
+  // after maxBytes + 1 of them. Blocks until the input ends.
+  virtual FileContents readInput(std::size_t maxBytes) = 0;
 
   // Ends the process with status at once, after what was written has been
   // flushed.

@@ -117,22 +117,33 @@ std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path
   return readToEnd(ops, fd.get(), error, static_cast<std::size_t>(info.st_size));
 }
 
-std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size_t sizeHint) {
-  // Read straight into the result, not through a buffer: a large file is
-  // then copied once, by the kernel. One byte of room past the hint lets the
-  // read that finds the end see it without growing the string.
-  std::string content(std::min(sizeHint, kMaxFileBytes) + 1, '\0');
-  std::size_t size = 0;
+std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size_t sizeHint,
+                                     std::size_t maxBytes) {
+  // Read straight into the result, not through a buffer: a file whose size
+  // is known is one piece, copied once, by the kernel (one byte of room past
+  // the hint lets the read that finds the end see it). A source that is
+  // longer than it said, or of no known size, fills further pieces, each as
+  // large as all before it, joined only once its end is found: growing one
+  // string instead would copy it at each step, and hold the old copy and the
+  // new at once. An endless source is given up on one byte past the limit,
+  // having held no more than that.
+  const std::size_t most = maxBytes + 1;
+  std::vector<std::string> full;
+  std::size_t fullBytes = 0;
+  std::string piece(std::min(sizeHint, maxBytes) + 1, '\0');
+  std::size_t size = 0;  // bytes read into piece
   for (;;) {
-    if (size == content.size()) {
-      // It may grow while it is read.
-      if (size > kMaxFileBytes) {
+    if (size == piece.size()) {
+      fullBytes += size;
+      if (fullBytes > maxBytes) {
         error = EFBIG;
         return std::nullopt;
       }
-      content.resize(std::max(2 * size, std::size_t{65536}));
+      full.push_back(std::move(piece));
+      piece = std::string(std::min(std::max(fullBytes, std::size_t{65536}), most - fullBytes), '\0');
+      size = 0;
     }
-    const ssize_t got = ops.read(fd, content.data() + size, content.size() - size);
+    const ssize_t got = ops.read(fd, piece.data() + size, piece.size() - size);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -141,12 +152,20 @@ std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size
     }
     size += static_cast<std::size_t>(got);
   }
-  if (size > kMaxFileBytes) {
+  if (fullBytes + size > maxBytes) {
     error = EFBIG;
     return std::nullopt;
   }
-  content.resize(size);
   error = 0;
+  piece.resize(size);
+  if (full.empty()) return piece;
+  std::string content;
+  content.reserve(fullBytes + size);
+  for (std::string& part : full) {
+    content += part;
+    std::string().swap(part);
+  }
+  content += piece;
   return content;
 }
 
@@ -209,9 +228,33 @@ bool replaceFileAtomically(FileOps& ops, const std::string& target, const std::f
     temp = folder + "/." + nameOf(target) + "." + randomSuffix();
     fd.adopt(
         ops.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode ? 0600 : 0666));
-    if (!fd.valid() && errno != EEXIST) return false;
+    if (!fd.valid()) {
+      if (errno != EEXIST) return false;
+      continue;
+    }
+    // Locked while it is written, so that a run that tidies the folder can
+    // tell it from a killed run's leftover. A tidier that found it in the
+    // moment before the lock holds it, and removes it, or has removed it:
+    // another name then. Where the file system has no flock the file goes
+    // unlocked, and no tidier can take it for a leftover either.
+    if (ops.flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      fd.reset();
+      continue;
+    }
+    struct stat info {};
+    if (ops.fstat(fd.get(), &info) != 0) {
+      const int error = errno;
+      fd.reset();
+      ops.unlink(temp.c_str());
+      errno = error;
+      return false;
+    }
+    if (info.st_nlink == 0) fd.reset();
   }
-  if (!fd.valid()) return false;
+  if (!fd.valid()) {
+    errno = EEXIST;
+    return false;
+  }
 
   const bool written =
       fill(fd.get()) && (!mode || ops.fchmod(fd.get(), *mode) == 0) && ops.fsync(fd.get()) == 0 && fd.reset();
@@ -245,9 +288,22 @@ int removeStaleTemporaries(FileOps& ops, const std::string& target) {
   for (const std::string& name : names) {
     if (!isTemporaryNameFor(name, file)) continue;
     const std::string path = folder + "/" + name;
-    struct stat info {};
-    if (ops.lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ops.unlink(path.c_str()) == 0)
+    // Opened without following a link and without waiting on a FIFO; only
+    // the user's own regular files that no live run holds locked are
+    // leftovers. The lock is held across the removal, so that a writer that
+    // has just made the file and not yet locked it sees it gone and picks
+    // another name.
+    ScopedFd fd(ops, ops.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    struct stat opened {};
+    if (!fd.valid() || ops.fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_uid != ::geteuid() || ops.flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      continue;
+    }
+    struct stat named {};
+    if (ops.lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino && ops.unlink(path.c_str()) == 0) {
       ++removed;
+    }
   }
   return removed;
 }

@@ -3,6 +3,8 @@
 // flush, a rename refused). Internal to platform/posix.
 #pragma once
 
+#include "platform/preferences.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -37,7 +39,7 @@ class FileOps {
   virtual int rename(const char* from, const char* to) = 0;
   virtual int unlink(const char* path) = 0;
   virtual int mkdir(const char* path, mode_t mode) = 0;
-  // Blocks for LOCK_EX until the lock is granted.
+  // Blocks for LOCK_EX, without LOCK_NB, until the lock is granted.
   virtual int flock(int fd, int operation) = 0;
   // The names in the folder at path, but "." and "..", in no set order: 0,
   // or -1 and errno when it cannot be opened or read. The real listing
@@ -82,9 +84,8 @@ class ScopedFd {
   int fd_;
 };
 
-// Files larger than this are not read: a property list of a Dock with tens
-// of thousands of tiles is tens of megabytes.
-inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
+// Preferences files larger than this are not read.
+inline constexpr std::size_t kMaxFileBytes = kMaxPreferencesFileBytes;
 
 // The whole content of the regular file at path, following symbolic links.
 // nullopt with error set to the errno when it cannot be opened or read, to
@@ -98,9 +99,11 @@ std::optional<std::string> readRegularFile(FileOps& ops, const std::string& path
 int openRegularFile(FileOps& ops, const std::string& path, struct stat& info, int& error);
 
 // The whole content of what is open at fd, read to its end (a pipe, a
-// terminal, a file); nullopt with error set as readRegularFile does.
+// terminal, a file); nullopt with error set as readRegularFile does, EFBIG
+// once more than maxBytes came, which is found reading maxBytes + 1 at most.
 // sizeHint: the bytes expected, reserved up front.
-std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size_t sizeHint = 0);
+std::optional<std::string> readToEnd(FileOps& ops, int fd, int& error, std::size_t sizeHint = 0,
+                                     std::size_t maxBytes = kMaxFileBytes);
 
 // Writes every byte, retrying after an interrupt; false with errno set.
 bool writeAll(FileOps& ops, int fd, std::string_view bytes);
@@ -118,8 +121,9 @@ struct LinkTarget {
 std::optional<LinkTarget> resolveLinks(FileOps& ops, const std::string& path);
 
 // Replaces the file at target whole: the bytes go to a new temporary file in
-// the same folder, which is given mode (or, without one, 0666 less the
-// umask), flushed, and renamed over target; then the folder is flushed. On
+// the same folder, held under an exclusive flock while it is written, which
+// is given mode (or, without one, 0666 less the umask), flushed, and renamed
+// over target; then the folder is flushed. On
 // failure (errno set) target is as it was and no temporary file is left,
 // except when only the final flush of the folder fails: the new file is in
 // place, but not known to be on the disk.
@@ -136,10 +140,11 @@ bool replaceFileAtomically(FileOps& ops, const std::string& target, const std::f
 // makes for a file named file in the same folder.
 bool isTemporaryNameFor(std::string_view name, std::string_view file);
 
-// Removes the regular files beside target whose names are of its temporary
-// files, left by runs that ended before they could rename or remove them.
-// Call it only while no other writer of target can be at work (while its
-// lock is held). Gives how many it removed; a file it cannot remove stays.
+// Removes the files beside target whose names are of its temporary files and
+// that runs which ended before they could rename or remove them left: the
+// caller's own regular files that no one holds locked (a live writer holds
+// its temporary file locked). Safe while other writers are at work. Gives
+// how many it removed; a file it cannot remove stays.
 int removeStaleTemporaries(FileOps& ops, const std::string& target);
 
 }  // namespace ravlin

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace ravlin {
 
@@ -187,8 +188,47 @@ class AliasWriter {
   std::vector<std::uint8_t> bytes_;
 };
 
+// Files under /dev/ and /proc/ are the system's, never replaced: a device,
+// or one of this process's own descriptors (/dev/stdout), which may be a
+// shell's redirection to a regular file.
+bool isSystemFile(std::string_view path) {
+  return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+}
+
+// What the link at path holds; nullopt with errno set when it cannot be read.
+std::optional<std::string> linkText(FileOps& ops, const std::string& path) {
+  std::vector<char> buffer(PATH_MAX + 1);
+  const ssize_t n = ops.readlink(path.c_str(), buffer.data(), buffer.size());
+  if (n < 0) return std::nullopt;
+  if (static_cast<std::size_t>(n) >= buffer.size()) {
+    errno = ENAMETOOLONG;
+    return std::nullopt;
+  }
+  return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+// Writes a system file in place. Standard output or standard error, however
+// it is named, is written through the descriptor itself, so that a shell's
+// ">>" keeps appending and a pipe gets the bytes; any other regular file is
+// emptied first, everything else written as it is.
+std::string writeInPlace(FileOps& ops, const std::string& path, std::string_view bytes) {
+  struct stat named {};
+  const bool exists = ops.stat(path.c_str(), &named) == 0;
+  for (int own : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat held {};
+    if (exists && ops.fstat(own, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      return writeAll(ops, own, bytes) ? std::string() : std::strerror(errno);
+    }
+  }
+  const int truncate = exists && S_ISREG(named.st_mode) ? O_TRUNC : 0;
+  ScopedFd fd(ops, ops.open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | truncate, 0666));
+  if (!fd.valid() || !writeAll(ops, fd.get(), bytes)) return std::strerror(errno);
+  if (!fd.reset()) return std::strerror(errno);
+  return {};
+}
+
 FileContents failedRead(int error) {
-  return {std::nullopt, std::strerror(error)};
+  return {std::nullopt, std::strerror(error), error == EFBIG};
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -235,7 +275,7 @@ class PosixFileSystem final : public FileSystem {
     return info;
   }
 
-  FileContents readFile(std::string_view path) override {
+  FileContents readFile(std::string_view path, std::size_t maxBytes) override {
     FileOps& ops = realFileOps();
     ScopedFd fd(ops, ops.open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0));
     struct stat info {};
@@ -243,24 +283,64 @@ class PosixFileSystem final : public FileSystem {
     if (S_ISDIR(info.st_mode)) return failedRead(EISDIR);
     const std::size_t size =
         S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    if (size > kMaxFileBytes) return failedRead(EFBIG);
+    if (size > maxBytes) return failedRead(EFBIG);
     int error = 0;
-    std::optional<std::string> bytes = readToEnd(ops, fd.get(), error, size);
+    std::optional<std::string> bytes = readToEnd(ops, fd.get(), error, size, maxBytes);
     if (!bytes) return failedRead(error);
     return {std::move(bytes), {}};
   }
 
   std::string writeFile(std::string_view path, std::string_view bytes) override {
     FileOps& ops = realFileOps();
-    std::optional<LinkTarget> target = resolveLinks(ops, std::string(path));
-    if (!target) return std::strerror(errno);
-    if (!target->exists || S_ISREG(target->info.st_mode)) {
-      if (!replaceFileAtomically(ops, target->path, bytes, std::nullopt)) return std::strerror(errno);
+    const std::string file(path);
+    if (isSystemFile(file)) return writeInPlace(ops, file, bytes);
+
+    // Opened by the kernel, not resolved by hand, so that its protections of
+    // links (a link planted in a shared sticky folder) hold; O_PATH neither
+    // opens a device nor waits on a FIFO.
+    ScopedFd target(ops, ops.open(file.c_str(), O_PATH | O_CLOEXEC, 0));
+    bool made = false;
+    if (!target.valid()) {
+      struct stat link {};
+      if (errno != ENOENT) return std::strerror(errno);
+      if (ops.lstat(file.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+        // Nothing there: the new file is made at the path itself.
+        removeStaleTemporaries(ops, file);
+        if (!replaceFileAtomically(ops, file, bytes, std::nullopt)) return std::strerror(errno);
+        return {};
+      }
+      // A link to nothing yet: the kernel makes the file it leads to, as a
+      // shell's redirection would, and that file is then replaced.
+      target.adopt(ops.open(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+      if (!target.valid()) return std::strerror(errno);
+      made = true;
+    }
+    struct stat info {};
+    if (ops.fstat(target.get(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+    const std::string opened = "/proc/self/fd/" + std::to_string(target.get());
+    if (!S_ISREG(info.st_mode)) {
+      ScopedFd out(ops, ops.open(opened.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0));
+      if (!out.valid() || !writeAll(ops, out.get(), bytes)) return std::strerror(errno);
+      if (!out.reset()) return std::strerror(errno);
       return {};
     }
-    ScopedFd fd(ops, ops.open(target->path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0));
-    if (!fd.valid() || !writeAll(ops, fd.get(), bytes)) return std::strerror(errno);
-    if (!fd.reset()) return std::strerror(errno);
+    // The file the kernel opened, wherever the links led: the temporary
+    // file goes beside it and is renamed over it.
+    std::optional<std::string> real = linkText(ops, opened);
+    if (!real || real->empty() || real->front() != '/') return std::strerror(real ? EIO : errno);
+    // The name must still be the file that was opened, or the rename would
+    // replace something else (the file was moved or removed meanwhile).
+    struct stat named {};
+    if (ops.lstat(real->c_str(), &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
+      return std::strerror(ESTALE);
+    }
+    removeStaleTemporaries(ops, *real);
+    if (!replaceFileAtomically(ops, *real, bytes, std::nullopt)) {
+      const int error = errno;
+      if (made) ops.unlink(real->c_str());
+      return std::strerror(error);
+    }
     return {};
   }
 

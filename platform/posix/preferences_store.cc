@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,6 +83,25 @@ std::optional<plist::ParseResult> parseValues(const std::shared_ptr<OpenedFile>&
   return parsed;
 }
 
+// Takes an exclusive flock on fd, trying without blocking until seconds have
+// passed; false, with the lock not taken, when another holder kept it.
+bool flockWithin(FileOps& ops, int fd, double seconds) {
+  constexpr long kStepNanoseconds = 20000000;
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (ops.flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const double waited = static_cast<double>(now.tv_sec - start.tv_sec) +
+                          static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+    if (waited >= seconds) return false;
+    const timespec step{0, kStepNanoseconds};
+    ::nanosleep(&step, nullptr);
+  }
+}
+
 }  // namespace
 
 struct PosixPreferencesStore::App {
@@ -147,11 +167,43 @@ bool PosixPreferencesStore::lock(App& app, const std::string& home) {
   const std::string lockPath = app.path + ".lock";
   ScopedFd fd(ops_, ops_.open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd.valid()) return false;
-  while (ops_.flock(fd.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
+  if (lockWait_) {
+    if (!flockWithin(ops_, fd.get(), *lockWait_)) {
+      lockBusy_ = errno == EWOULDBLOCK;
+      return false;
+    }
+  } else {
+    while (ops_.flock(fd.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) return false;
+    }
   }
   app.lockFd.adopt(fd.release());
   return true;
+}
+
+bool PosixPreferencesStore::lockAppValues(std::string_view appId, double maxSeconds) {
+  if (apps_.find(appId) != apps_.end()) return true;
+  lockWait_ = maxSeconds;
+  lockBusy_ = false;
+  app(appId);
+  lockWait_.reset();
+  if (!lockBusy_) return true;
+  apps_.erase(apps_.find(appId));
+  return false;
+}
+
+void PosixPreferencesStore::removeLeftovers(std::string_view appId) {
+  // A run that has used the application holds its lock already, or could
+  // not have it; it has done what can be done.
+  if (apps_.find(appId) != apps_.end()) return;
+  const std::string home = home_.empty() ? homeFromEnvironment() : home_;
+  if (home.empty() || !isFileName(appId)) return;
+  const std::string path = home + "/Library/Preferences/" + std::string(appId) + ".plist";
+  // Without a lock file no run has written here; none is made for nothing.
+  ScopedFd fd(ops_, ops_.open((path + ".lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0));
+  if (!fd.valid() || ops_.flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+  std::optional<LinkTarget> target = resolveLinks(ops_, path);
+  if (target) removeStaleTemporaries(ops_, target->path);
 }
 
 void PosixPreferencesStore::load(App& app, std::string_view appId) {
@@ -164,6 +216,8 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
   if (lock(app, home)) {
     std::optional<LinkTarget> target = resolveLinks(ops_, app.path);
     if (target) removeStaleTemporaries(ops_, target->path);
+  } else if (lockBusy_) {
+    return;
   }
 
   int error = 0;

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,14 +32,19 @@ class PosixPreferencesStore final : public PreferencesStore {
 
   // The first use of an application makes Library/Preferences (0700) when it
   // is missing, so that the lock file beside the preferences file can be
-  // made, takes the lock (blocking until no other run holds it), removes the
-  // temporary files that runs killed mid-write left beside the file (its
-  // own pattern only, and only with the lock held) and reads the file. A missing file reads as empty; an
+  // made, takes the lock (blocking until no other run holds it, or for the
+  // time lockAppValues gives), removes the temporary files that runs killed
+  // mid-write left beside the file (its own pattern only, the user's
+  // unlocked regular files only, and only with the lock held) and reads the
+  // file. A missing file reads as empty; an
   // unreadable or malformed one, or one whose top level is not a dictionary, makes every key absent.
   std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) override;
   void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
   std::optional<plist::Dictionary> peekAppValues(std::string_view appId) override;
   std::optional<plist::Dictionary> copyAppValues(std::string_view appId) override;
+  // Polls the lock without blocking, so that the wait ends on time.
+  bool lockAppValues(std::string_view appId, double maxSeconds) override;
+  void removeLeftovers(std::string_view appId) override;
 
   // Replaces the file atomically (a temporary file in the same folder,
   // written, flushed, renamed over it, and the folder flushed), keeping its
@@ -69,6 +75,10 @@ class PosixPreferencesStore final : public PreferencesStore {
 
   std::string home_;
   FileOps& ops_;
+  // While set, how long lock() waits for the lock; lockBusy_ tells that it
+  // waited that long in vain.
+  std::optional<double> lockWait_;
+  bool lockBusy_ = false;
   std::map<std::string, std::unique_ptr<App>, std::less<>> apps_;
   plist::Value retired_;  // the values the last synchronization forgot
 };

@@ -424,8 +424,10 @@ TEST(PreferencesStore, WritesFlushesAndRenamesInThatOrder) {
     if (call.op == "write" && (steps.empty() || steps.back() != "write")) steps.push_back("write");
     if (call.op == "fsync" && call.path == t.folder().string()) steps.push_back("fsync folder");
   }
-  EXPECT_EQ(steps, (std::vector<std::string>{"open", "write", "fchmod", "fsync", "close", "rename",
-                                             "fsync folder"}));
+  // Locked as soon as it is made, so that a tidying run never takes it for
+  // a leftover; checked still to be in the folder once locked.
+  EXPECT_EQ(steps, (std::vector<std::string>{"open", "flock", "fstat", "write", "fchmod", "fsync", "close",
+                                             "rename", "fsync folder"}));
 }
 
 TEST(PreferencesStore, FolderFlushFailureIsReported) {

@@ -1,9 +1,12 @@
 // The process table from /proc, the quit event as SIGTERM, signals, the pause,
-// and the interrupt guard.
+// and the guard of a frozen process.
 #include "platform/posix/posix_services.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -186,7 +189,70 @@ constexpr std::array kInterrupts = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIP
                                     SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT, SIGBUS,
                                     SIGFPE,  SIGILL,  SIGSEGV, SIGSYS,    SIGTRAP};
 struct sigaction previousActions[kInterrupts.size()];
+// The terminal's stop signals, held off while a process is frozen: a run
+// parked by Ctrl-Z would keep it frozen as long as the run stays parked.
+constexpr std::array kTerminalStops = {SIGTSTP, SIGTTIN, SIGTTOU};
+struct sigaction previousStops[kTerminalStops.size()];
 bool guardInstalled = false;
+
+// The guardian: a child in a session of its own (so that the terminal's
+// signals to this run's group never reach it) that holds one end of a
+// socket pair. Told "done" it ends; finding the other end closed without it
+// (this process is gone, SIGKILL included) it lets the frozen process run.
+// A socket rather than a pipe, so that telling it never raises SIGPIPE.
+pid_t guardianPid = -1;
+int guardianSocket = -1;
+constexpr char kDone = 'd';
+
+[[noreturn]] void runGuardian(int socket, pid_t frozen) {
+  // Only async-signal-safe calls between fork and exit.
+  ::setsid();
+  const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (devnull >= 0) {
+    ::dup2(devnull, STDIN_FILENO);
+    ::dup2(devnull, STDOUT_FILENO);
+    ::dup2(devnull, STDERR_FILENO);
+  }
+  // Nothing of the run stays open in it: not its standard output (a reader
+  // of the pipe would wait on it), not the edit lock.
+  if (::dup2(socket, 3) == 3) ::close_range(4, ~0U, 0);
+  char said = 0;
+  ssize_t got = 0;
+  while ((got = ::read(3, &said, 1)) < 0 && errno == EINTR) {
+  }
+  if (got != 1 || said != kDone) ::kill(frozen, SIGCONT);
+  ::_exit(0);
+}
+
+void startGuardian(pid_t frozen) {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+  const pid_t child = ::fork();
+  if (child == 0) runGuardian(ends[1], frozen);
+  ::close(ends[1]);
+  if (child < 0) {
+    ::close(ends[0]);
+    return;
+  }
+  guardianPid = child;
+  guardianSocket = ends[0];
+}
+
+void endGuardian() {
+  if (guardianPid <= 0) return;
+  ::send(guardianSocket, &kDone, 1, MSG_NOSIGNAL);
+  ::close(guardianSocket);
+  // It ends as soon as it reads the word; a guardian that somebody stopped
+  // is not waited for, and the system reaps it when this run ends.
+  for (int tries = 0; tries < 100; ++tries) {
+    const pid_t got = ::waitpid(guardianPid, nullptr, WNOHANG);
+    if (got == guardianPid || (got < 0 && errno != EINTR)) break;
+    const timespec step{0, 10000000};
+    ::nanosleep(&step, nullptr);
+  }
+  guardianPid = -1;
+  guardianSocket = -1;
+}
 
 extern "C" void resumeGuardedThenDie(int signal) {
   const int savedErrno = errno;
@@ -215,10 +281,19 @@ void installGuard() {
     if (previousActions[i].sa_handler == SIG_IGN) continue;
     ::sigaction(kInterrupts[i], &action, nullptr);
   }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (std::size_t i = 0; i < kTerminalStops.size(); ++i) {
+    ::sigaction(kTerminalStops[i], &ignore, &previousStops[i]);
+  }
   guardInstalled = true;
 }
 
 void removeGuard() {
+  for (std::size_t i = 0; i < kTerminalStops.size(); ++i) {
+    ::sigaction(kTerminalStops[i], &previousStops[i], nullptr);
+  }
   for (std::size_t i = 0; i < kInterrupts.size(); ++i) {
     ::sigaction(kInterrupts[i], &previousActions[i], nullptr);
   }
@@ -256,10 +331,15 @@ class PosixSignals final : public Signals {
 
   void resumeOnInterrupt(std::int32_t pid) override {
     if (pid > 0) {
+      if (pid != guardedPid) {
+        endGuardian();
+        startGuardian(pid);
+      }
       guardedPid = pid;
       if (!guardInstalled) installGuard();
       return;
     }
+    endGuardian();
     if (guardInstalled) removeGuard();
     guardedPid = 0;
   }

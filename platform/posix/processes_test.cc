@@ -317,7 +317,8 @@ TEST(PosixSignals, ReportsASignalThatCannotBeSent) {
   }
 }
 
-// A guard process arms the guard for a frozen victim and is then interrupted.
+// A guard process arms the guard for a frozen victim and is then interrupted
+// or killed.
 TEST(PosixSignals, AnInterruptResumesTheGuardedProcessFirst) {
   static const struct {
     const char* name;
@@ -330,7 +331,9 @@ TEST(PosixSignals, AnInterruptResumesTheGuardedProcessFirst) {
       {"SIGQUIT", SIGQUIT, false},
       {"SIGPIPE, as from a closed standard error", SIGPIPE, false},
       {"SIGSEGV", SIGSEGV, false},
+      {"SIGKILL, which only the guardian outlives", SIGKILL, false},
       {"disarmed, SIGTERM", SIGTERM, true},
+      {"disarmed, SIGKILL", SIGKILL, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -363,6 +366,55 @@ TEST(PosixSignals, AnInterruptResumesTheGuardedProcessFirst) {
     } else {
       EXPECT_TRUE(reachesState(victim.pid(), false));
     }
+  }
+}
+
+// The terminal's stop signals cannot park a run while it keeps a process
+// frozen; once the guard is disarmed they stop it again.
+TEST(PosixSignals, TheTerminalsStopSignalsAreHeldOffWhileArmed) {
+  static const struct {
+    const char* name;
+    int signal;
+    bool disarmed;
+  } cases[] = {
+      {"SIGTSTP", SIGTSTP, false},
+      {"SIGTTIN", SIGTTIN, false},
+      {"SIGTTOU", SIGTTOU, false},
+      {"disarmed, SIGTSTP", SIGTSTP, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Child victim = spawn("/bin/sleep", {"30"});
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t guardPid = ::fork();
+    if (guardPid == 0) {
+      // A group of its own with its parent outside it, so that the stop
+      // signals are not discarded as they are for an orphaned group.
+      ::setpgid(0, 0);
+      ::close(ready[0]);
+      posixSignals().resumeOnInterrupt(victim.pid());
+      if (c.disarmed) posixSignals().resumeOnInterrupt(0);
+      char byte = 1;
+      (void)!::write(ready[1], &byte, 1);
+      for (;;) ::pause();
+    }
+    Child guard(guardPid);
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+
+    ASSERT_EQ(::kill(guard.pid(), c.signal), 0);
+    if (c.disarmed) {
+      EXPECT_TRUE(reachesState(guard.pid(), true));
+    } else {
+      // A stop takes effect as the signal is delivered, long before this.
+      ::usleep(100000);
+      EXPECT_NE(stateOf(guard.pid()), 'T');
+    }
+    ::kill(guard.pid(), SIGKILL);
+    guard.wait();
   }
 }
 

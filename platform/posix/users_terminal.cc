@@ -42,10 +42,10 @@ class PosixTerminal final : public Terminal {
     return writeAll(realFileOps(), STDOUT_FILENO, text);
   }
 
-  FileContents readInput() override {
+  FileContents readInput(std::size_t maxBytes) override {
     int error = 0;
-    std::optional<std::string> bytes = readToEnd(realFileOps(), STDIN_FILENO, error);
-    if (!bytes) return {std::nullopt, std::strerror(error)};
+    std::optional<std::string> bytes = readToEnd(realFileOps(), STDIN_FILENO, error, 0, maxBytes);
+    if (!bytes) return {std::nullopt, std::strerror(error), error == EFBIG};
     return {std::move(bytes), {}};
   }
 

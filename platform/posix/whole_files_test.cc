@@ -1,5 +1,6 @@
 // Whole-file reads and writes of the files a user names (layouts, saved
 // Docks), and the lock-free read of an application's values.
+#include "platform/posix/file_ops.h"
 #include "platform/posix/posix_services.h"
 #include "platform/posix/preferences_store.h"
 #include "plist/codec.h"
@@ -7,15 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ravlin {
 namespace {
@@ -78,7 +83,7 @@ TEST_F(WholeFilesTest, ReadFileGivesContentOrTheSystemsReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FileContents got = files_.readFile(path(c.relative));
+    FileContents got = files_.readFile(path(c.relative), kMaxFileBytes);
     if (c.bytes == nullptr) {
       EXPECT_FALSE(got.bytes.has_value());
       EXPECT_EQ(got.error, c.error);
@@ -93,10 +98,50 @@ TEST_F(WholeFilesTest, ReadFileReadsAPipeToItsEnd) {
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
   const std::string sent(200000, 'x');  // more than a pipe holds at once
   std::thread writer([&] { std::ofstream(path("fifo"), std::ios::binary) << sent; });
-  FileContents got = files_.readFile(path("fifo"));
+  FileContents got = files_.readFile(path("fifo"), kMaxFileBytes);
   writer.join();
   ASSERT_TRUE(got.bytes.has_value()) << got.error;
   EXPECT_EQ(got.bytes->size(), sent.size());
+}
+
+TEST_F(WholeFilesTest, ReadFileStopsOneBytePastItsLimit) {
+  put("ten", "0123456789");
+  static const struct {
+    const char* name;
+    std::string file;
+    std::size_t limit;
+    bool tooLarge;
+  } cases[] = {
+      {"a file at the limit", path("ten"), 10, false},
+      {"a file one byte over", path("ten"), 9, true},
+      {"an endless device", "/dev/zero", 1000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileContents got = files_.readFile(c.file, c.limit);
+    EXPECT_EQ(got.bytes.has_value(), !c.tooLarge);
+    EXPECT_EQ(got.tooLarge, c.tooLarge);
+    EXPECT_EQ(got.error, c.tooLarge ? "File too large" : "");
+  }
+
+  // An endless writer is left with no reader once one byte past the limit is in.
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  std::size_t sent = 0;
+  std::thread writer([&] {
+    const int fd = ::open(path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string chunk(4096, 'x');
+    for (ssize_t n = 0; fd >= 0 && sent < (std::size_t{256} << 20); sent += static_cast<std::size_t>(n)) {
+      n = ::write(fd, chunk.data(), chunk.size());
+      if (n <= 0) break;
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  FileContents got = files_.readFile(path("fifo"), 100000);
+  writer.join();
+  ::signal(SIGPIPE, SIG_DFL);
+  EXPECT_TRUE(got.tooLarge) << got.error;
+  EXPECT_LE(sent, std::size_t{100001} + (std::size_t{1} << 20)) << "read on past the limit";
 }
 
 TEST_F(WholeFilesTest, WriteFileReplacesARegularFileWholeWithTheUmasksMode) {
@@ -125,6 +170,29 @@ TEST_F(WholeFilesTest, WriteFileGoesThroughSymbolicLinks) {
   EXPECT_TRUE(fs::is_symlink(path("link")));
   EXPECT_TRUE(fs::is_symlink(path("link2")));
   EXPECT_EQ(get("real/target"), "new");
+
+  // A link to nothing yet: the file is made where it leads.
+  fs::create_symlink("real/later", path("ahead"));
+  EXPECT_EQ(files_.writeFile(path("ahead"), "made"), "");
+  EXPECT_TRUE(fs::is_symlink(path("ahead")));
+  EXPECT_EQ(get("real/later"), "made");
+  std::vector<std::string> inReal;
+  for (const auto& e : fs::directory_iterator(path("real"))) inReal.push_back(e.path().filename().string());
+  std::sort(inReal.begin(), inReal.end());
+  EXPECT_EQ(inReal, (std::vector<std::string>{"later", "target"})) << "a temporary file was left";
+}
+
+TEST_F(WholeFilesTest, WriteFileWritesARegularFileOfTheSystemsFoldersInPlace) {
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
+  const std::string file = "/dev/shm/" + fs::path(root_).filename().string();
+  std::ofstream(file, std::ios::binary) << "an older and longer content";
+  const ino_t before = inodeOf(file);
+  EXPECT_EQ(files_.writeFile(file, "new"), "");
+  std::ifstream in(file, std::ios::binary);
+  std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(now, "new");
+  EXPECT_EQ(inodeOf(file), before) << "replaced, not written in place";
+  fs::remove(file);
 }
 
 TEST_F(WholeFilesTest, WriteFileWritesDevicesAndPipesInPlace) {

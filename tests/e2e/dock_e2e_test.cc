@@ -327,18 +327,35 @@ TEST_F(DockE2e, AddAndRemoveRestartTheDockAroundTheEdit) {
   }
 }
 
-// The pid of the running copy of ravlin, from /proc; -1 when none runs.
+// The parent's pid from /proc/PID/stat; -1 when it cannot be read.
+pid_t parentOf(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 1));
+  std::string state;
+  pid_t parent = -1;
+  fields >> state >> parent;
+  return parent;
+}
+
+// The pid of the copy of ravlin this test started, from /proc; -1 when none
+// runs. Only the test's own child counts: what ravlin forks runs the same
+// program.
 pid_t runningRavlin() {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::error_code error;
     fs::path exe = fs::read_symlink(entry.path() / "exe", error);
-    if (!error && exe == ravlinBinary()) return static_cast<pid_t>(std::stol(entry.path().filename()));
+    if (!error && exe == ravlinBinary() && parentOf(entry.path().filename()) == ::getpid())
+      return static_cast<pid_t>(std::stol(entry.path().filename()));
   }
   return -1;
 }
 
 // A run that ends on a signal while it holds the Dock frozen lets the Dock
-// run again first; the edit it never made stays unmade.
+// run again within a second, even when the signal cannot be caught; the edit
+// it never made stays unmade.
 TEST_F(DockE2e, ARunEndedBySignalLetsTheFrozenDockRunAgain) {
   auto relauncher = startRelauncher();
   std::optional<Event> first = nextStart(0);
@@ -348,7 +365,7 @@ TEST_F(DockE2e, ARunEndedBySignalLetsTheFrozenDockRunAgain) {
   static const struct {
     const char* name;
     int signal;
-  } cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGPIPE", SIGPIPE}};
+  } cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGPIPE", SIGPIPE}, {"SIGKILL", SIGKILL}};
   std::string runningDock = first->pid;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,7 +382,7 @@ TEST_F(DockE2e, ARunEndedBySignalLetsTheFrozenDockRunAgain) {
     });
     pid_t ravlin = sawFrozen ? runningRavlin() : -1;
     if (ravlin > 0) ::kill(ravlin, c.signal);
-    bool resumed = sawFrozen && waitUntil([&] { return stateOf(frozen) != 'T'; });
+    bool resumed = sawFrozen && waitUntil([&] { return stateOf(frozen) != 'T'; }, 1);
     lock.release();
     run.join();
     ASSERT_TRUE(sawFrozen) << "no relaunched Dock was frozen while the edit waited";
@@ -378,6 +395,80 @@ TEST_F(DockE2e, ARunEndedBySignalLetsTheFrozenDockRunAgain) {
     EXPECT_EQ(sandbox_.readFile("Library/Preferences/com.apple.dock.plist"), before);
     runningDock = frozen;
   }
+}
+
+// The terminal's stop signals cannot park a run that holds the Dock frozen:
+// ravlin goes on, and once the edit lock is free the edit is made.
+TEST_F(DockE2e, StopSignalsFromTheTerminalDoNotStopARunThatHoldsTheDockFrozen) {
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  EditLock lock(sandbox_);
+  ASSERT_TRUE(lock.held());
+  RunResult r;
+  std::thread run([&] { r = sandbox_.run({"remove", "Editor"}); });
+  std::string frozen;
+  bool sawFrozen = waitUntil([&] {
+    for (const std::string& child : childrenOf(relauncher->pid())) {
+      if (child != first->pid && stateOf(child) == 'T') frozen = child;
+    }
+    return !frozen.empty();
+  });
+  pid_t ravlin = sawFrozen ? runningRavlin() : -1;
+  static const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGTSTP", SIGTSTP}, {"SIGTTIN", SIGTTIN}, {"SIGTTOU", SIGTTOU}};
+  std::vector<std::string> stoppedBy;
+  for (const auto& c : cases) {
+    if (ravlin <= 0) break;
+    ::kill(ravlin, c.signal);
+    // A stop takes effect as the signal is delivered, long before this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (stateOf(std::to_string(ravlin)) == 'T') {
+      stoppedBy.push_back(c.name);
+      ::kill(ravlin, SIGCONT);
+    }
+  }
+  lock.release();
+  run.join();
+  ASSERT_TRUE(sawFrozen) << "no relaunched Dock was frozen while the edit waited";
+  ASSERT_GT(ravlin, 0) << "ravlin was not found running";
+  EXPECT_EQ(stoppedBy, std::vector<std::string>{}) << "ravlin stopped with the Dock frozen";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readDock(), "persistent-apps: \npersistent-others: Documents\n");
+}
+
+// An edit lock that another run keeps is waited for at most 10 seconds while
+// the Dock is frozen; then the run gives up, writes nothing and lets the
+// Dock run again.
+TEST_F(DockE2e, ALockHeldTooLongIsReportedBusyAndTheDockRunsAgain) {
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  const std::string before = sandbox_.readFile("Library/Preferences/com.apple.dock.plist");
+  EditLock lock(sandbox_);
+  ASSERT_TRUE(lock.held());
+  RunResult r;
+  std::atomic<bool> done{false};
+  std::thread run([&] {
+    r = sandbox_.run({"remove", "Editor"});
+    done = true;
+  });
+  // Well past the bound; a run that still waits then gets the lock.
+  const bool gaveUp = waitUntil([&] { return done.load(); }, 15);
+  lock.release();
+  run.join();
+  EXPECT_TRUE(gaveUp) << "the run waited for the lock past its bound";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ravlin: the Dock preferences are busy\n");
+  EXPECT_EQ(sandbox_.readFile("Library/Preferences/com.apple.dock.plist"), before);
+  bool running = waitUntil([&] {
+    std::vector<std::string> children = childrenOf(relauncher->pid());
+    return !children.empty() && std::none_of(children.begin(), children.end(),
+                                             [](const std::string& c) { return stateOf(c) == 'T'; });
+  });
+  EXPECT_TRUE(running) << "a Dock stayed frozen";
 }
 
 TEST_F(DockE2e, WithNoDockRunningTheEditIsWrittenAndTheRunFails) {

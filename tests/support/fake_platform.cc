@@ -2,6 +2,8 @@
 
 #include "platform/paths.h"
 
+#include <cstdio>
+
 namespace ravlin::testing {
 
 std::optional<plist::Value> FakePreferences::copyAppValue(std::string_view key, std::string_view appId) {
@@ -43,6 +45,17 @@ std::optional<plist::Dictionary> FakePreferences::peekAppValues(std::string_view
   if (unreadable.count(appId) != 0) return std::nullopt;
   auto it = stored.find(appId);
   return it == stored.end() ? plist::Dictionary() : it->second;
+}
+
+bool FakePreferences::lockAppValues(std::string_view appId, double maxSeconds) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", maxSeconds);
+  calls.push_back(std::string("lock ") + seconds);
+  return busy.count(appId) == 0;
+}
+
+void FakePreferences::removeLeftovers(std::string_view /*appId*/) {
+  calls.emplace_back("tidy");
 }
 
 bool FakePreferences::appSynchronize(std::string_view appId) {
@@ -122,10 +135,11 @@ std::optional<std::vector<std::uint8_t>> FakeFiles::newAlias(const FileRef& ref)
   return std::vector<std::uint8_t>(ref.path.begin(), ref.path.end());
 }
 
-FileContents FakeFiles::readFile(std::string_view path) {
+FileContents FakeFiles::readFile(std::string_view path, std::size_t maxBytes) {
   if (auto failure = failFiles.find(path); failure != failFiles.end()) return {std::nullopt, failure->second};
   auto it = contents.find(path);
   if (it == contents.end()) return {std::nullopt, "No such file or directory"};
+  if (it->second.size() > maxBytes) return {std::nullopt, "File too large", true};
   return {it->second, {}};
 }
 

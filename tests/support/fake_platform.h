@@ -22,6 +22,13 @@ class FakePreferences final : public PreferencesStore {
   bool appSynchronize(std::string_view appId) override;
   std::optional<plist::Dictionary> copyAppValues(std::string_view appId) override;
   std::optional<plist::Dictionary> peekAppValues(std::string_view appId) override;
+  // "lock SECONDS"; false for an application in busy.
+  bool lockAppValues(std::string_view appId, double maxSeconds) override;
+  // "tidy".
+  void removeLeftovers(std::string_view appId) override;
+
+  // Applications whose edit lock another run holds for longer than any wait.
+  std::set<std::string, std::less<>> busy;
 
   // Applications whose stored values cannot be read: every copy gives
   // nothing, a peek gives nullopt, and a synchronization fails.
@@ -31,7 +38,8 @@ class FakePreferences final : public PreferencesStore {
   std::map<std::string, plist::Dictionary, std::less<>> stored;
   bool failSynchronize = false;
 
-  // "copy KEY", "copy *", "peek", "set KEY", "sync", in call order.
+  // "copy KEY", "copy *", "peek", "set KEY", "sync", "lock SECONDS",
+  // "tidy", in call order.
   std::vector<std::string> calls;
   int synchronizations = 0;
   int writes = 0;
@@ -66,7 +74,8 @@ class FakeFiles final : public FileSystem {
   std::optional<CatalogInfo> catalogInfo(const FileRef& ref) override;
   std::optional<std::vector<std::uint8_t>> newAlias(const FileRef& ref) override;
 
-  FileContents readFile(std::string_view path) override;
+  // Refuses contents longer than maxBytes as the system does.
+  FileContents readFile(std::string_view path, std::size_t maxBytes) override;
   std::string writeFile(std::string_view path, std::string_view bytes) override;
 
   std::map<std::string, FakeItem, std::less<>> items;
@@ -163,7 +172,8 @@ class FakeTerminal final : public Terminal {
     out.append(text);
     return true;
   }
-  FileContents readInput() override {
+  FileContents readInput(std::size_t maxBytes) override {
+    if (input && input->size() > maxBytes) return {std::nullopt, "File too large", true};
     return {input, input ? std::string() : std::string("Bad file descriptor")};
   }
   [[noreturn]] void exitProcess(int status) override { throw FakeExit{status}; }
