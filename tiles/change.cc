@@ -16,14 +16,14 @@ namespace {
 
 constexpr long kWaitStepNanoseconds = 250000000;  // four looks a second
 
-std::string base64(const std::vector<std::uint8_t>& bytes) {
+std::string base64(std::string_view bytes) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text;
   text.reserve((bytes.size() + 2) / 3 * 4);
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::uint32_t b0 = bytes[i];
-    const std::uint32_t b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0;
-    const std::uint32_t b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+    const std::uint32_t b0 = static_cast<unsigned char>(bytes[i]);
+    const std::uint32_t b1 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    const std::uint32_t b2 = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
     const std::uint32_t triple = (b0 << 16) | (b1 << 8) | b2;
     text += kDigits[(triple >> 18) & 63];
     text += kDigits[(triple >> 12) & 63];
@@ -80,10 +80,8 @@ nlohmann::json toJson(const plist::Value& value) {
       return value.asBoolean()->value;
     case plist::Kind::kDate:
       return isoDate(value.asDate()->secondsSinceReference);
-    case plist::Kind::kData: {
-      std::optional<std::vector<std::uint8_t>> bytes = value.asData()->bytes();
-      return bytes ? nlohmann::json(base64(*bytes)) : nlohmann::json(nullptr);
-    }
+    case plist::Kind::kData:
+      return base64(value.asData()->view());
     case plist::Kind::kUid:
       return value.asUid()->value;
   }
