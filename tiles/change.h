@@ -70,6 +70,16 @@ void dropUnchanged(const plist::Dictionary& stored, DockChange& change);
 // JSON. Empty when nothing changes.
 std::string describeChange(const plist::Dictionary& stored, const DockChange& change);
 
+// The pairs the dry-run text shows: for each tile of after, the index of an
+// equal tile of before, each taken once, or nullopt. A tile takes the first
+// equal one not taken at or past the one the tile before it took, else the
+// first before that, so that tiles that keep their order pair in order.
+// Equal tiles are found by their hash: the time is linear in the number of
+// tiles, whatever their order. comparisons, when given, counts the tiles
+// compared whole.
+std::vector<std::optional<std::size_t>> pairTiles(const plist::Array& before, const plist::Array& after,
+                                                  std::size_t* comparisons = nullptr);
+
 // Waits up to seconds, looking at least twice a second without the lock,
 // until the Dock's values hold both sections as arrays (an unreadable file
 // is not ready). False after printing "ravlin: VERB: the Dock's preferences

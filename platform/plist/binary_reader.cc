@@ -189,7 +189,8 @@ class BinaryReader {
         if (count > room(pos)) return failed("data runs past the objects");
         // Data stays in the snapshot: it is most of a Dock's file, and is
         // written back as it was.
-        if (snapshot_) return Value(Data(snapshot_, static_cast<std::size_t>(pos), static_cast<std::size_t>(count)));
+        if (snapshot_)
+          return Value(Data(snapshot_, static_cast<std::size_t>(pos), static_cast<std::size_t>(count)));
         if (!take(count)) return std::nullopt;
         return Value(Data(std::vector<std::uint8_t>(data_ + pos, data_ + pos + count)));
       }

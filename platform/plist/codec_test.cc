@@ -527,7 +527,8 @@ TEST(PlistValues, MovedFromDataIsEmpty) {
     EXPECT_TRUE(assigned == Data(c.bytes));
     EXPECT_EQ(taken.size(), 0u);  // NOLINT(bugprone-use-after-move)
     EXPECT_TRUE(taken == Data());
-    EXPECT_EQ(writeBinary(Value(Array{Value(data), Value(taken)})), writeBinary(Value(Array{bytes({}), bytes({})})));
+    EXPECT_EQ(writeBinary(Value(Array{Value(data), Value(taken)})),
+              writeBinary(Value(Array{bytes({}), bytes({})})));
   }
 }
 

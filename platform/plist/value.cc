@@ -65,9 +65,9 @@ std::vector<const Dictionary::Entry*> byKey(const Dictionary& dictionary) {
   std::vector<const Dictionary::Entry*> entries;
   entries.reserve(dictionary.size());
   for (const auto& entry : dictionary) entries.push_back(&entry);
-  std::stable_sort(entries.begin(), entries.end(), [](const Dictionary::Entry* x, const Dictionary::Entry* y) {
-    return x->first.str() < y->first.str();
-  });
+  std::stable_sort(
+      entries.begin(), entries.end(),
+      [](const Dictionary::Entry* x, const Dictionary::Entry* y) { return x->first.str() < y->first.str(); });
   return entries;
 }
 

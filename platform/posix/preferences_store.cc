@@ -55,7 +55,8 @@ bool readsTheSame(FileOps& ops, int fd, std::string_view bytes) {
     const std::size_t n = std::min(piece.size(), bytes.size() - at);
     const ssize_t got = ops.pread(fd, piece.data(), n, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || std::memcmp(piece.data(), bytes.data() + at, static_cast<std::size_t>(got)) != 0) return false;
+    if (got <= 0 || std::memcmp(piece.data(), bytes.data() + at, static_cast<std::size_t>(got)) != 0)
+      return false;
     at += static_cast<std::size_t>(got);
   }
   return true;
@@ -75,14 +76,16 @@ Snapshot readSnapshot(FileOps& ops, const std::string& path, int& error) {
     struct stat before {};
     ScopedFd fd(ops, openRegularFile(ops, path, before, error));
     if (!fd.valid()) return nullptr;
-    std::optional<std::string> bytes = readToEnd(ops, fd.get(), error, static_cast<std::size_t>(before.st_size));
+    std::optional<std::string> bytes =
+        readToEnd(ops, fd.get(), error, static_cast<std::size_t>(before.st_size));
     if (!bytes) return nullptr;
     struct stat after {};
     if (ops.fstat(fd.get(), &after) != 0) {
       error = errno;
       return nullptr;
     }
-    if (!unchangedBetween(before, after) || bytes->size() != static_cast<std::size_t>(before.st_size)) continue;
+    if (!unchangedBetween(before, after) || bytes->size() != static_cast<std::size_t>(before.st_size))
+      continue;
     if (laterOrSame(after.st_mtim, began) || laterOrSame(after.st_ctim, began)) {
       struct stat again {};
       if (!readsTheSame(ops, fd.get(), *bytes) || ops.fstat(fd.get(), &again) != 0 ||
@@ -230,7 +233,8 @@ std::optional<plist::Dictionary> PosixPreferencesStore::peekAppValues(std::strin
   const std::string home = home_.empty() ? homeFromEnvironment() : home_;
   if (home.empty() || !isFileName(appId)) return std::nullopt;
   int error = 0;
-  const Snapshot snapshot = readSnapshot(ops_, home + "/Library/Preferences/" + std::string(appId) + ".plist", error);
+  const Snapshot snapshot =
+      readSnapshot(ops_, home + "/Library/Preferences/" + std::string(appId) + ".plist", error);
   if (!snapshot) {
     if (error == ENOENT) return plist::Dictionary();
     return std::nullopt;

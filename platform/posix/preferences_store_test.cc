@@ -390,7 +390,7 @@ TEST(PreferencesStore, EachReadIsOneSnapshotOfTheFile) {
   const std::string bytes[] = {plist::writeBinary(first), plist::writeBinary(second)};
   static const struct {
     const char* name;
-    int rewrites;  // of the file in place as it is read: 0, the first read, or every one
+    int rewrites;       // of the file in place as it is read: 0, the first read, or every one
     const Value* read;  // what the store reads; nullptr: nothing
   } cases[] = {
       {"written in place after the read", 0, &first},
@@ -405,7 +405,8 @@ TEST(PreferencesStore, EachReadIsOneSnapshotOfTheFile) {
     FaultyFileOps ops;
     int rewrites = 0;
     ops.inject = [&](const FaultyFileOps::Call& call) {
-      if ((call.op == "read" || call.op == "pread") && call.path == file && (c.rewrites < 0 || rewrites < c.rewrites)) {
+      if ((call.op == "read" || call.op == "pread") && call.path == file &&
+          (c.rewrites < 0 || rewrites < c.rewrites)) {
         ++rewrites;
         rewriteInPlace(t.file(), bytes[rewrites % 2]);
       }
