@@ -211,11 +211,26 @@ std::size_t headerSize(std::uint64_t count) {
 class BinaryWriter {
  public:
   bool write(const Value& top, const ByteSink& sink) {
+    // The references are most of what the writer keeps: made at their
+    // number, not grown to twice it.
+    refs_.reserve(referencesIn(top));
     add(top);
     return layOut(sink);
   }
 
  private:
+  static std::size_t referencesIn(const Value& value) {
+    std::size_t n = 0;
+    if (const Array* array = value.asArray()) {
+      n += array->size();
+      for (const Value& element : *array) n += referencesIn(element);
+    } else if (const Dictionary* dictionary = value.asDictionary()) {
+      n += 2 * dictionary->size();
+      for (const auto& entry : *dictionary) n += referencesIn(entry.second);
+    }
+    return n;
+  }
+
   enum class Type : std::uint8_t { kArray, kDictionary, kAscii, kData, kEncoded };
 
   // What one object of the file is made from: for a container, its
