@@ -62,8 +62,8 @@ class Key {
 // A dictionary keeps its keys in file order; a write gives them back in the
 // same order. Lookups are linear: records in a Dock file have a handful of
 // keys. Two dictionaries are equal when they hold the same keys with equal
-// values, in any order (a key a file held twice, in the same order among
-// its own entries).
+// values, in any order (a key that a file held twice pairs its entries in
+// their order).
 class Dictionary {
  public:
   using Entry = std::pair<Key, Value>;

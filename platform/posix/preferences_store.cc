@@ -47,7 +47,7 @@ bool unchangedBetween(const struct stat& before, const struct stat& after) {
          sameTime(before.st_mtim, after.st_mtim) && sameTime(before.st_ctim, after.st_ctim);
 }
 
-// True when the n bytes at the start of what is open at fd are still bytes.
+// True when what is open at fd still begins with bytes.
 bool readsTheSame(FileOps& ops, int fd, std::string_view bytes) {
   std::vector<char> piece(std::min<std::size_t>(bytes.size(), std::size_t{1} << 16));
   std::size_t at = 0;
