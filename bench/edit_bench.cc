@@ -7,6 +7,7 @@
 #include "platform/posix/posix_services.h"
 #include "platform/posix/preferences_store.h"
 #include "plist/codec.h"
+#include "show/dry_run.h"
 #include "tests/support/sample_dock.h"
 
 #include <benchmark/benchmark.h>
@@ -60,6 +61,18 @@ void BM_RemoveByRegex(benchmark::State& state) {
 
 }  // namespace
 
+// The dry-run text of a change that reverses a section: every tile is kept,
+// at another place.
+void BM_DescribeReversal(benchmark::State& state) {
+  const plist::Value dock = testing::sampleDock(static_cast<int>(state.range(0)));
+  const plist::Dictionary& stored = *dock.asDictionary();
+  const plist::Array& apps = *stored.find(kPersistentAppsSection)->asArray();
+  DockChange change;
+  change.sections.emplace_back(kPersistentAppsSection, plist::Array(apps.rbegin(), apps.rend()));
+  for (auto _ : state) benchmark::DoNotOptimize(describeChange(stored, change));
+}
+
+BENCHMARK(BM_DescribeReversal)->Arg(1000)->Arg(6250)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveByName)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveByPath)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveByRegex)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);

@@ -44,7 +44,7 @@ class StoredTiles {
     for (std::size_t i = 0; i < tiles.size(); ++i) {
       if (const plist::Dictionary* data = itemTileData(tiles[i])) {
         tilePaths_[i] = tileItemPath(*data);
-        if (tilePaths_[i]) paths_[itemPathKey(*tilePaths_[i])].push_back(i);
+        if (tilePaths_[i]) paths_[itemPathKey(*tilePaths_[i])].tiles.push_back(i);
         continue;
       }
       const plist::Dictionary* record = tiles[i].asDictionary();
@@ -54,16 +54,16 @@ class StoredTiles {
         const plist::Dictionary* data = dictionaryAt(*record, kTileDataKey);
         const plist::Dictionary* location = data == nullptr ? nullptr : dictionaryAt(*data, kUrlKey);
         const plist::String* url = location == nullptr ? nullptr : stringAt(*location, kUrlStringKey);
-        if (url != nullptr) urls_[*url].push_back(i);
+        if (url != nullptr) urls_[*url].tiles.push_back(i);
       } else if (*type == kTileTypeSpacer || *type == kTileTypeSmallSpacer || *type == kTileTypeFlexSpacer) {
-        spacers_[*type].push_back(i);
+        spacers_[*type].tiles.push_back(i);
       }
     }
   }
 
   // Takes the first stored tile, not taken yet, for the entry's item.
   std::optional<plist::Value> take(const LayoutEntry& entry) {
-    const std::vector<std::size_t>* candidates = nullptr;
+    Candidates* candidates = nullptr;
     switch (entry.kind) {
       case LayoutEntry::Kind::kPath:
         candidates = find(paths_, itemPathKey(entry.target));
@@ -76,7 +76,12 @@ class StoredTiles {
         break;
     }
     if (candidates == nullptr) return std::nullopt;
-    for (std::size_t i : *candidates) {
+    // The tiles taken first are passed once: a layout of many tiles of one
+    // item (spacers) stays linear.
+    std::size_t& start = candidates->firstFree;
+    while (start < candidates->tiles.size() && taken_[candidates->tiles[start]]) ++start;
+    for (std::size_t k = start; k < candidates->tiles.size(); ++k) {
+      const std::size_t i = candidates->tiles[k];
       if (taken_[i]) continue;
       if (entry.kind == LayoutEntry::Kind::kPath &&
           comparePaths(*tilePaths_[i], entry.target) == PathComparison::kNotEqual) {
@@ -89,9 +94,13 @@ class StoredTiles {
   }
 
  private:
-  using Index = std::unordered_map<std::string, std::vector<std::size_t>>;
+  struct Candidates {
+    std::vector<std::size_t> tiles;
+    std::size_t firstFree = 0;  // none before it is free
+  };
+  using Index = std::unordered_map<std::string, Candidates>;
 
-  static const std::vector<std::size_t>* find(const Index& index, const std::string& key) {
+  static Candidates* find(Index& index, const std::string& key) {
     auto it = index.find(key);
     return it == index.end() ? nullptr : &it->second;
   }

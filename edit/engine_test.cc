@@ -31,6 +31,23 @@ plist::Dictionary dockOf(plist::Array apps) {
   return dock;
 }
 
+// The same value with every dictionary's keys in the reverse order.
+Value reordered(const Value& value) {
+  if (const plist::Array* array = value.asArray()) {
+    plist::Array out;
+    for (const Value& element : *array) out.push_back(reordered(element));
+    return Value(std::move(out));
+  }
+  const plist::Dictionary* dictionary = value.asDictionary();
+  if (dictionary == nullptr) return value;
+  std::vector<const plist::Dictionary::Entry*> entries;
+  for (const auto& entry : *dictionary) entries.push_back(&entry);
+  plist::Dictionary out;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    out.append((*it)->first, reordered((*it)->second));
+  return Value(std::move(out));
+}
+
 DockChange appsBecome(plist::Array apps) {
   DockChange change;
   change.sections.emplace_back(kPersistentAppsSection, std::move(apps));
@@ -78,6 +95,13 @@ TEST(DescribeChange, ShowsEachTileOfTheResultThenWhatWasDropped) {
        "+ apps\t2\tspacer\t\t\n"
        "  apps\t3\tfile\tMail\t/Applications/Mail.app\n"},
       {"an equal section shows nothing", dockOf({kMail, kEditor}), appsBecome({kMail, kEditor}), ""},
+      {"tiles with their keys in another order are the same tiles", dockOf({kMail, kEditor}),
+       appsBecome({reordered(kMail), reordered(kEditor)}), ""},
+      {"moved tiles with their keys in another order are kept", dockOf({kMail, kEditor, kNotes}),
+       appsBecome({reordered(kNotes), kMail}),
+       "  apps\t1\tfile\tNotes\t/Applications/Notes.app\n"
+       "  apps\t2\tfile\tMail\t/Applications/Mail.app\n"
+       "- apps\t2\tfile\tEditor\t/Applications/Editor.app\n"},
       {"settings set in order, then the values replaced", withSettings, settings,
        "+ settings\tautohide\ttrue\n"
        "+ settings\ttilesize\t64\n"
@@ -97,6 +121,8 @@ TEST(DropUnchanged, KeepsOnlyWhatDiffersFromTheStoredValues) {
   stored.set("autohide", Value::boolean(false));
   DockChange change = appsBecome({kMail});
   change.sections.emplace_back(kPersistentOthersSection, plist::Array{kNotes});
+  // The same tiles with their keys in another order change nothing.
+  change.sections[0].second = {reordered(kMail)};
   change.settings = {{"tilesize", Value::integer(48)},
                      {"autohide", Value::boolean(true)},
                      {"largesize", Value::integer(64)},
@@ -109,6 +135,49 @@ TEST(DropUnchanged, KeepsOnlyWhatDiffersFromTheStoredValues) {
   std::vector<std::string> keys;
   for (const auto& setting : change.settings) keys.push_back(setting.first);
   EXPECT_EQ(keys, (std::vector<std::string>{"autohide", "largesize", "orientation", "tilesize"}));
+}
+
+// Pairing finds each tile's equal by its hash: the tiles compared whole stay
+// a few per tile whatever the order, where a search of the stored section
+// for each tile would compare some n^2/2.
+TEST(PairTiles, PairsEqualTilesInLinearlyManyComparisons) {
+  constexpr std::size_t kTiles = 5000;
+  plist::Array distinct;
+  plist::Array spacers;
+  for (std::size_t i = 0; i < kTiles; ++i) {
+    distinct.push_back(
+        fileTile("App " + std::to_string(i), "/Applications/App" + std::to_string(i) + ".app"));
+    spacers.push_back(spacerTile());
+  }
+  plist::Array reversed(distinct.rbegin(), distinct.rend());
+  plist::Array reorderedReversed;
+  for (const Value& tile : reversed) reorderedReversed.push_back(reordered(tile));
+  plist::Array moreSpacers = spacers;
+  moreSpacers.push_back(spacerTile());
+
+  static const struct {
+    const char* name;
+    const plist::Array& before;
+    const plist::Array& after;
+    std::function<std::optional<std::size_t>(std::size_t)> pair;  // of tile i of after
+  } cases[] = {
+      {"reversed", distinct, reversed, [](std::size_t i) { return kTiles - 1 - i; }},
+      {"reversed, keys in another order", distinct, reorderedReversed,
+       [](std::size_t i) { return kTiles - 1 - i; }},
+      {"unchanged", distinct, distinct, [](std::size_t i) { return i; }},
+      {"all equal, one more", spacers, moreSpacers,
+       [](std::size_t i) { return i < kTiles ? std::optional<std::size_t>(i) : std::nullopt; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t comparisons = 0;
+    const std::vector<std::optional<std::size_t>> pairs = pairTiles(c.before, c.after, &comparisons);
+    ASSERT_EQ(pairs.size(), c.after.size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) wrong += pairs[i] == c.pair(i) ? 0u : 1u;
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_LE(comparisons, 2 * (c.before.size() + c.after.size()));
+  }
 }
 
 // Signals that let the Dock write its sections after a number of pauses.

@@ -1,14 +1,15 @@
 // Feeds arbitrary bytes to the property-list readers. Besides the sanitizers'
 // findings, it stops on a failure without a reason, on a value that does not
 // come back the same from a write and a read, and on a reading of the bytes
-// as a file is read (a window at a time, data left in it) that differs from
-// the reading of them in memory.
+// as the store reads a file (from a snapshot, data values slices of it) that
+// differs from the reading of them alone.
 #include "plist/codec.h"
-#include "tests/support/file_like_source.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -47,14 +48,12 @@ bool sameAsXmlKeepsIt(const Value& a, const Value& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const ParseResult read = parse(bytes);
-  const ParseResult fromFile = parse(ravlin::testing::fileLike(std::string(bytes)));
+  const ParseResult fromFile = parse(std::make_shared<const std::string>(bytes));
   if (fromFile.error != read.error || fromFile.value.has_value() != read.value.has_value()) std::abort();
   if (!read.value) {
     if (read.error.empty()) std::abort();
     return 0;
   }
-  // Data left in the file is shared where the file shared it, so the bytes
-  // written may differ; what they hold may not.
   if (!(*fromFile.value == *read.value)) std::abort();
   const ParseResult rewritten = parse(writeBinary(*fromFile.value));
   if (!rewritten.value || !(*rewritten.value == *read.value)) std::abort();

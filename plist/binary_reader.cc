@@ -21,15 +21,14 @@ constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kTrailerSize = 32;
 
 // Shared references let a small file name a huge tree (each level referring
-// twice to the next doubles it). A file that shares no container
-// materializes at most one value per reference it holds, hence at most one
-// per byte; shared strings still cost their bytes each time they are read.
-// The allowances leave room for writers that also share a few containers,
-// while time and memory stay linear in the file's size.
-constexpr std::uint64_t kValuesPerByte = 1;
-constexpr std::uint64_t kValueAllowance = 4096;
-constexpr std::uint64_t kPayloadPerByte = 16;
-constexpr std::uint64_t kPayloadAllowance = 1 << 20;
+// twice to the next doubles it), and a one-byte reference is a whole value
+// in memory. What the values read take is counted as they are made (each
+// container's slots, each string's and copied data's bytes) and may not
+// pass this many times the file's size, with an allowance for small files;
+// time stays linear in the file's size with it. A real Dock's values take
+// a few times their file.
+constexpr std::uint64_t kMemoryPerByte = 32;
+constexpr std::uint64_t kMemoryAllowance = 64 << 10;
 
 std::uint64_t readBigEndian(const unsigned char* p, std::size_t n) {
   std::uint64_t v = 0;
@@ -52,20 +51,18 @@ double widenFloatBits(std::uint32_t bits) {
 
 class BinaryReader {
  public:
-  explicit BinaryReader(std::string_view bytes)
-      : data_(reinterpret_cast<const unsigned char*>(bytes.data())), size_(bytes.size()) {}
-  explicit BinaryReader(std::shared_ptr<const ByteSource> source)
-      : data_(source->inMemory()), size_(source->size()), source_(std::move(source)) {}
+  // Data values are slices of snapshot when there is one (then bytes are
+  // its), else copies.
+  BinaryReader(std::string_view bytes, Snapshot snapshot)
+      : data_(reinterpret_cast<const unsigned char*>(bytes.data())),
+        size_(bytes.size()),
+        snapshot_(std::move(snapshot)) {}
 
   ParseResult read() {
     ParseResult result;
     result.format = Format::kBinary;
     std::optional<Value> value;
-    if (readTrailer()) value = readObject(topObject_, 0);
-    if (unreadable_) {
-      result.error = "binary property list: the bytes could not be read";
-      return result;
-    }
+    if (readTrailer() && take(sizeof(Value))) value = readObject(topObject_, 0);
     if (!value) {
       result.error = "binary property list: " + error_;
       return result;
@@ -75,50 +72,8 @@ class BinaryReader {
   }
 
  private:
-  // The n bytes at pos, which the caller has checked lie in the file; valid
-  // until the next call. A list that is not in memory is read through a few
-  // windows, so that its bytes are never all held at once: objects lie
-  // mostly in the order they are read, and the shared ones (keys, common
-  // scalars) mostly near the start.
-  const unsigned char* at(std::uint64_t pos, std::size_t n) {
-    if (data_ != nullptr) return data_ + pos;
-    Window& recent = windows_[recent_];
-    if (pos >= recent.start && pos + n <= recent.start + recent.length)
-      return recent.bytes.data() + (pos - recent.start);
-    return fill(pos, n);
-  }
-
-  const unsigned char* fill(std::uint64_t pos, std::size_t n) {
-    if (n > kWindow) {
-      large_.resize(n);
-      if (!source_->read(pos, n, large_.data())) unreadable_ = true;
-      return large_.data();
-    }
-    std::size_t oldest = 0;
-    for (std::size_t i = 0; i < kWindows; ++i) {
-      Window& w = windows_[i];
-      if (pos >= w.start && pos + n <= w.start + w.length) {
-        w.used = ++clock_;
-        recent_ = i;
-        return w.bytes.data() + (pos - w.start);
-      }
-      if (w.used < windows_[oldest].used) oldest = i;
-    }
-    Window& w = windows_[oldest];
-    std::uint64_t start = pos & ~std::uint64_t{kPage - 1};
-    if (pos + n > start + kWindow) start = pos;
-    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_ - start));
-    w.bytes.resize(kWindow);
-    w.start = start;
-    w.length = length;
-    w.used = ++clock_;
-    recent_ = oldest;
-    if (!source_->read(start, length, w.bytes.data())) {
-      unreadable_ = true;
-      std::fill(w.bytes.begin(), w.bytes.end(), 0);
-    }
-    return w.bytes.data() + (pos - start);
-  }
+  // The n bytes at pos, which the caller has checked lie in the file.
+  const unsigned char* at(std::uint64_t pos, std::size_t /*n*/) const { return data_ + pos; }
 
   bool fail(std::string why) {
     if (error_.empty()) error_ = std::move(why);
@@ -150,19 +105,9 @@ class BinaryReader {
       return fail("object count larger than the offset table");
     }
     objectsEnd_ = offsetTableStart_;
-    if (data_ != nullptr) {
-      offsetTable_ = data_ + offsetTableStart_;
-    } else {
-      table_.resize(objectCount_ * offsetSize_);
-      if (!source_->read(offsetTableStart_, table_.size(), table_.data())) {
-        unreadable_ = true;
-        return false;
-      }
-      offsetTable_ = table_.data();
-    }
+    offsetTable_ = data_ + offsetTableStart_;
     onPath_.assign(objectCount_, false);
-    valuesLeft_ = kValuesPerByte * size_ + kValueAllowance;
-    payloadLeft_ = kPayloadPerByte * size_ + kPayloadAllowance;
+    memoryLeft_ = kMemoryPerByte * size_ + kMemoryAllowance;
     return true;
   }
 
@@ -192,17 +137,15 @@ class BinaryReader {
     return true;
   }
 
-  bool takeValue() {
-    if (valuesLeft_ == 0) return fail("too many values for the file's size (shared references?)");
-    --valuesLeft_;
+  // Counts bytes that the values read take in memory.
+  bool take(std::uint64_t bytes) {
+    if (bytes > memoryLeft_) return fail("larger in memory than 32 times the file (shared references?)");
+    memoryLeft_ -= bytes;
     return true;
   }
 
-  bool takePayload(std::uint64_t bytes) {
-    if (bytes > payloadLeft_) return fail("too much content for the file's size (shared references?)");
-    payloadLeft_ -= bytes;
-    return true;
-  }
+  // What a string of n bytes takes beyond the string itself.
+  static std::uint64_t stringPayload(std::uint64_t n) { return n < sizeof(std::string) / 2 ? 0 : n + 1; }
 
   bool readRef(std::uint64_t pos, std::uint64_t& ref) {
     ref = readBigEndian(at(pos, refSize_), refSize_);
@@ -210,8 +153,8 @@ class BinaryReader {
     return true;
   }
 
+  // The value's own place was counted by the container that holds it.
   std::optional<Value> readObject(std::uint64_t index, int depth) {
-    if (!takeValue()) return std::nullopt;
     std::uint64_t offset = 0;
     if (!objectOffset(index, offset)) return std::nullopt;
     const unsigned char marker = *at(offset, 1);
@@ -244,10 +187,11 @@ class BinaryReader {
         std::uint64_t count = 0;
         if (!readCount(nibble, pos, count)) return std::nullopt;
         if (count > room(pos)) return failed("data runs past the objects");
-        if (!takePayload(count)) return std::nullopt;
-        // Read from a source, data stays there: it is most of a Dock's
-        // file, and is written back as it was.
-        if (source_) return Value(Data(source_, pos, count));
+        // Data stays in the snapshot: it is most of a Dock's file, and is
+        // written back as it was.
+        if (snapshot_)
+          return Value(Data(snapshot_, static_cast<std::size_t>(pos), static_cast<std::size_t>(count)));
+        if (!take(count)) return std::nullopt;
         return Value(Data(std::vector<std::uint8_t>(data_ + pos, data_ + pos + count)));
       }
       case 0x5:
@@ -284,7 +228,7 @@ class BinaryReader {
     if (!readCount(marker & 0x0F, pos, count)) return false;
     if ((marker >> 4) == 0x5) {
       if (count > room(pos)) return fail("string runs past the objects");
-      if (!takePayload(count)) return false;
+      if (!take(stringPayload(count))) return false;
       // Made at its exact size (assigning to an empty string would round a
       // long one up to twice the short-string room).
       text = std::string(reinterpret_cast<const char*>(at(pos, count)), count);
@@ -292,7 +236,7 @@ class BinaryReader {
       return true;
     }
     if (count > room(pos) / 2) return fail("string runs past the objects");
-    if (!takePayload(3 * count)) return false;
+    if (!take(stringPayload(3 * count))) return false;
     std::vector<std::uint16_t> units(count);
     const unsigned char* bytes = at(pos, 2 * count);
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -306,10 +250,8 @@ class BinaryReader {
   // shared by every record: one read lately is taken from a small cache of
   // them (and costs what reading it again would).
   bool readKey(std::uint64_t index, int depth, Key& key) {
-    if (!takeValue()) return false;
     CachedKey& cached = keys_[index % kCachedKeys];
     if (cached.index == index) {
-      if (!takePayload(cached.payload)) return false;
       key = cached.key;
       return true;
     }
@@ -317,16 +259,20 @@ class BinaryReader {
     if (!objectOffset(index, offset)) return false;
     const unsigned char marker = *at(offset, 1);
     if ((marker >> 4) == 0x5 || (marker >> 4) == 0x6) {
-      const std::uint64_t before = payloadLeft_;
       std::string text;
       if (!readString(marker, offset + 1, text)) return false;
       key = Key(text);
-      if (key.shared()) cached = {index, before - payloadLeft_, key};
+      // A key of its own takes its string and the bytes; a shared one
+      // nothing more than its place.
+      if (key.shared()) {
+        cached = {index, key};
+      } else if (!take(sizeof(std::string) + text.size() + 1)) {
+        return false;
+      }
       return true;
     }
     // Anything else is read as any object is (it may fail for its own
-    // reason first), then refused; readObject takes its value again.
-    ++valuesLeft_;
+    // reason first), then refused.
     std::optional<Value> other = readObject(index, depth);
     if (!other) return false;
     return fail("dictionary key that is not a string");
@@ -362,8 +308,7 @@ class BinaryReader {
     std::uint64_t count = 0;
     if (!readCount(nibble, pos, count)) return std::nullopt;
     if (count > room(pos) / refSize_) return failed("array runs past the objects");
-    if (count > valuesLeft_) return failed("too many values for the file's size (shared references?)");
-    if (!enter(index, depth)) return std::nullopt;
+    if (!take(count * sizeof(Value)) || !enter(index, depth)) return std::nullopt;
     Array array;
     array.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -381,8 +326,7 @@ class BinaryReader {
     std::uint64_t count = 0;
     if (!readCount(nibble, pos, count)) return std::nullopt;
     if (count > room(pos) / refSize_ / 2) return failed("dictionary runs past the objects");
-    if (count > valuesLeft_ / 2) return failed("too many values for the file's size (shared references?)");
-    if (!enter(index, depth)) return std::nullopt;
+    if (!take(count * sizeof(Dictionary::Entry)) || !enter(index, depth)) return std::nullopt;
     Dictionary dictionary;
     dictionary.reserve(count);
     const std::uint64_t valueRefs = pos + count * refSize_;
@@ -402,32 +346,16 @@ class BinaryReader {
     return Value(std::move(dictionary));
   }
 
-  struct Window {
-    std::vector<unsigned char> bytes;
-    std::uint64_t start = 0;
-    std::size_t length = 0;
-    std::uint64_t used = 0;
-  };
   struct CachedKey {
     std::uint64_t index = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t payload = 0;
     Key key;
   };
   static constexpr std::size_t kCachedKeys = 64;
-  static constexpr std::size_t kPage = 4096;
-  static constexpr std::size_t kWindow = 16 * kPage;
-  static constexpr std::size_t kWindows = 4;
 
-  const unsigned char* data_;  // the whole list, when it is in memory
+  const unsigned char* data_;
   std::uint64_t size_;
-  std::shared_ptr<const ByteSource> source_;
-  Window windows_[kWindows];
-  std::size_t recent_ = 0;
-  std::uint64_t clock_ = 0;
-  std::vector<unsigned char> large_;
-  std::vector<unsigned char> table_;
+  Snapshot snapshot_;
   const unsigned char* offsetTable_ = nullptr;
-  bool unreadable_ = false;
   CachedKey keys_[kCachedKeys];
   std::size_t offsetSize_ = 0;
   std::size_t refSize_ = 0;
@@ -436,19 +364,18 @@ class BinaryReader {
   std::uint64_t offsetTableStart_ = 0;
   std::uint64_t objectsEnd_ = 0;
   std::vector<bool> onPath_;
-  std::uint64_t valuesLeft_ = 0;
-  std::uint64_t payloadLeft_ = 0;
+  std::uint64_t memoryLeft_ = 0;
   std::string error_;
 };
 
 }  // namespace
 
 ParseResult parseBinary(std::string_view bytes) {
-  return BinaryReader(bytes).read();
+  return BinaryReader(bytes, nullptr).read();
 }
 
-ParseResult parseBinary(std::shared_ptr<const ByteSource> source) {
-  return BinaryReader(std::move(source)).read();
+ParseResult parseBinary(const Snapshot& snapshot) {
+  return BinaryReader(*snapshot, snapshot).read();
 }
 
 }  // namespace ravlin::plist

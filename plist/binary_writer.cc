@@ -211,18 +211,32 @@ std::size_t headerSize(std::uint64_t count) {
 class BinaryWriter {
  public:
   bool write(const Value& top, const ByteSink& sink) {
+    // The references are most of what the writer keeps: made at their
+    // number, not grown to twice it.
+    refs_.reserve(referencesIn(top));
     add(top);
     return layOut(sink);
   }
 
  private:
-  enum class Type : std::uint8_t { kArray, kDictionary, kAscii, kData, kEncoded, kSourceData };
+  static std::size_t referencesIn(const Value& value) {
+    std::size_t n = 0;
+    if (const Array* array = value.asArray()) {
+      n += array->size();
+      for (const Value& element : *array) n += referencesIn(element);
+    } else if (const Dictionary* dictionary = value.asDictionary()) {
+      n += 2 * dictionary->size();
+      for (const auto& entry : *dictionary) n += referencesIn(entry.second);
+    }
+    return n;
+  }
+
+  enum class Type : std::uint8_t { kArray, kDictionary, kAscii, kData, kEncoded };
 
   // What one object of the file is made from: for a container, its
-  // references (from where, in refs_); for an ASCII string or data in
-  // memory, the bytes of the value itself; for data left in its source, the
-  // value; for any other scalar, its encoding, made once into encoded_. Two
-  // words, as a large list has a great many of them.
+  // references (from where, in refs_); for an ASCII string or data, the
+  // bytes of the value itself; for any other scalar, its encoding, made once
+  // into encoded_. Two words, as a large list has a great many of them.
   struct Object {
     Object(const void* from, std::uint64_t size, Type kind)
         : where(reinterpret_cast<std::uintptr_t>(from)),
@@ -233,7 +247,6 @@ class BinaryWriter {
     Type kind() const { return static_cast<Type>(packed & 0xF); }
     std::uint64_t length() const { return packed >> 4; }  // references, or bytes
     const char* bytes() const { return reinterpret_cast<const char*>(where); }
-    const Data& data() const { return *reinterpret_cast<const Data*>(where); }
 
     std::uint64_t where;  // the bytes or value pointed at, or the refs_ or encoded_ index
     std::uint64_t packed;
@@ -298,19 +311,7 @@ class BinaryWriter {
       objects_.push_back(object);
       return index;
     }
-    // Data left in its source is shared where the source shared it: the
-    // same bytes of the same source.
-    std::string_view bytes;
-    std::uint64_t identity[3] = {};
-    if (object.kind() == Type::kSourceData) {
-      const Data& data = object.data();
-      identity[0] = reinterpret_cast<std::uintptr_t>(data.source());
-      identity[1] = data.offset();
-      identity[2] = data.size();
-      bytes = std::string_view(reinterpret_cast<const char*>(identity), sizeof identity);
-    } else {
-      bytes = content(object);
-    }
+    const std::string_view bytes = content(object);
     const Short key = shortOf(bytes, object.kind());
     const std::uint64_t hash = hashOf(key, bytes, object.kind());
     // Keys and the common scalars come back in every record: a small table
@@ -343,11 +344,6 @@ class BinaryWriter {
 
   bool same(const Object& a, const Object& b) const {
     if (a.kind() != b.kind()) return false;
-    if (a.kind() == Type::kSourceData) {
-      const Data& x = a.data();
-      const Data& y = b.data();
-      return x.source() == y.source() && x.offset() == y.offset() && x.size() == y.size();
-    }
     return content(a) == content(b);
   }
 
@@ -395,11 +391,7 @@ class BinaryWriter {
       return placed(index, mark);
     }
     if (const String* string = value.asString()) return addString(*string);
-    if (const Data* data = value.asData()) {
-      if (const unsigned char* bytes = data->inMemory())
-        return share(Object(bytes, data->size(), Type::kData));
-      return share(Object(static_cast<const void*>(data), data->size(), Type::kSourceData));
-    }
+    if (const Data* data = value.asData()) return share(Object(data->data(), data->size(), Type::kData));
     const std::size_t start = encoded_.size();
     encodeScalar(encoded_, value);
     return share(Object(std::uint64_t{start}, encoded_.size() - start, Type::kEncoded));
@@ -427,7 +419,6 @@ class BinaryWriter {
         return headerSize(o.length()) + 2 * o.length() * refWidth;
       case Type::kAscii:
       case Type::kData:
-      case Type::kSourceData:
         return headerSize(o.length()) + o.length();
       case Type::kEncoded:
         return o.length();
@@ -445,7 +436,6 @@ class BinaryWriter {
 
     Output out(sink, tableStart + count * offsetWidth + 32);
     out.append("bplist00");
-    std::string fetched;
     for (const Object& o : objects_) {
       switch (o.kind()) {
         case Type::kArray:
@@ -456,12 +446,6 @@ class BinaryWriter {
           for (std::uint64_t r = 0; r < references; ++r) out.bigEndian(refs_[o.where + r], refWidth);
           break;
         }
-        case Type::kSourceData:
-          out.header(0x4, o.length());
-          fetched.clear();
-          if (!o.data().appendTo(fetched)) return false;
-          out.append(fetched);
-          break;
         case Type::kAscii:
           out.header(0x5, o.length());
           out.append(content(o));

@@ -20,18 +20,16 @@ struct ParseResult {
   std::string error;  // why it failed; empty on success
 };
 
-// Reads either format, told apart by the "bplist00" magic. Malformed input
-// gives a failure in bounded time and memory, never a crash.
+// Reads either format, told apart by the "bplist00" magic. Malformed input,
+// and a binary list whose values would take more than 32 times its size in
+// memory, give a failure in bounded time and memory, never a crash. Data
+// values hold copies of their bytes.
 ParseResult parse(std::string_view bytes);
 
-// The same from a source that may be a file: a binary list's data values
-// stay in it, read again when they are asked for; the rest is read into
-// memory. An XML list is read whole.
-ParseResult parse(const std::shared_ptr<const ByteSource>& source);
+// The same from a snapshot of a file: a binary list's data values are
+// slices of it, and keep it.
+ParseResult parse(const Snapshot& snapshot);
 
-// Each writer gives nothing (an empty string, or false) when a data value's
-// bytes cannot be read from where they were left.
-//
 // The binary writer keeps everything: a 32-bit real stays 32-bit, an
 // integer above 2^63-1 is written in 16 bytes, a string that is not ASCII as
 // UTF-16 (a lone surrogate as it was read).

@@ -1,6 +1,5 @@
 // Inputs that must fail to parse, each quickly and without a crash.
 #include "plist/codec.h"
-#include "tests/support/file_like_source.h"
 #include "tests/support/raw_bplist.h"
 #include "tests/support/sample_dock.h"
 
@@ -64,6 +63,17 @@ std::string sharedStringBinary() {
   return raw.build();
 }
 
+// An array of n one-byte references to a single true: each a byte of the
+// file, each a whole value in memory.
+std::string oneTrueNamedOften(std::size_t n) {
+  RawBplist raw;
+  raw.offsetSize = 4;
+  std::string array = "\xAF\x12" + be(n, 4);
+  array.append(n, '\x01');
+  raw.objects = {array, "\x09"};
+  return raw.build();
+}
+
 std::string validSmallBinary() {
   return writeBinary(testing::sampleDock(3));
 }
@@ -112,6 +122,7 @@ TEST(PlistMalformed, EveryHostileInputFails) {
       {"fan-out of arrays, 2^60 values", fanOutBinary(60, false), "shared references"},
       {"fan-out of dictionaries, 2^60 values", fanOutBinary(60, true), "shared references"},
       {"a 64 KiB string named 30,000 times", sharedStringBinary(), "shared references"},
+      {"a million one-byte references to one true", oneTrueNamedOften(1000000), "larger in memory"},
       {"array that holds itself", RawBplist({"\xA1" + be(0, 1)}).build(), "cycle"},
       {"two arrays that hold each other", RawBplist({"\xA1\x01", "\xA1" + be(0, 1)}).build(), "cycle"},
       {"dictionary whose value is itself", RawBplist({"\xD1\x01" + be(0, 1), "\x51k"}).build(), "cycle"},
@@ -244,8 +255,8 @@ TEST(PlistMalformed, EveryHostileInputFails) {
     EXPECT_FALSE(r.value);
     EXPECT_FALSE(r.error.empty());
     EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
-    // Read as a file is, a piece at a time, it fails for the same reason.
-    ParseResult fromFile = parse(testing::fileLike(c.bytes));
+    // Read from a snapshot, as the store reads a file, it fails the same way.
+    ParseResult fromFile = parse(std::make_shared<const std::string>(c.bytes));
     EXPECT_FALSE(fromFile.value);
     EXPECT_EQ(fromFile.error, r.error);
   }
@@ -269,7 +280,7 @@ TEST(PlistMalformed, TruncationsFailAndBitFlipsStayConsistent) {
       std::string flipped = file;
       flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
       ParseResult r = parse(flipped);
-      ParseResult fromFile = parse(testing::fileLike(flipped));
+      ParseResult fromFile = parse(std::make_shared<const std::string>(flipped));
       EXPECT_EQ(fromFile.error, r.error) << "bit " << bit;
       if (!r.value) {
         EXPECT_FALSE(r.error.empty());

@@ -1,7 +1,6 @@
 #include "plist/codec.h"
 
 #include "tests/support/e2e.h"
-#include "tests/support/file_like_source.h"
 #include "tests/support/raw_bplist.h"
 #include "tests/support/sample_dock.h"
 
@@ -483,49 +482,61 @@ const Value& firstBook(const Value& dock) {
   return *tile.asDictionary()->find("tile-data")->asDictionary()->find("book");
 }
 
-// A list read the way the store reads a file, a window at a time, with its
-// data left where it is: the same values, and the same bytes written back.
-TEST(PlistSource, AListReadAsAFileIsTheSameAndWritesBackTheSameBytes) {
+// A list read from a snapshot, as the store reads a file: the same values,
+// whose data are slices of the snapshot and keep it, and the same bytes
+// written back.
+TEST(PlistSnapshot, DataValuesAreSlicesOfTheSnapshotAndKeepIt) {
   const Value dock = testing::sampleDock(600);
   const std::string bytes = writeBinary(dock);
-  ASSERT_GT(bytes.size(), 200000u);  // several of the reader's windows
-  ParseResult fromFile = parse(testing::fileLike(bytes));
-  ASSERT_TRUE(fromFile.value) << fromFile.error;
-  EXPECT_TRUE(*fromFile.value == dock);
-  const Value& book = firstBook(*fromFile.value);
-  ASSERT_NE(book.asData(), nullptr);
-  EXPECT_EQ(book.asData()->inMemory(), nullptr);
-  EXPECT_EQ(writeBinary(*fromFile.value), bytes);
-  EXPECT_EQ(writeXml(*fromFile.value), writeXml(dock));
+  auto snapshot = std::make_shared<const std::string>(bytes);
+  const auto* start = reinterpret_cast<const unsigned char*>(snapshot->data());
+  ParseResult read = parse(snapshot);
+  ASSERT_TRUE(read.value) << read.error;
+  const Data& book = *firstBook(*read.value).asData();
+  EXPECT_GE(book.data(), start);
+  EXPECT_LE(book.data() + book.size(), start + snapshot->size());
+  snapshot.reset();
+  EXPECT_TRUE(*read.value == dock);
+  EXPECT_EQ(writeBinary(*read.value), bytes);
+  EXPECT_EQ(writeXml(*read.value), writeXml(dock));
+
+  // Read from bytes alone, data values hold copies.
+  const ParseResult copied = parse(bytes);
+  ASSERT_TRUE(copied.value) << copied.error;
+  const unsigned char* copy = firstBook(*copied.value).asData()->data();
+  const auto* given = reinterpret_cast<const unsigned char*>(bytes.data());
+  EXPECT_TRUE(copy < given || copy >= given + bytes.size());
 }
 
-// A source that fails at any read fails the parse; one that fails once the
-// values are read fails every writer, and never gives other bytes.
-TEST(PlistSource, ASourceThatFailsFailsTheReadOrTheWrite) {
-  const std::string bytes = writeBinary(testing::sampleDock(60));
-  auto source = testing::fileLike(bytes);
-  ASSERT_TRUE(parse(source).value);
-  const long reads = source->reads;
-  ASSERT_GT(reads, 2);
-  for (long k = 0; k < reads; ++k) {
-    auto failing = testing::fileLike(bytes);
-    failing->failFrom = k;
-    ParseResult r = parse(failing);
-    EXPECT_FALSE(r.value) << "read " << k;
-    EXPECT_NE(r.error.find("could not be read"), std::string::npos) << "read " << k << ": " << r.error;
+// A moved-from value is an empty one, whatever it held: the source of a
+// move is still destroyed, compared and assigned to.
+TEST(PlistValues, MovedFromDataIsEmpty) {
+  static const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {{"empty", {}}, {"three bytes", {1, 2, 3}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data data(c.bytes);
+    Data taken(std::move(data));
+    EXPECT_EQ(taken.size(), c.bytes.size());
+    EXPECT_EQ(data.size(), 0u);  // NOLINT(bugprone-use-after-move): what a move leaves
+    EXPECT_TRUE(data == Data());
+    Data assigned(std::vector<std::uint8_t>{9});
+    assigned = std::move(taken);
+    EXPECT_TRUE(assigned == Data(c.bytes));
+    EXPECT_EQ(taken.size(), 0u);  // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(taken == Data());
+    EXPECT_EQ(writeBinary(Value(Array{Value(data), Value(taken)})),
+              writeBinary(Value(Array{bytes({}), bytes({})})));
   }
+}
 
-  auto later = testing::fileLike(bytes);
-  ParseResult read = parse(later);
-  ASSERT_TRUE(read.value);
-  later->failFrom = later->reads;
-  EXPECT_EQ(writeBinary(*read.value), "");
-  EXPECT_FALSE(writeBinary(*read.value, [](std::string_view) { return true; }));
-  EXPECT_EQ(writeXml(*read.value), "");
-  const Data& book = *firstBook(*read.value).asData();
-  EXPECT_FALSE(book.bytes());
-  EXPECT_TRUE(book == book);
-  EXPECT_FALSE(book == Data(std::vector<std::uint8_t>(book.size(), 0)));
+// The empty key a moved-from key holds is one even once the keys shared for
+// the process have run out before any key was moved.
+TEST(PlistKeys, AMovedFromKeyIsEmptyOnceTheSharedKeysRunOut) {
+  const testing::RunResult r = testing::runProgram({testing::reachableCopy(RAVLIN_PLIST_KEY_BOUND)});
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // Keys are shared up to a bound; past it, and when long, each holds its

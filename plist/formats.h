@@ -13,7 +13,7 @@ namespace ravlin::plist {
 inline constexpr int kMaxDepth = 512;
 
 ParseResult parseBinary(std::string_view bytes);
-ParseResult parseBinary(std::shared_ptr<const ByteSource> source);
+ParseResult parseBinary(const Snapshot& snapshot);
 ParseResult parseXml(std::string_view bytes);
 
 }  // namespace ravlin::plist

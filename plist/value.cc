@@ -1,5 +1,6 @@
 #include "plist/value.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -46,25 +47,36 @@ const std::string* sharedKey(std::string_view text) {
   return &*shared.keys.emplace(text).first;
 }
 
-class MemoryBytes final : public ByteSource {
- public:
-  explicit MemoryBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  bool read(std::uint64_t offset, std::size_t n, void* out) const override {
-    if (offset > bytes_.size() || n > bytes_.size() - offset) return false;
-    if (n != 0) std::memcpy(out, bytes_.data() + offset, n);
-    return true;
-  }
-  const unsigned char* inMemory() const override { return bytes_.data(); }
+// Combines hashes where order counts.
+std::size_t mix(std::size_t seed, std::size_t hash) {
+  return seed ^ (hash + 0x9E3779B97F4A7C15u + (seed << 6) + (seed >> 2));
+}
 
- private:
-  std::vector<std::uint8_t> bytes_;
-};
+std::size_t hashBits(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return std::hash<std::uint64_t>()(bits);
+}
+
+// The entries of a dictionary in key order, those of one key in their own
+// order: the form in which two dictionaries are compared when their keys
+// are not in the same order.
+std::vector<const Dictionary::Entry*> byKey(const Dictionary& dictionary) {
+  std::vector<const Dictionary::Entry*> entries;
+  entries.reserve(dictionary.size());
+  for (const auto& entry : dictionary) entries.push_back(&entry);
+  std::stable_sort(
+      entries.begin(), entries.end(),
+      [](const Dictionary::Entry* x, const Dictionary::Entry* y) { return x->first.str() < y->first.str(); });
+  return entries;
+}
 
 }  // namespace
 
 Key::Key(std::string_view text) {
-  if (const std::string* shared = sharedKey(text)) {
+  if (text.empty()) {
+    text_ = empty();
+  } else if (const std::string* shared = sharedKey(text)) {
     text_ = reinterpret_cast<std::uintptr_t>(shared);
   } else {
     text_ = reinterpret_cast<std::uintptr_t>(new std::string(text)) | kOwned;
@@ -90,8 +102,9 @@ Key& Key::operator=(Key&& other) noexcept {
 }
 
 std::uintptr_t Key::empty() {
-  static const std::uintptr_t none = reinterpret_cast<std::uintptr_t>(sharedKey({}));
-  return none;
+  // Never destroyed, as the shared keys are not.
+  static const std::string* none = new std::string;
+  return reinterpret_cast<std::uintptr_t>(none);
 }
 
 void Key::release() {
@@ -136,54 +149,57 @@ bool Dictionary::erase(std::string_view key) {
 }
 
 bool operator==(const Dictionary& a, const Dictionary& b) {
-  return a.entries_ == b.entries_;
+  if (a.entries_.size() != b.entries_.size()) return false;
+  // Most dictionaries compared hold their keys in the same order.
+  std::size_t i = 0;
+  while (i < a.entries_.size() && a.entries_[i].first == b.entries_[i].first) {
+    if (!(a.entries_[i].second == b.entries_[i].second)) return false;
+    ++i;
+  }
+  if (i == a.entries_.size()) return true;
+  const std::vector<const Dictionary::Entry*> x = byKey(a);
+  const std::vector<const Dictionary::Entry*> y = byKey(b);
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    if (!(x[k]->first == y[k]->first) || !(x[k]->second == y[k]->second)) return false;
+  }
+  return true;
 }
 
 Data::Data(std::vector<std::uint8_t> bytes) : size_(bytes.size()) {
-  if (!bytes.empty()) source_ = std::make_shared<const MemoryBytes>(std::move(bytes));
+  if (bytes.empty()) return;
+  auto owner = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  const unsigned char* start = owner->data();
+  bytes_ = std::shared_ptr<const unsigned char>(std::move(owner), start);
 }
 
-Data::Data(std::shared_ptr<const ByteSource> source, std::uint64_t offset, std::uint64_t size)
-    : source_(size == 0 ? nullptr : std::move(source)), offset_(size == 0 ? 0 : offset), size_(size) {}
+Data::Data(const Snapshot& snapshot, std::size_t offset, std::size_t size) : size_(size) {
+  if (size == 0) return;
+  bytes_ = std::shared_ptr<const unsigned char>(
+      snapshot, reinterpret_cast<const unsigned char*>(snapshot->data()) + offset);
+}
 
-const unsigned char* Data::inMemory() const {
+Data::Data(Data&& other) noexcept : bytes_(std::move(other.bytes_)), size_(other.size_) {
+  other.size_ = 0;
+}
+
+Data& Data::operator=(Data&& other) noexcept {
+  if (this != &other) {
+    bytes_ = std::move(other.bytes_);
+    size_ = other.size_;
+    other.bytes_.reset();
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+const unsigned char* Data::data() const {
   static constexpr unsigned char kNone = 0;
-  if (size_ == 0) return &kNone;
-  const unsigned char* all = source_->inMemory();
-  return all == nullptr ? nullptr : all + offset_;
-}
-
-bool Data::appendTo(std::string& out) const {
-  if (size_ == 0) return true;
-  if (const unsigned char* bytes = inMemory()) {
-    out.append(reinterpret_cast<const char*>(bytes), size_);
-    return true;
-  }
-  const std::size_t start = out.size();
-  out.resize(start + size_);
-  return source_->read(offset_, size_, out.data() + start);
-}
-
-std::optional<std::vector<std::uint8_t>> Data::bytes() const {
-  std::vector<std::uint8_t> bytes(size_);
-  if (size_ == 0) return bytes;
-  if (const unsigned char* all = inMemory()) {
-    std::memcpy(bytes.data(), all, size_);
-    return bytes;
-  }
-  if (!source_->read(offset_, size_, bytes.data())) return std::nullopt;
-  return bytes;
+  return bytes_ ? bytes_.get() : &kNone;
 }
 
 bool operator==(const Data& a, const Data& b) {
   if (a.size_ != b.size_) return false;
-  if (a.source_ == b.source_ && a.offset_ == b.offset_) return true;
-  const unsigned char* x = a.inMemory();
-  const unsigned char* y = b.inMemory();
-  if (x != nullptr && y != nullptr) return std::memcmp(x, y, a.size_) == 0;
-  std::optional<std::vector<std::uint8_t>> left = a.bytes();
-  std::optional<std::vector<std::uint8_t>> right = b.bytes();
-  return left && right && *left == *right;
+  return a.bytes_ == b.bytes_ || std::memcmp(a.data(), b.data(), a.size_) == 0;
 }
 
 Integer Integer::fromUnsigned(std::uint64_t v) {
@@ -196,6 +212,40 @@ bool operator==(const Real& a, const Real& b) {
 
 bool operator==(const Date& a, const Date& b) {
   return sameBits(a.secondsSinceReference, b.secondsSinceReference);
+}
+
+std::size_t hashValue(const Value& value) {
+  const auto kind = static_cast<std::size_t>(value.kind());
+  switch (value.kind()) {
+    case Kind::kDictionary: {
+      // A sum of the entries' hashes, which no order changes.
+      std::size_t sum = 0;
+      for (const auto& [key, member] : *value.asDictionary()) {
+        sum += mix(std::hash<std::string_view>()(key.str()), hashValue(member));
+      }
+      return mix(kind, sum);
+    }
+    case Kind::kArray: {
+      std::size_t seed = kind;
+      for (const Value& element : *value.asArray()) seed = mix(seed, hashValue(element));
+      return seed;
+    }
+    case Kind::kString:
+      return mix(kind, std::hash<std::string_view>()(*value.asString()));
+    case Kind::kInteger:
+      return mix(kind, std::hash<std::int64_t>()(value.asInteger()->value) ^ value.asInteger()->isUnsigned);
+    case Kind::kReal:
+      return mix(kind, hashBits(value.asReal()->value) ^ value.asReal()->single);
+    case Kind::kBoolean:
+      return mix(kind, value.asBoolean()->value ? 1 : 0);
+    case Kind::kDate:
+      return mix(kind, hashBits(value.asDate()->secondsSinceReference));
+    case Kind::kData:
+      return mix(kind, std::hash<std::string_view>()(value.asData()->view()));
+    case Kind::kUid:
+      return mix(kind, std::hash<std::uint64_t>()(value.asUid()->value));
+  }
+  return kind;
 }
 
 }  // namespace ravlin::plist

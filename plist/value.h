@@ -25,7 +25,8 @@ using String = std::string;
 // A dictionary's key. The same few keys come back in every record of a list
 // (a large Dock holds thousands of records with the same dozen), so short
 // keys are kept once for the whole process, up to a bound, and a key points
-// at its copy; any other key holds its own.
+// at its copy; any other key holds its own. The empty key, which a key
+// moved from holds, is kept apart from that bound.
 class Key {
  public:
   Key() : Key(std::string_view()) {}
@@ -60,7 +61,9 @@ class Key {
 
 // A dictionary keeps its keys in file order; a write gives them back in the
 // same order. Lookups are linear: records in a Dock file have a handful of
-// keys.
+// keys. Two dictionaries are equal when they hold the same keys with equal
+// values, in any order (a key that a file held twice pairs its entries in
+// their order).
 class Dictionary {
  public:
   using Entry = std::pair<Key, Value>;
@@ -122,49 +125,39 @@ struct Date {
   friend bool operator==(const Date&, const Date&);  // bit-exact
 };
 
-// Random access to bytes that need not all be in memory: a file's, read as
-// they are asked for.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual std::uint64_t size() const = 0;
-  // Copies n bytes at offset to out; false when they cannot all be read.
-  virtual bool read(std::uint64_t offset, std::size_t n, void* out) const = 0;
-  // All the bytes, when they are in memory; else nullptr.
-  virtual const unsigned char* inMemory() const { return nullptr; }
-};
+// The bytes of one whole read of a file, never changed once made, so that
+// the data values read from it can point into them instead of holding
+// copies; they stay while any such value does.
+using Snapshot = std::shared_ptr<const std::string>;
 
 // Bytes that are never changed in place, so that copies share them. A data
-// value read from a file may stay in the file, which it then holds open,
-// until its bytes are asked for: a Dock's bookmark data is most of its
-// file and is only ever written back as it was.
+// value read from a snapshot is a slice of it: a Dock's bookmark data is
+// most of its file and is only ever written back as it was. Nothing here
+// reads a file: the bytes are always in memory.
 class Data {
  public:
   Data() = default;
   Data(std::vector<std::uint8_t> bytes);  // NOLINT(google-explicit-constructor)
-  // The size bytes at offset in source, which must hold them.
-  Data(std::shared_ptr<const ByteSource> source, std::uint64_t offset, std::uint64_t size);
+  // The size bytes at offset in snapshot, which must hold them.
+  Data(const Snapshot& snapshot, std::size_t offset, std::size_t size);
+  Data(const Data&) = default;
+  Data& operator=(const Data&) = default;
+  // The value moved from is left empty.
+  Data(Data&& other) noexcept;
+  Data& operator=(Data&& other) noexcept;
+  ~Data() = default;
 
-  std::uint64_t size() const { return size_; }
-  // The bytes when they are in memory (always, when there are none); else
-  // nullptr.
-  const unsigned char* inMemory() const;
-  // Appends the bytes to out; false when they are in a source that can no
-  // longer be read (out then holds some of them).
-  bool appendTo(std::string& out) const;
-  // The bytes; nullopt when they cannot be read.
-  std::optional<std::vector<std::uint8_t>> bytes() const;
-  // Where they are: equal sources and offsets are the same bytes.
-  const ByteSource* source() const { return source_.get(); }
-  std::uint64_t offset() const { return offset_; }
+  std::size_t size() const { return size_; }
+  // Never nullptr, even when there are no bytes.
+  const unsigned char* data() const;
+  std::string_view view() const { return {reinterpret_cast<const char*>(data()), size_}; }
+  std::vector<std::uint8_t> bytes() const { return {data(), data() + size_}; }
 
-  // Equal bytes; data that cannot be read equals nothing but itself.
-  friend bool operator==(const Data&, const Data&);
+  friend bool operator==(const Data& a, const Data& b);
 
  private:
-  std::shared_ptr<const ByteSource> source_;
-  std::uint64_t offset_ = 0;
-  std::uint64_t size_ = 0;
+  std::shared_ptr<const unsigned char> bytes_;  // null when there are none
+  std::size_t size_ = 0;
 };
 
 // Keyed-archive object reference.
@@ -217,6 +210,10 @@ class Value {
  private:
   Storage storage_;
 };
+
+// A hash that equal values share: a dictionary's does not depend on the
+// order of its keys.
+std::size_t hashValue(const Value& value);
 
 inline std::size_t Dictionary::size() const {
   return entries_.size();

@@ -108,19 +108,21 @@ void appendDate(std::string& out, double seconds) {
   out.append(buf);
 }
 
-void appendBase64Lines(std::string& out, const std::vector<std::uint8_t>& bytes, std::string_view indent) {
+void appendBase64Lines(std::string& out, const Data& data, std::string_view indent) {
+  const unsigned char* bytes = data.data();
+  const std::size_t size = data.size();
   constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string encoded;
-  encoded.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+  encoded.reserve((size + 2) / 3 * 4);
+  for (std::size_t i = 0; i < size; i += 3) {
     const std::uint32_t b0 = bytes[i];
-    const std::uint32_t b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0;
-    const std::uint32_t b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+    const std::uint32_t b1 = i + 1 < size ? bytes[i + 1] : 0;
+    const std::uint32_t b2 = i + 2 < size ? bytes[i + 2] : 0;
     const std::uint32_t n = b0 << 16 | b1 << 8 | b2;
     encoded.push_back(kAlphabet[(n >> 18) & 63]);
     encoded.push_back(kAlphabet[(n >> 12) & 63]);
-    encoded.push_back(i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=');
-    encoded.push_back(i + 2 < bytes.size() ? kAlphabet[n & 63] : '=');
+    encoded.push_back(i + 1 < size ? kAlphabet[(n >> 6) & 63] : '=');
+    encoded.push_back(i + 2 < size ? kAlphabet[n & 63] : '=');
   }
   for (std::size_t i = 0; i < encoded.size(); i += kBase64Line) {
     out.append(indent);
@@ -135,7 +137,6 @@ class XmlWriter {
     out_.append(kHeader);
     writeValue(top, 0);
     out_.append("</plist>\n");
-    if (unreadable_) return {};
     return std::move(out_);
   }
 
@@ -214,12 +215,7 @@ class XmlWriter {
       }
       case Kind::kData: {
         out_.append(indent(level)).append("<data>\n");
-        std::optional<std::vector<std::uint8_t>> bytes = value.asData()->bytes();
-        if (bytes) {
-          appendBase64Lines(out_, *bytes, indent(level));
-        } else {
-          unreadable_ = true;
-        }
+        appendBase64Lines(out_, *value.asData(), indent(level));
         out_.append(indent(level)).append("</data>\n");
         return;
       }
@@ -235,7 +231,6 @@ class XmlWriter {
 
   std::string out_;
   std::string tabs_;
-  bool unreadable_ = false;
 };
 
 }  // namespace

@@ -8,19 +8,21 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <unordered_map>
 
 namespace ravlin {
 
 namespace {
 
-std::string base64(const std::vector<std::uint8_t>& bytes) {
+std::string base64(std::string_view bytes) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text;
   text.reserve((bytes.size() + 2) / 3 * 4);
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::uint32_t b0 = bytes[i];
-    const std::uint32_t b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0;
-    const std::uint32_t b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+    const std::uint32_t b0 = static_cast<unsigned char>(bytes[i]);
+    const std::uint32_t b1 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    const std::uint32_t b2 = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
     const std::uint32_t triple = (b0 << 16) | (b1 << 8) | b2;
     text += kDigits[(triple >> 18) & 63];
     text += kDigits[(triple >> 12) & 63];
@@ -77,10 +79,8 @@ nlohmann::json toJson(const plist::Value& value) {
       return value.asBoolean()->value;
     case plist::Kind::kDate:
       return isoDate(value.asDate()->secondsSinceReference);
-    case plist::Kind::kData: {
-      std::optional<std::vector<std::uint8_t>> bytes = value.asData()->bytes();
-      return bytes ? nlohmann::json(base64(*bytes)) : nlohmann::json(nullptr);
-    }
+    case plist::Kind::kData:
+      return base64(value.asData()->view());
     case plist::Kind::kUid:
       return value.asUid()->value;
   }
@@ -96,21 +96,11 @@ void describeSection(const std::string& key, const plist::Array* before, const p
                      std::string& text) {
   static const plist::Array kNone;
   const plist::Array& old = before == nullptr ? kNone : *before;
+  const std::vector<std::optional<std::size_t>> pairs = pairTiles(old, after);
   std::vector<bool> kept(old.size(), false);
-  // Most tiles keep their order, so the search for a tile's equal starts
-  // just past the last one found: a change of one tile stays linear.
-  std::size_t next = 0;
   for (std::size_t i = 0; i < after.size(); ++i) {
-    std::optional<std::size_t> found;
-    for (std::size_t step = 0; step < old.size() && !found; ++step) {
-      const std::size_t j = (next + step) % old.size();
-      if (!kept[j] && old[j] == after[i]) found = j;
-    }
-    if (found) {
-      kept[*found] = true;
-      next = *found + 1;
-    }
-    text += found ? "  " : "+ ";
+    if (pairs[i]) kept[*pairs[i]] = true;
+    text += pairs[i] ? "  " : "+ ";
     text += listLine(key, i + 1, after[i]);
   }
   for (std::size_t j = 0; j < old.size(); ++j) {
@@ -119,6 +109,46 @@ void describeSection(const std::string& key, const plist::Array* before, const p
 }
 
 }  // namespace
+
+std::vector<std::optional<std::size_t>> pairTiles(const plist::Array& before, const plist::Array& after,
+                                                  std::size_t* comparisons) {
+  // The tiles of before in classes of equal ones, each with those of its
+  // tiles not taken yet, in order; a class is found by its tiles' hash.
+  std::unordered_multimap<std::size_t, std::size_t> classesByHash;
+  std::vector<std::size_t> first;  // a tile of each class
+  std::vector<std::set<std::size_t>> free;
+  const auto classOf = [&](const plist::Value& tile, std::size_t hash) -> std::optional<std::size_t> {
+    for (auto [at, end] = classesByHash.equal_range(hash); at != end; ++at) {
+      if (comparisons != nullptr) ++*comparisons;
+      if (before[first[at->second]] == tile) return at->second;
+    }
+    return std::nullopt;
+  };
+  for (std::size_t j = 0; j < before.size(); ++j) {
+    const std::size_t hash = plist::hashValue(before[j]);
+    std::optional<std::size_t> found = classOf(before[j], hash);
+    if (!found) {
+      found = first.size();
+      classesByHash.emplace(hash, *found);
+      first.push_back(j);
+      free.emplace_back();
+    }
+    free[*found].insert(j);
+  }
+  std::vector<std::optional<std::size_t>> pairs(after.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const std::optional<std::size_t> found = classOf(after[i], plist::hashValue(after[i]));
+    if (!found || free[*found].empty()) continue;
+    std::set<std::size_t>& tiles = free[*found];
+    auto taken = tiles.lower_bound(next);
+    if (taken == tiles.end()) taken = tiles.begin();
+    pairs[i] = *taken;
+    next = *taken + 1;
+    tiles.erase(taken);
+  }
+  return pairs;
+}
 
 std::string plistValueAsJson(const plist::Value& value) {
   return toJson(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

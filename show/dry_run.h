@@ -4,7 +4,10 @@
 #include "dock/change.h"
 #include "plist/value.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ravlin {
 
@@ -16,6 +19,16 @@ namespace ravlin {
 // value set and "- settings\tKEY\tOLD" for each value replaced, values in
 // JSON. Empty when nothing changes.
 std::string describeChange(const plist::Dictionary& stored, const DockChange& change);
+
+// The pairs the dry-run text shows: for each tile of after, the index of an
+// equal tile of before, each taken once, or nullopt. A tile takes the first
+// equal one not taken at or past the one the tile before it took, else the
+// first before that, so that tiles that keep their order pair in order.
+// Equal tiles are found by their hash: the time grows with the number of
+// tiles, not with its square, whatever their order. comparisons, when given,
+// counts the tiles compared whole.
+std::vector<std::optional<std::size_t>> pairTiles(const plist::Array& before, const plist::Array& after,
+                                                  std::size_t* comparisons = nullptr);
 
 // A value as JSON text: strings in UTF-8 (bad parts replaced by U+FFFD),
 // data as base64, dates as ISO 8601 text in UTC, UIDs as numbers.

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <vector>
@@ -21,64 +23,88 @@ namespace ravlin {
 
 namespace {
 
+using plist::Snapshot;
+
 // An application id names one file in the folder, nothing beside or above it.
 bool isFileName(std::string_view id) {
   return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
          id.find('\0') == std::string_view::npos;
 }
 
-// A preferences file read through the descriptor its first read opened, as
-// its bytes are asked for: the values read from it may leave their data in
-// it (most of a Dock's file), and the file that was read stays while the
-// descriptor is open, even once a write has replaced it at its path.
-class OpenedFile final : public plist::ByteSource {
- public:
-  OpenedFile(FileOps& ops, int fd, const struct stat& info) : ops_(ops), fd_(ops, fd), info_(info) {}
+// Reads that find the file changing under them before one does not.
+constexpr int kReadAttempts = 8;
 
-  std::uint64_t size() const override { return static_cast<std::uint64_t>(info_.st_size); }
-
-  bool read(std::uint64_t offset, std::size_t n, void* out) const override {
-    auto* to = static_cast<char*>(out);
-    while (n > 0) {
-      const ssize_t got = ops_.pread(fd_.get(), to, n, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      to += got;
-      n -= static_cast<std::size_t>(got);
-      offset += static_cast<std::uint64_t>(got);
-    }
-    return true;
-  }
-
-  // False when the file was written in place since it was opened (which no
-  // well-behaved writer does), so that data left in it may no longer be
-  // what was read.
-  bool unchanged() const {
-    struct stat now {};
-    return ops_.fstat(fd_.get(), &now) == 0 && now.st_size == info_.st_size &&
-           now.st_mtim.tv_sec == info_.st_mtim.tv_sec && now.st_mtim.tv_nsec == info_.st_mtim.tv_nsec &&
-           now.st_ctim.tv_sec == info_.st_ctim.tv_sec && now.st_ctim.tv_nsec == info_.st_ctim.tv_nsec;
-  }
-
- private:
-  FileOps& ops_;
-  ScopedFd fd_;
-  struct stat info_;
-};
-
-// The regular file at path, opened; nullptr with error set when it cannot
-// be (ENOENT when it is missing).
-std::shared_ptr<OpenedFile> openFile(FileOps& ops, const std::string& path, int& error) {
-  struct stat info {};
-  const int fd = openRegularFile(ops, path, info, error);
-  if (fd < 0) return nullptr;
-  return std::make_shared<OpenedFile>(ops, fd, info);
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The values the file holds; nullopt when they are not a property list whose
-// top level is a dictionary, or cannot all be read.
-std::optional<plist::ParseResult> parseValues(const std::shared_ptr<OpenedFile>& file) {
-  plist::ParseResult parsed = plist::parse(std::shared_ptr<const plist::ByteSource>(file));
+bool laterOrSame(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
+// Nothing wrote the file between the two looks at it.
+bool unchangedBetween(const struct stat& before, const struct stat& after) {
+  return before.st_ino == after.st_ino && before.st_size == after.st_size &&
+         sameTime(before.st_mtim, after.st_mtim) && sameTime(before.st_ctim, after.st_ctim);
+}
+
+// True when what is open at fd still begins with bytes.
+bool readsTheSame(FileOps& ops, int fd, std::string_view bytes) {
+  std::vector<char> piece(std::min<std::size_t>(bytes.size(), std::size_t{1} << 16));
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t n = std::min(piece.size(), bytes.size() - at);
+    const ssize_t got = ops.pread(fd, piece.data(), n, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || std::memcmp(piece.data(), bytes.data() + at, static_cast<std::size_t>(got)) != 0)
+      return false;
+    at += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// The whole regular file at path as it was at one moment; nullptr with error
+// set when it cannot be read (ENOENT when it is missing, EAGAIN when it never
+// held still). Another program may be writing it in place (cp onto it does),
+// so a read is checked: the file looks the same, size and times, before and
+// after it. The times come from a clock that moves in ticks, so a write in
+// the very tick of the last one could keep them: a file written in the tick
+// the read began in is read a second time to the same bytes.
+Snapshot readSnapshot(FileOps& ops, const std::string& path, int& error) {
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    struct timespec began {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+    struct stat before {};
+    ScopedFd fd(ops, openRegularFile(ops, path, before, error));
+    if (!fd.valid()) return nullptr;
+    std::optional<std::string> bytes =
+        readToEnd(ops, fd.get(), error, static_cast<std::size_t>(before.st_size));
+    if (!bytes) return nullptr;
+    struct stat after {};
+    if (ops.fstat(fd.get(), &after) != 0) {
+      error = errno;
+      return nullptr;
+    }
+    if (!unchangedBetween(before, after) || bytes->size() != static_cast<std::size_t>(before.st_size))
+      continue;
+    if (laterOrSame(after.st_mtim, began) || laterOrSame(after.st_ctim, began)) {
+      struct stat again {};
+      if (!readsTheSame(ops, fd.get(), *bytes) || ops.fstat(fd.get(), &again) != 0 ||
+          !unchangedBetween(before, again)) {
+        continue;
+      }
+    }
+    error = 0;
+    return std::make_shared<const std::string>(std::move(*bytes));
+  }
+  error = EAGAIN;
+  return nullptr;
+}
+
+// The values the snapshot holds; nullopt when they are not a property list
+// whose top level is a dictionary.
+std::optional<plist::ParseResult> parseValues(const Snapshot& snapshot) {
+  plist::ParseResult parsed = plist::parse(snapshot);
   if (!parsed.value || parsed.value->asDictionary() == nullptr) return std::nullopt;
   return parsed;
 }
@@ -116,9 +142,10 @@ struct PosixPreferencesStore::App {
   // A value read from the file is handed to the first caller who asks for
   // it rather than copied (a Dock's sections are nearly all of the file, and
   // a copy of them costs as much time and memory as the read). Its place in
-  // values then holds nothing until it is set; the file stays open, to read
-  // it again should the store need it.
-  std::shared_ptr<OpenedFile> file;
+  // values then holds nothing until it is set; the snapshot the values came
+  // from is kept (their data points into it anyway), to read them again
+  // should the store need them.
+  Snapshot snapshot;
   std::set<std::string, std::less<>> lent;
   std::set<std::string, std::less<>> set;  // keys set since the read
 
@@ -221,23 +248,22 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
   }
 
   int error = 0;
-  std::shared_ptr<OpenedFile> file = openFile(ops_, app.path, error);
-  if (!file) {
+  Snapshot snapshot = readSnapshot(ops_, app.path, error);
+  if (!snapshot) {
     app.readable = error == ENOENT;
     return;
   }
-  std::optional<plist::ParseResult> parsed = parseValues(file);
+  std::optional<plist::ParseResult> parsed = parseValues(snapshot);
   if (!parsed) return;
   app.values = std::move(*parsed->value);
   app.format = parsed->format;
   app.readable = true;
-  app.file = std::move(file);
+  app.snapshot = std::move(snapshot);
 }
 
 std::optional<plist::Value> PosixPreferencesStore::readAgain(const App& app, std::string_view key) {
-  // The file parsed once, so it parses again, to the same values, unless
-  // it can no longer be read.
-  std::optional<plist::ParseResult> parsed = parseValues(app.file);
+  // The snapshot parsed once, so it parses again, to the same values.
+  std::optional<plist::ParseResult> parsed = parseValues(app.snapshot);
   if (!parsed) return std::nullopt;
   plist::Value* value = parsed->value->asDictionary()->find(key);
   if (value == nullptr) return std::nullopt;
@@ -246,7 +272,7 @@ std::optional<plist::Value> PosixPreferencesStore::readAgain(const App& app, std
 
 bool PosixPreferencesStore::takeBack(App& app) {
   if (app.lent.empty()) return true;
-  std::optional<plist::ParseResult> parsed = parseValues(app.file);
+  std::optional<plist::ParseResult> parsed = parseValues(app.snapshot);
   if (!parsed) return false;
   for (const std::string& key : app.lent) {
     plist::Value* value = parsed->value->asDictionary()->find(key);
@@ -261,13 +287,13 @@ std::optional<plist::Dictionary> PosixPreferencesStore::peekAppValues(std::strin
   const std::string home = home_.empty() ? homeFromEnvironment() : home_;
   if (home.empty() || !isFileName(appId)) return std::nullopt;
   int error = 0;
-  std::shared_ptr<OpenedFile> file =
-      openFile(ops_, home + "/Library/Preferences/" + std::string(appId) + ".plist", error);
-  if (!file) {
+  const Snapshot snapshot =
+      readSnapshot(ops_, home + "/Library/Preferences/" + std::string(appId) + ".plist", error);
+  if (!snapshot) {
     if (error == ENOENT) return plist::Dictionary();
     return std::nullopt;
   }
-  std::optional<plist::ParseResult> parsed = parseValues(file);
+  std::optional<plist::ParseResult> parsed = parseValues(snapshot);
   if (!parsed) return std::nullopt;
   return std::move(*parsed->value->asDictionary());
 }
@@ -285,7 +311,7 @@ std::optional<plist::Value> PosixPreferencesStore::copyAppValue(std::string_view
   plist::Value* value = a.dictionary().find(key);
   if (value == nullptr) return std::nullopt;
   if (a.lent.count(key) != 0) return readAgain(a, key);
-  if (!a.file || a.set.count(key) != 0) return *value;
+  if (!a.snapshot || a.set.count(key) != 0) return *value;
   a.lent.emplace(key);
   return std::move(*value);
 }
@@ -326,20 +352,16 @@ bool PosixPreferencesStore::writeThrough(const App& app) {
   const plist::Format format = app.format == plist::Format::kXml && plist::xmlCanHold(app.values)
                                    ? plist::Format::kXml
                                    : plist::Format::kBinary;
-  // Data left in the file read is read from it as it is written out: the
-  // write is good only if that file was not changed in place meanwhile.
-  const OpenedFile* read = app.file.get();
   if (format == plist::Format::kXml) {
     const std::string bytes = plist::writeXml(app.values);
-    if (bytes.empty() || (read != nullptr && !read->unchanged())) return false;
+    if (bytes.empty()) return false;
     return replaceFileAtomically(ops_, target->path, bytes, mode);
   }
   return replaceFileAtomically(
       ops_, target->path,
-      [this, &app, read](int fd) {
+      [this, &app](int fd) {
         return plist::writeBinary(app.values,
-                                  [this, fd](std::string_view piece) { return writeAll(ops_, fd, piece); }) &&
-               (read == nullptr || read->unchanged());
+                                  [this, fd](std::string_view piece) { return writeAll(ops_, fd, piece); });
       },
       mode);
 }

@@ -36,8 +36,10 @@ class PosixPreferencesStore final : public PreferencesStore {
   // time lockAppValues gives), removes the temporary files that runs killed
   // mid-write left beside the file (its own pattern only, the user's
   // unlocked regular files only, and only with the lock held) and reads the
-  // file. A missing file reads as empty; an
-  // unreadable or malformed one, or one whose top level is not a dictionary, makes every key absent.
+  // file, whole and once: every value, data included, comes from that one
+  // snapshot. A missing file reads as empty; an unreadable or malformed one,
+  // one that never held still while it was read, or one whose top level is
+  // not a dictionary, makes every key absent.
   std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) override;
   void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
   std::optional<plist::Dictionary> peekAppValues(std::string_view appId) override;
@@ -68,8 +70,8 @@ class PosixPreferencesStore final : public PreferencesStore {
   bool lock(App& app, const std::string& home);
   bool writeThrough(const App& app);
   static std::optional<plist::Value> readAgain(const App& app, std::string_view key);
-  // Puts back in the values what was handed out and not set since; false
-  // when the file can no longer be read.
+  // Puts back in the values what was handed out and not set since, read
+  // again from the snapshot they came from.
   static bool takeBack(App& app);
   bool makePreferencesFolder(const std::string& home);
 

@@ -373,42 +373,68 @@ TEST(PreferencesStore, EveryFailedWriteStepLeavesTheOldFile) {
   }
 }
 
-// A large list's data stays in the file read until it is written out: a
-// file that can no longer be read then, or was written in place meanwhile,
-// fails the write and is left as it is.
-TEST(PreferencesStore, DataLeftInTheFileReadMustStillBeThereToBeWritten) {
-  for (const char* kind : {"the file can no longer be read", "the file was written in place"}) {
-    SCOPED_TRACE(kind);
+void rewriteInPlace(const fs::path& file, std::string_view bytes) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// Each read of the file is one snapshot, whole: another program writing the
+// file in place later changes nothing of what was read (and the store does
+// not read it again), and a read that finds it changing reads it again, or
+// gives up when it never holds still.
+TEST(PreferencesStore, EachReadIsOneSnapshotOfTheFile) {
+  const Value first = testing::sampleDock(30);
+  const Value second = testing::sampleDock(40);
+  const std::string bytes[] = {plist::writeBinary(first), plist::writeBinary(second)};
+  static const struct {
+    const char* name;
+    int rewrites;       // of the file in place as it is read: 0, the first read, or every one
+    const Value* read;  // what the store reads; nullptr: nothing
+  } cases[] = {
+      {"written in place after the read", 0, &first},
+      {"written in place as it is read", 1, &second},
+      {"written in place at every read", -1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TempHome t;
-    writeFile(t.file(), plist::writeBinary(testing::sampleDock(30)));
-    FaultyFileOps ops;
-    bool read = false;
+    writeFile(t.file(), bytes[0]);
     const std::string file = t.file().string();
+    FaultyFileOps ops;
+    int rewrites = 0;
     ops.inject = [&](const FaultyFileOps::Call& call) {
-      return read && call.op == "pread" && call.path == file ? EIO : 0;
+      if ((call.op == "read" || call.op == "pread") && call.path == file &&
+          (c.rewrites < 0 || rewrites < c.rewrites)) {
+        ++rewrites;
+        rewriteInPlace(t.file(), bytes[rewrites % 2]);
+      }
+      return 0;
     };
     PosixPreferencesStore store(t.home().string(), ops);
     std::optional<Value> apps = store.copyAppValue("persistent-apps", kDock);
-    ASSERT_TRUE(apps && apps->asArray());
-    if (std::string_view(kind) == "the file can no longer be read") {
-      read = true;
-    } else {
-      const int fd = ::open(file.c_str(), O_WRONLY);
-      ASSERT_GE(fd, 0);
-      ASSERT_EQ(::pwrite(fd, "X", 1, 100), 1);
-      const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-      ASSERT_EQ(::futimens(fd, times), 0);
-      ::close(fd);
+    if (c.read == nullptr) {
+      EXPECT_FALSE(apps);
+      EXPECT_LT(rewrites, 20) << "it never gave up";
+      EXPECT_FALSE(store.appSynchronize(kDock));
+      continue;
     }
-    const std::string before = readFile(t.file());
-    plist::Array tiles = *apps->asArray();
-    tiles.pop_back();
-    store.setAppValue("persistent-apps", Value(std::move(tiles)), kDock);
+    ASSERT_TRUE(apps);
+    EXPECT_TRUE(*apps == *c.read->asDictionary()->find("persistent-apps"));
+    const std::size_t readCalls = ops.calls.size();
+    if (c.rewrites == 0) rewriteInPlace(t.file(), std::string(bytes[1].size(), 'x'));
     store.setAppValue("persistent-others", Value(plist::Array()), kDock);
-    EXPECT_FALSE(store.appSynchronize(kDock));
-    EXPECT_EQ(readFile(t.file()), before);
-    EXPECT_EQ(entries(t.folder()),
-              (std::set<std::string>{"com.apple.dock.plist", "com.apple.dock.plist.lock"}));
+    ASSERT_TRUE(store.appSynchronize(kDock));
+    for (std::size_t i = readCalls; i < ops.calls.size(); ++i) {
+      const auto& call = ops.calls[i];
+      EXPECT_FALSE((call.op == "read" || call.op == "pread") && call.path == file) << "read again";
+    }
+    plist::Dictionary expected = *c.read->asDictionary();
+    expected.set("persistent-others", Value(plist::Array()));
+    plist::ParseResult back = plist::parse(readFile(t.file()));
+    ASSERT_TRUE(back.value) << back.error;
+    EXPECT_TRUE(*back.value == Value(expected));
   }
 }
 

@@ -1,14 +1,21 @@
 // save, restore and apply end to end, without a running Dock: what reaches
 // the files, what is refused, and what is printed.
+#include "plist/codec.h"
 #include "tests/support/dock_files.h"
 #include "tests/support/e2e.h"
+#include "tests/support/sample_dock.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ravlin::testing {
@@ -140,6 +147,87 @@ TEST(SaveEndToEnd, RefusesADockWithoutTilesAndAnUnreadableOne) {
   }
 }
 
+// The same values with every data value's bytes inverted: written, a file of
+// the same size and layout, whose bookmarks all differ.
+plist::Value withDataInverted(const plist::Value& value) {
+  if (const plist::Data* data = value.asData()) {
+    std::vector<std::uint8_t> bytes = data->bytes();
+    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(~b);
+    return plist::Value(plist::Data(std::move(bytes)));
+  }
+  if (const plist::Array* array = value.asArray()) {
+    plist::Array inverted;
+    for (const plist::Value& element : *array) inverted.push_back(withDataInverted(element));
+    return plist::Value(std::move(inverted));
+  }
+  if (const plist::Dictionary* dictionary = value.asDictionary()) {
+    plist::Dictionary inverted;
+    for (const auto& [key, member] : *dictionary) inverted.append(key, withDataInverted(member));
+    return plist::Value(std::move(inverted));
+  }
+  return value;
+}
+
+// Another program rewrites the Dock file in place, over and over: as cp onto
+// an existing file does (truncated, then written a piece at a time), or
+// without truncating it. A save may fail then, but one that succeeds holds
+// one Dock or the other, never pieces of both.
+TEST(SaveEndToEnd, AFileRewrittenInPlaceNeverMixesTwoDocks) {
+  const plist::Value dock = sampleDock(2000);
+  const std::string docks[] = {plist::writeBinary(dock), plist::writeBinary(withDataInverted(dock))};
+  ASSERT_EQ(docks[0].size(), docks[1].size());
+  static const struct {
+    const char* name;
+    int flags;
+  } cases[] = {{"truncated, then written", O_TRUNC}, {"written over", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    std::string saved[2];
+    for (int i = 0; i < 2; ++i) {
+      sandbox.makeDirectories("Library/Preferences");
+      sandbox.writeFile(kDockFile, docks[i]);
+      RunResult r = sandbox.run({"save", "-"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      saved[i] = r.out;
+    }
+    ASSERT_NE(saved[0], saved[1]);
+
+    std::atomic<bool> stop{false};
+    std::thread rewriter([&] {
+      const std::string path = sandbox.path(kDockFile);
+      for (int n = 0; !stop; ++n) {
+        const std::string& bytes = docks[n % 2];
+        const int fd = ::open(path.c_str(), O_WRONLY | c.flags);
+        if (fd < 0) return;
+        for (std::size_t at = 0; at < bytes.size();) {
+          const ssize_t put = ::write(fd, bytes.data() + at, std::min<std::size_t>(65536, bytes.size() - at));
+          if (put <= 0) break;
+          at += static_cast<std::size_t>(put);
+        }
+        ::close(fd);
+        // Apart, as two runs of cp are.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    int succeeded = 0;
+    int mixed = 0;
+    int runs = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    while (std::chrono::steady_clock::now() < end) {
+      RunResult r = sandbox.run({"save", "-"});
+      ++runs;
+      if (r.status != 0) continue;
+      ++succeeded;
+      if (r.out != saved[0] && r.out != saved[1]) ++mixed;
+    }
+    stop = true;
+    rewriter.join();
+    EXPECT_EQ(mixed, 0) << "of " << succeeded << " successful saves in " << runs;
+    EXPECT_GT(succeeded, 0) << "of " << runs;
+  }
+}
+
 TEST(RestoreEndToEnd, RefusesWhatIsNoSavedLayoutBeforeTouchingAnything) {
   Sandbox sandbox;
   writeDockFile(sandbox, kSmallDock);
@@ -212,6 +300,35 @@ same(load(), expected)
 )PY"),
             "")
       << "only the sections come from the file";
+}
+
+// A saved file whose dictionaries hold their keys in another order (Python's
+// plistlib sorts them) holds the same tiles: restoring it changes nothing.
+TEST(RestoreEndToEnd, TilesWithTheirKeysInAnotherOrderAreTheSameTiles) {
+  Sandbox sandbox;
+  ASSERT_EQ(runDockCheck(sandbox, R"PY(
+def reordered(v):
+    if isinstance(v, dict):
+        return {k: reordered(v[k]) for k in reversed(list(v))}
+    if isinstance(v, list):
+        return [reordered(x) for x in v]
+    return v
+dock = reordered(base_dock())
+write_plist(DOCK_FILE, dock)
+with open(HOME + '/saved.plist', 'wb') as f:
+    plistlib.dump({'persistent-apps': dock['persistent-apps'], 'persistent-others': dock['persistent-others']}, f)
+)PY"),
+            "");
+  const std::string before = sandbox.readFile(kDockFile);
+  RunResult dry = sandbox.run({"restore", "-dry-run", sandbox.path("saved.plist")});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.err, "");
+  EXPECT_EQ(dry.out, "");
+  // Without -no-kill: a restore that changes nothing needs no Dock.
+  RunResult r = sandbox.run({"restore", sandbox.path("saved.plist")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(sandbox.readFile(kDockFile), before);
 }
 
 TEST(ApplyEndToEnd, RefusesBadLayoutsWithOneLineAndTheDockFileUntouched) {
