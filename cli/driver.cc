@@ -202,7 +202,11 @@ int runLaterVerb(const Platform& platform, const VerbEntry& entry, const Invocat
 }
 
 std::string quoted(std::string_view name) {
-  return "\"" + escapeField(name) + "\"";
+  // Appended piece by piece: GCC 12 sees a false overlap in "\"" + text.
+  std::string text(1, '"');
+  text += escapeField(name);
+  text += '"';
+  return text;
 }
 
 // The super-user is refused unless -user names an account to act for, which
