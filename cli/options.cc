@@ -12,7 +12,7 @@ namespace ravlin {
 
 namespace {
 
-template <bool Invocation::* Field>
+template <bool Invocation::*Field>
 void setFlag(Invocation& invocation) {
   invocation.*Field = true;
 }
@@ -83,9 +83,9 @@ const OptionRow* optionNamed(std::string_view name) {
 
 std::size_t optionsMatching(std::string_view prefix) {
   if (optionNamed(prefix) != nullptr) return 1;
-  return static_cast<std::size_t>(std::count_if(std::begin(kOptions), std::end(kOptions), [&](const OptionRow& row) {
-    return std::string_view(row.name).starts_with(prefix);
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(std::begin(kOptions), std::end(kOptions),
+                    [&](const OptionRow& row) { return std::string_view(row.name).starts_with(prefix); }));
 }
 
 }  // namespace ravlin

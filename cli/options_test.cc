@@ -29,17 +29,25 @@ TEST(OptionTable, ParsesEveryValueOptionIntoItsField) {
     bool (*holds)(const Invocation&);
   } cases[] = {
       {"position number", "position", "3", true,
-       [](const Invocation& i) { return i.position->kind == Position::Kind::kIndex && i.position->index == 3; }},
+       [](const Invocation& i) {
+         return i.position->kind == Position::Kind::kIndex && i.position->index == 3;
+       }},
       {"position past any size means the end", "position", "99999999999999999999999", true,
-       [](const Invocation& i) { return i.position->kind == Position::Kind::kIndex && i.position->index == SIZE_MAX; }},
+       [](const Invocation& i) {
+         return i.position->kind == Position::Kind::kIndex && i.position->index == SIZE_MAX;
+       }},
       {"position beginning", "position", "beginning", true,
        [](const Invocation& i) { return i.position->kind == Position::Kind::kBeginning; }},
       {"position end", "position", "end", true,
        [](const Invocation& i) { return i.position->kind == Position::Kind::kEnd; }},
       {"position after a label", "position", "after:Mail", true,
-       [](const Invocation& i) { return i.position->kind == Position::Kind::kAfter && i.position->label == "Mail"; }},
+       [](const Invocation& i) {
+         return i.position->kind == Position::Kind::kAfter && i.position->label == "Mail";
+       }},
       {"position before a label", "position", "before:a:b", true,
-       [](const Invocation& i) { return i.position->kind == Position::Kind::kBefore && i.position->label == "a:b"; }},
+       [](const Invocation& i) {
+         return i.position->kind == Position::Kind::kBefore && i.position->label == "a:b";
+       }},
       {"position 0", "position", "0", false, nullptr},
       {"position negative", "position", "-1", false, nullptr},
       {"position signed", "position", "+2", false, nullptr},
@@ -48,7 +56,8 @@ TEST(OptionTable, ParsesEveryValueOptionIntoItsField) {
       {"position before nothing", "position", "before:", false, nullptr},
       {"position word in capitals", "position", "END", false, nullptr},
       {"position with a space", "position", " 2", false, nullptr},
-      {"label", "label", "Docs\tand more", true, [](const Invocation& i) { return *i.label == "Docs\tand more"; }},
+      {"label", "label", "Docs\tand more", true,
+       [](const Invocation& i) { return *i.label == "Docs\tand more"; }},
       {"label empty", "label", "", false, nullptr},
       {"view grid", "view", "grid", true, [](const Invocation& i) { return *i.view == 2; }},
       {"view unknown", "view", "grod", false, nullptr},
