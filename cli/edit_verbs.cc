@@ -70,7 +70,7 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
     return runDockChange(platform, lookaheadSettings("add", invocation),
                          addPlanner(platform, *item, invocation.options, choices));
   }
-  ChangeSettings settings = firstReleaseSettings("add", invocation.noKill);
+  ChangeSettings settings = addEditSettings(invocation.noKill);
   settings.admit = [&] { return !addRefuses(platform, item, invocation.options); };
   return runDockChange(platform, settings,
                        addPlanner(platform, item.value_or(""), invocation.options, choices));
@@ -93,7 +93,7 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
     return runDockChange(platform, lookaheadSettings("remove", invocation),
                          removePlanner(platform, *item, invocation.options));
   }
-  ChangeSettings settings = firstReleaseSettings("remove", invocation.noKill);
+  ChangeSettings settings = removeEditSettings(invocation.noKill);
   settings.admit = [&] { return !removeRefuses(platform, item, invocation.options); };
   return runDockChange(platform, settings, removePlanner(platform, item.value_or(""), invocation.options));
 }

@@ -30,7 +30,7 @@ bool addRefuses(const Platform& platform, const ItemString& path, unsigned optio
 bool addItemAtPath(const Platform& platform, const ItemString& path, unsigned options,
                    const AddChoices& choices) {
   if (addRefuses(platform, path, options)) return false;
-  return editUnderLock(platform, firstReleaseSettings("add", false),
+  return editUnderLock(platform, addEditSettings(false),
                        addPlanner(platform, sectionForItem(*path), *path, options, choices));
 }
 
@@ -49,7 +49,7 @@ bool RVUtility::addTileWithItemAtPath(const Platform& platform, const ItemString
 bool RVUtility::addTileToSection(const Platform& platform, const ItemString& section, const ItemString& path,
                                  unsigned options) {
   if (!section || !path) return false;
-  return editUnderLock(platform, firstReleaseSettings("add", false),
+  return editUnderLock(platform, addEditSettings(false),
                        addPlanner(platform, *section, *path, options, AddChoices{}));
 }
 
@@ -61,8 +61,7 @@ bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemStr
 bool RVUtility::removeTiteWithItemAtPath(const Platform& platform, const ItemString& item, unsigned mode,
                                          unsigned options) {
   if (!item) return false;
-  return editUnderLock(platform, firstReleaseSettings("remove", false),
-                       removePlanner(platform, *item, mode, options));
+  return editUnderLock(platform, removeEditSettings(false), removePlanner(platform, *item, mode, options));
 }
 
 std::int32_t RVUtility::findDockPID(const Platform& platform) {

@@ -82,13 +82,12 @@ bool folderOptionsApply(const Platform& platform, const ItemString& path) {
   return path && !isApplication(*path) && platform.files.directoryAt(*path).value_or(false);
 }
 
-ChangeSettings firstReleaseSettings(const char* verb, bool noKill) {
+ChangeSettings addEditSettings(bool noKill) {
   ChangeSettings settings;
-  settings.verb = verb;
+  settings.verb = "add";
   settings.noKill = noKill;
   settings.bracketFirst = true;
   settings.unreadableAsEmpty = true;
-  settings.writeUnchanged = std::string_view(verb) == "remove";
   return settings;
 }
 

@@ -425,7 +425,7 @@ TEST(RunDockChange, NoDockToRestartLeavesTheChangeStanding) {
     e.dock() = dockOf({kMail});
     e.docks = c.noDockAtAll ? Docks{{}} : Docks{{first}, {relaunched}, {}};
     ChangeSettings settings;
-    if (c.firstRelease) settings = firstReleaseSettings("add", false);
+    if (c.firstRelease) settings = addEditSettings(false);
     EXPECT_EQ(e.run(appendNotes, settings), c.status);
     EXPECT_EQ(e.journal, c.journal);
     EXPECT_EQ(*e.dock().find(kPersistentAppsSection), Value(plist::Array{kMail, kNotes}));

@@ -44,7 +44,8 @@ DockPlanner addPlanner(const Platform& platform, std::string sectionKey, std::st
 // The engine's settings for add and remove as the first release makes
 // them: the Dock bracket first, an unreadable store read as one without
 // sections; remove writes back every section it searched.
-ChangeSettings firstReleaseSettings(const char* verb, bool noKill);
+ChangeSettings addEditSettings(bool noKill);
+ChangeSettings removeEditSettings(bool noKill);
 
 // The planner of remove, for an item that remove does not refuse: each
 // searched section that is stored, without the tiles that match.

@@ -32,6 +32,13 @@ std::optional<std::vector<std::size_t>> removalPositions(TileMatcher& matcher, c
 
 }  // namespace
 
+ChangeSettings removeEditSettings(bool noKill) {
+  ChangeSettings settings = addEditSettings(noKill);
+  settings.verb = "remove";
+  settings.writeUnchanged = true;
+  return settings;
+}
+
 DockPlanner removePlanner(const Platform& platform, std::string item, unsigned options) {
   const unsigned mode = selectionMode(item, options);
   return removePlanner(platform, std::move(item), mode, options);
