@@ -20,6 +20,7 @@ enum ValueOption : unsigned {
   kSortOption = 1U << 4,
   kSectionOption = 1U << 5,
   kWaitOption = 1U << 6,
+  kUserOption = 1U << 7,
 };
 
 using VerbHandler = int (*)(const Platform& platform, const Invocation& invocation);

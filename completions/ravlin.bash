@@ -7,20 +7,21 @@
 
 _ravlin_verbs="add remove help list find move spacer link save restore apply"
 _ravlin_options="no-kill no-duplicate bundle-identifier regex help version json
-  position label view display sort section dry-run wait user"
+  position label view display sort section dry-run check wait user"
 _ravlin_valued="position label view display sort section wait user"
 
 # The options each verb takes.
 _ravlin_verb_options() {
   case $1 in
-    add) echo no-kill no-duplicate position label view display sort dry-run wait help user ;;
-    remove) echo no-kill bundle-identifier regex dry-run wait help user ;;
+    add) echo no-kill no-duplicate position label view display sort dry-run check wait help user ;;
+    remove) echo no-kill bundle-identifier regex dry-run check wait help user ;;
     list) echo json help user ;;
     find) echo bundle-identifier regex json help user ;;
-    move) echo bundle-identifier regex position no-kill dry-run wait help user ;;
-    spacer) echo section position no-kill dry-run wait help user ;;
-    link) echo label section position no-kill dry-run wait help user ;;
-    restore | apply) echo no-kill dry-run wait help user ;;
+    move) echo bundle-identifier regex position no-kill dry-run check wait help user ;;
+    spacer) echo section position no-kill dry-run check wait help user ;;
+    link) echo label section position no-kill dry-run check wait help user ;;
+    save) echo dry-run check help user ;;
+    restore | apply) echo no-kill dry-run check wait help user ;;
     *) echo help user ;;
   esac
 }

@@ -59,6 +59,8 @@ class TileMatcher {
 struct TileSelection {
   TileSelection(const Platform& platform, std::string what, unsigned options)
       : item(std::move(what)), mode(selectionMode(item, options)), matcher(platform, item, mode, options) {}
+  TileSelection(const Platform& platform, std::string what, unsigned searchMode, unsigned options)
+      : item(std::move(what)), mode(searchMode), matcher(platform, item, mode, options) {}
 
   std::string item;
   unsigned mode;

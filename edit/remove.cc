@@ -1,7 +1,6 @@
 #include "dock/constants.h"
 #include "dock/matcher.h"
 #include "dock/messages.h"
-#include "dock/store.h"
 #include "dock/tile.h"
 #include "edit/planners.h"
 
@@ -33,32 +32,20 @@ std::optional<std::vector<std::size_t>> removalPositions(TileMatcher& matcher, c
 
 }  // namespace
 
-bool removeItemFromSections(const Platform& platform, const ItemString& item, unsigned mode,
-                            unsigned options) {
-  if (!item) return false;
-  TileMatcher matcher(platform, *item, mode, options);
-  // Every section is searched before any is written, so that a search that
-  // fails leaves the store untouched.
-  std::vector<DockSection> edited;
-  for (const char* name : selectedSections(mode)) {
-    std::optional<DockSection> section = DockSection::read(platform, name);
-    if (!section) continue;
-    std::string messages;
-    std::optional<std::vector<std::size_t>> positions = removalPositions(matcher, section->tiles(), messages);
-    if (!positions) {
-      platform.terminal.writeError(messages);
-      return false;
-    }
-    for (std::size_t position : *positions) section->mark(position);
-    section->dropMarked();
-    edited.push_back(std::move(*section));
-  }
-  for (DockSection& section : edited) std::move(section).writeBack(platform);
-  return synchronizeDock(platform);
+ChangeSettings removeEditSettings(bool noKill) {
+  ChangeSettings settings = addEditSettings(noKill);
+  settings.verb = "remove";
+  settings.writeUnchanged = true;
+  return settings;
 }
 
 DockPlanner removePlanner(const Platform& platform, std::string item, unsigned options) {
-  auto search = std::make_shared<TileSelection>(platform, std::move(item), options);
+  const unsigned mode = selectionMode(item, options);
+  return removePlanner(platform, std::move(item), mode, options);
+}
+
+DockPlanner removePlanner(const Platform& platform, std::string item, unsigned mode, unsigned options) {
+  auto search = std::make_shared<TileSelection>(platform, std::move(item), mode, options);
   return [search](const plist::Dictionary& stored, std::string& messages) -> std::optional<DockChange> {
     DockChange change;
     for (const char* key : selectedSections(search->mode)) {
