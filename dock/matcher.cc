@@ -21,11 +21,6 @@ struct RegexCloser {
   void operator()(URegularExpression* regex) const { uregex_close(regex); }
 };
 
-const plist::String* stringIn(const plist::Dictionary& record, const char* key) {
-  const plist::Value* value = record.find(key);
-  return value == nullptr ? nullptr : value->asString();
-}
-
 // The tile's own identifier first; the bundle at its path only when the tile
 // has none. An identifier of the wrong kind takes no part.
 std::optional<std::string> tileBundleIdentifier(const Platform& platform, const plist::Dictionary& tileData,
@@ -122,7 +117,7 @@ bool TileMatcher::patternCompiled() const {
 
 Match TileMatcher::matches(const plist::Dictionary& tileData) {
   if (mode_ == kCompareByName) {
-    const plist::String* label = stringIn(tileData, kFileLabelKey);
+    const plist::String* label = tileData.findString(kFileLabelKey);
     if (label == nullptr || label->empty()) return Match::kNo;
     return compare(*label);
   }

@@ -25,16 +25,6 @@ const char* spacerType(SpacerKind kind) {
   return kTileTypeSpacer;
 }
 
-const plist::String* stringAt(const plist::Dictionary& record, const char* key) {
-  const plist::Value* value = record.find(key);
-  return value == nullptr ? nullptr : value->asString();
-}
-
-const plist::Dictionary* dictionaryAt(const plist::Dictionary& record, const char* key) {
-  const plist::Value* value = record.find(key);
-  return value == nullptr ? nullptr : value->asDictionary();
-}
-
 // The stored tiles of a section, found by what names their item, each
 // taken by one entry at most.
 class StoredTiles {
@@ -48,12 +38,12 @@ class StoredTiles {
         continue;
       }
       const plist::Dictionary* record = tiles[i].asDictionary();
-      const plist::String* type = record == nullptr ? nullptr : stringAt(*record, kTileTypeKey);
+      const plist::String* type = record == nullptr ? nullptr : record->findString(kTileTypeKey);
       if (type == nullptr) continue;
       if (*type == kTileTypeUrl) {
-        const plist::Dictionary* data = dictionaryAt(*record, kTileDataKey);
-        const plist::Dictionary* location = data == nullptr ? nullptr : dictionaryAt(*data, kUrlKey);
-        const plist::String* url = location == nullptr ? nullptr : stringAt(*location, kUrlStringKey);
+        const plist::Dictionary* data = record->findDictionary(kTileDataKey);
+        const plist::Dictionary* location = data == nullptr ? nullptr : data->findDictionary(kUrlKey);
+        const plist::String* url = location == nullptr ? nullptr : location->findString(kUrlStringKey);
         if (url != nullptr) urls_[*url].push_back(i);
       } else if (*type == kTileTypeSpacer || *type == kTileTypeSmallSpacer || *type == kTileTypeFlexSpacer) {
         spacers_[*type].push_back(i);
@@ -110,7 +100,7 @@ bool hasFolderOptions(const LayoutEntry& entry) {
 
 bool isFolderTile(const plist::Value& tile) {
   const plist::Dictionary* record = tile.asDictionary();
-  const plist::String* type = record == nullptr ? nullptr : stringAt(*record, kTileTypeKey);
+  const plist::String* type = record == nullptr ? nullptr : record->findString(kTileTypeKey);
   return type != nullptr && *type == kTileTypeDirectory;
 }
 
@@ -120,9 +110,8 @@ bool isFolderTile(const plist::Value& tile) {
 plist::Dictionary* tileDataOf(plist::Value& tile) {
   plist::Dictionary* record = tile.asDictionary();
   if (record == nullptr) return nullptr;
-  const plist::Value* data = record->find(kTileDataKey);
-  if (data == nullptr || data->asDictionary() == nullptr) record->set(kTileDataKey, plist::Dictionary());
-  return record->find(kTileDataKey)->asDictionary();
+  if (record->findDictionary(kTileDataKey) == nullptr) record->set(kTileDataKey, plist::Dictionary());
+  return record->findDictionary(kTileDataKey);
 }
 
 // A kept tile, changed only by what the entry gives.
@@ -179,8 +168,7 @@ bool newTile(const Platform& platform, const char* sectionKey, const LayoutEntry
 std::optional<plist::Array> planSection(const Platform& platform, const LayoutSection& section,
                                         const plist::Dictionary& stored, std::string& messages) {
   static const plist::Array kNone;
-  const plist::Value* value = stored.find(section.key);
-  const plist::Array* old = value == nullptr ? nullptr : value->asArray();
+  const plist::Array* old = stored.findArray(section.key);
   StoredTiles tiles(old == nullptr ? kNone : *old);
   plist::Array result;
   result.reserve(section.entries.size());

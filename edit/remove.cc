@@ -62,8 +62,7 @@ DockPlanner removePlanner(const Platform& platform, std::string item, unsigned o
   return [search](const plist::Dictionary& stored, std::string& messages) -> std::optional<DockChange> {
     DockChange change;
     for (const char* key : selectedSections(search->mode)) {
-      const plist::Value* value = stored.find(key);
-      const plist::Array* tiles = value == nullptr ? nullptr : value->asArray();
+      const plist::Array* tiles = stored.findArray(key);
       if (tiles == nullptr) continue;
       std::optional<std::vector<std::size_t>> positions = removalPositions(search->matcher, *tiles, messages);
       if (!positions) return std::nullopt;

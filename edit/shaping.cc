@@ -15,16 +15,11 @@ namespace ravlin {
 
 namespace {
 
-const plist::Array* storedArray(const plist::Dictionary& stored, std::string_view key) {
-  const plist::Value* value = stored.find(key);
-  return value == nullptr ? nullptr : value->asArray();
-}
-
 std::optional<DockChange> planMove(TileSelection& selection, const Position& position,
                                    const plist::Dictionary& stored, std::string& messages) {
   const std::vector<const char*> keys = selectedSections(selection.mode);
   for (const char* key : keys) {
-    if (storedArray(stored, key) == nullptr) {
+    if (stored.findArray(key) == nullptr) {
       messages += missingSectionMessage(key);
       return std::nullopt;
     }
@@ -41,7 +36,7 @@ std::optional<DockChange> planMove(TileSelection& selection, const Position& pos
   }
   DockChange change;
   for (const char* key : keys) {
-    const plist::Array& tiles = *storedArray(stored, key);
+    const plist::Array& tiles = *stored.findArray(key);
     std::vector<bool> moves(tiles.size(), false);
     bool any = false;
     for (const PlacedTile& placed : *selected) {
@@ -65,7 +60,7 @@ std::optional<DockChange> planMove(TileSelection& selection, const Position& pos
 std::optional<DockChange> planNewTile(const plist::Dictionary& stored, const std::string& key,
                                       plist::Value tile, const Position& position, std::string_view verb,
                                       std::string& messages) {
-  const plist::Array* tiles = storedArray(stored, key);
+  const plist::Array* tiles = stored.findArray(key);
   if (tiles == nullptr) {
     messages += missingSectionMessage(key);
     return std::nullopt;
@@ -123,7 +118,7 @@ DockPlanner linkPlanner(std::string url, std::string label, std::string sectionK
   return [url = std::move(url), label = std::move(label), key = std::move(sectionKey),
           position = std::move(position)](const plist::Dictionary& stored,
                                           std::string& messages) -> std::optional<DockChange> {
-    const plist::Array* tiles = storedArray(stored, key);
+    const plist::Array* tiles = stored.findArray(key);
     if (tiles != nullptr && holdsUrl(*tiles, url)) return DockChange{};
     return planNewTile(stored, key, newUrlTile(url, label), position, "link", messages);
   };

@@ -61,8 +61,7 @@ Json tileObject(const PlacedTile& placed) {
 std::vector<PlacedTile> dockTiles(const plist::Dictionary& dock) {
   std::vector<PlacedTile> tiles;
   for (const char* key : {kPersistentAppsSection, kPersistentOthersSection}) {
-    const plist::Value* section = dock.find(key);
-    const plist::Array* elements = section == nullptr ? nullptr : section->asArray();
+    const plist::Array* elements = dock.findArray(key);
     if (elements == nullptr) continue;
     for (std::size_t i = 0; i < elements->size(); ++i) tiles.push_back({key, i + 1, &(*elements)[i]});
   }
@@ -76,8 +75,7 @@ std::optional<std::vector<PlacedTile>> selectTiles(const plist::Dictionary& dock
   // identifier equal a stored empty one: neither names anything.
   if (item.empty()) return selected;
   for (const char* key : selectedSections(mode)) {
-    const plist::Value* section = dock.find(key);
-    const plist::Array* elements = section == nullptr ? nullptr : section->asArray();
+    const plist::Array* elements = dock.findArray(key);
     if (elements == nullptr) continue;
     for (std::size_t i = 0; i < elements->size(); ++i) {
       const plist::Dictionary* tileData = itemTileData((*elements)[i]);
