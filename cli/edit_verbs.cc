@@ -57,10 +57,11 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
   if (valuesRefused(platform, invocation)) return 1;
   const ItemString item = itemOf(platform, invocation);
   AddChoices choices;
-  choices.tile = NewItemOptions{invocation.label, invocation.view, invocation.display, invocation.sort};
+  choices.tile =
+      NewItemOptions{invocation.label, FolderOptions{invocation.view, invocation.display, invocation.sort}};
   if (invocation.position) choices.position = *invocation.position;
   // The item alone decides this, so it is refused before the Dock is touched.
-  if (choices.tile.hasFolderOptions() && !folderOptionsApply(platform, item)) {
+  if (choices.tile.folder.any() && !folderOptionsApply(platform, item)) {
     platform.terminal.writeError(verbMessage("add", "-view, -display and -sort apply to folders only"));
     return 1;
   }

@@ -69,17 +69,21 @@ std::string TileSummary::location() const {
   return {};
 }
 
+std::string_view tileKind(const plist::Value& tile) {
+  const plist::Dictionary* record = tile.asDictionary();
+  const plist::String* type = record == nullptr ? nullptr : record->findString(kTileTypeKey);
+  if (type == nullptr) return "?";
+  constexpr std::string_view kEnding = "-tile";
+  std::string_view kind = *type;
+  if (kind.ends_with(kEnding)) kind.remove_suffix(kEnding.size());
+  return kind;
+}
+
 TileSummary summarizeTile(const plist::Value& tile) {
   TileSummary summary;
   const plist::Dictionary* record = tile.asDictionary();
   summary.type = stringMember(record, kTileTypeKey);
-  std::string_view kind = "?";
-  if (summary.type) {
-    constexpr std::string_view kEnding = "-tile";
-    kind = *summary.type;
-    if (kind.ends_with(kEnding)) kind.remove_suffix(kEnding.size());
-  }
-  summary.kind = std::string(kind);
+  summary.kind = std::string(tileKind(tile));
   const plist::Dictionary* tileData = dictionaryMember(record, kTileDataKey);
   const bool url = isUrlTile(record);
   summary.label = stringMember(tileData, url ? kUrlLabelKey : kFileLabelKey);
@@ -102,6 +106,17 @@ const plist::String* tileLabel(const plist::Value& tile) {
   const plist::Dictionary* tileData = dictionaryMember(record, kTileDataKey);
   return tileData == nullptr ? nullptr
                              : tileData->findString(isUrlTile(record) ? kUrlLabelKey : kFileLabelKey);
+}
+
+const char* tileLabelKey(const plist::Value& tile) {
+  return isUrlTile(tile.asDictionary()) ? kUrlLabelKey : kFileLabelKey;
+}
+
+plist::Dictionary* editableTileData(plist::Value& tile) {
+  plist::Dictionary* record = tile.asDictionary();
+  if (record == nullptr) return nullptr;
+  if (record->findDictionary(kTileDataKey) == nullptr) record->set(kTileDataKey, plist::Dictionary());
+  return record->findDictionary(kTileDataKey);
 }
 
 }  // namespace ravlin

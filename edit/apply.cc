@@ -13,18 +13,6 @@ namespace ravlin {
 
 namespace {
 
-const char* spacerType(SpacerKind kind) {
-  switch (kind) {
-    case SpacerKind::kSmall:
-      return kTileTypeSmallSpacer;
-    case SpacerKind::kFlexible:
-      return kTileTypeFlexSpacer;
-    case SpacerKind::kNormal:
-      break;
-  }
-  return kTileTypeSpacer;
-}
-
 // The stored tiles of a section, found by what names their item, each
 // taken by one entry at most.
 class StoredTiles {
@@ -45,7 +33,7 @@ class StoredTiles {
         const plist::Dictionary* location = data == nullptr ? nullptr : data->findDictionary(kUrlKey);
         const plist::String* url = location == nullptr ? nullptr : location->findString(kUrlStringKey);
         if (url != nullptr) urls_[*url].push_back(i);
-      } else if (*type == kTileTypeSpacer || *type == kTileTypeSmallSpacer || *type == kTileTypeFlexSpacer) {
+      } else if (spacerKindOfType(*type)) {
         spacers_[*type].push_back(i);
       }
     }
@@ -62,7 +50,7 @@ class StoredTiles {
         candidates = find(urls_, entry.target);
         break;
       case LayoutEntry::Kind::kSpacer:
-        candidates = find(spacers_, spacerType(entry.spacer));
+        candidates = find(spacers_, spacerTileType(entry.spacer));
         break;
     }
     if (candidates == nullptr) return std::nullopt;
@@ -94,39 +82,23 @@ class StoredTiles {
   Index spacers_;
 };
 
-bool hasFolderOptions(const LayoutEntry& entry) {
-  return entry.view || entry.display || entry.sort;
-}
-
 bool isFolderTile(const plist::Value& tile) {
   const plist::Dictionary* record = tile.asDictionary();
   const plist::String* type = record == nullptr ? nullptr : record->findString(kTileTypeKey);
   return type != nullptr && *type == kTileTypeDirectory;
 }
 
-// The tile's "tile-data", made when the tile has none or one of another kind
-// (which holds nothing the Dock reads, and could not hold what the entry
-// gives); nullptr when the tile is no dictionary.
-plist::Dictionary* tileDataOf(plist::Value& tile) {
-  plist::Dictionary* record = tile.asDictionary();
-  if (record == nullptr) return nullptr;
-  if (record->findDictionary(kTileDataKey) == nullptr) record->set(kTileDataKey, plist::Dictionary());
-  return record->findDictionary(kTileDataKey);
-}
-
 // A kept tile, changed only by what the entry gives.
 void giveEntryOptions(const LayoutEntry& entry, plist::Value& tile) {
   // Making the "tile-data" of a tile that lacks one would change a tile the
   // entry asks nothing of, and a second apply would find it changed.
-  if (!entry.label && !hasFolderOptions(entry)) return;
-  plist::Dictionary* data = tileDataOf(tile);
+  if (!entry.label && !entry.folder.any()) return;
+  plist::Dictionary* data = editableTileData(tile);
   if (data == nullptr) return;
   if (entry.label) {
     data->set(entry.kind == LayoutEntry::Kind::kUrl ? kUrlLabelKey : kFileLabelKey, *entry.label);
   }
-  if (entry.view) data->set(kShowAsKey, plist::Value::integer(*entry.view));
-  if (entry.display) data->set(kDisplayAsKey, plist::Value::integer(*entry.display));
-  if (entry.sort) data->set(kArrangementKey, plist::Value::integer(*entry.sort));
+  entry.folder.storeGiven(*data);
 }
 
 std::string foldersOnly(const std::string& path) {
@@ -150,14 +122,13 @@ bool newTile(const Platform& platform, const char* sectionKey, const LayoutEntry
       break;
   }
   std::string made;
-  tile = newItemTile(platform, entry.target, sectionKey,
-                     NewItemOptions{entry.label, entry.view, entry.display, entry.sort}, made);
+  tile = newItemTile(platform, entry.target, sectionKey, NewItemOptions{entry.label, entry.folder}, made);
   if (!tile) {
     if (entry.optional) return true;
     messages += verbMessage("apply", escapeField(entry.target) + ": No such file or directory");
     return false;
   }
-  if (hasFolderOptions(entry) && !isFolderTile(*tile)) {
+  if (entry.folder.any() && !isFolderTile(*tile)) {
     messages += foldersOnly(entry.target);
     return false;
   }
@@ -175,7 +146,7 @@ std::optional<plist::Array> planSection(const Platform& platform, const LayoutSe
   for (const LayoutEntry& entry : section.entries) {
     std::optional<plist::Value> tile = tiles.take(entry);
     if (tile) {
-      if (hasFolderOptions(entry) && !isFolderTile(*tile)) {
+      if (entry.folder.any() && !isFolderTile(*tile)) {
         messages += foldersOnly(entry.target);
         return std::nullopt;
       }

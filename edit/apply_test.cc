@@ -118,7 +118,7 @@ TEST(PlanLayout, RebuildsEachNamedSectionFromStoredTilesAndNewOnes) {
        kOthers,
        R"({"others": [{"path": "~/Downloads", "display": "stack"}]})",
        {w.madeTile("/Users/u/Downloads", kOthers,
-                   NewItemOptions{std::nullopt, std::nullopt, 0, std::nullopt})}},
+                   NewItemOptions{std::nullopt, FolderOptions{std::nullopt, 0, std::nullopt}})}},
       {"URL tiles by their URL string, labels in \"label\"",
        {kIntranet},
        kOthers,

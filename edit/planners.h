@@ -65,9 +65,6 @@ DockPlanner removePlanner(const Platform& platform, std::string item, unsigned o
 std::optional<DockPlanner> movePlanner(const Platform& platform, std::string item, unsigned options,
                                        Position position, std::string& messages);
 
-// The kind that spacer's optional word names: normal, small or flexible.
-std::optional<SpacerKind> spacerKindNamed(std::string_view word);
-
 // spacer: a new spacer tile of that kind placed in the section.
 DockPlanner spacerPlanner(SpacerKind kind, std::string sectionKey, Position position);
 

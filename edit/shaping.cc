@@ -99,13 +99,6 @@ std::optional<DockPlanner> movePlanner(const Platform& platform, std::string ite
   });
 }
 
-std::optional<SpacerKind> spacerKindNamed(std::string_view word) {
-  if (word == "normal") return SpacerKind::kNormal;
-  if (word == "small") return SpacerKind::kSmall;
-  if (word == "flexible") return SpacerKind::kFlexible;
-  return std::nullopt;
-}
-
 DockPlanner spacerPlanner(SpacerKind kind, std::string sectionKey, Position position) {
   return [kind, key = std::move(sectionKey), position = std::move(position)](const plist::Dictionary& stored,
                                                                              std::string& messages) {

@@ -204,12 +204,21 @@ TEST(Spacer, NamesItsKindsExactly) {
   static const struct {
     const char* word;
     std::optional<SpacerKind> kind;
-  } cases[] = {
-      {"normal", SpacerKind::kNormal}, {"small", SpacerKind::kSmall}, {"flexible", SpacerKind::kFlexible},
-      {"Small", std::nullopt},         {"flex", std::nullopt},        {"", std::nullopt}};
+    const char* type;  // the kind's "tile-type"
+  } cases[] = {{"normal", SpacerKind::kNormal, "spacer-tile"},
+               {"small", SpacerKind::kSmall, "small-spacer-tile"},
+               {"flexible", SpacerKind::kFlexible, "flex-spacer-tile"},
+               {"Small", std::nullopt, nullptr},
+               {"flex", std::nullopt, nullptr},
+               {"", std::nullopt, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(spacerKindNamed(c.word), c.kind);
+    if (!c.kind) continue;
+    EXPECT_STREQ(spacerWord(*c.kind), c.word);
+    EXPECT_STREQ(spacerTileType(*c.kind), c.type);
+    EXPECT_EQ(spacerKindOfType(c.type), c.kind);
+    EXPECT_EQ(spacerKindOfType(c.word), std::nullopt);
   }
 }
 
