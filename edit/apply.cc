@@ -5,6 +5,7 @@
 #include "dock/new_tiles.h"
 #include "dock/tile.h"
 #include "dock/words.h"
+#include "layout/known_settings.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -198,6 +199,29 @@ plist::Value settingValue(const plist::Value& given, const plist::Value* old) {
   return plist::Value(plist::Real{realValue(given), false});
 }
 
+// "a boolean", "a number" or "a string" for what a layout can set; nullptr
+// for any other kind.
+const char* settingKindName(const plist::Value& value) {
+  if (value.asBoolean() != nullptr) return "a boolean";
+  if (isNumber(value)) return "a number";
+  if (value.asString() != nullptr) return "a string";
+  return nullptr;
+}
+
+// A key the table does not know keeps the kind stored under it, so that a
+// layout's typo cannot turn a number into a string.
+bool keepsStoredKind(const std::string& key, const plist::Value& given, const plist::Value* old,
+                     std::string& messages) {
+  if (old == nullptr || knownSetting(key) != nullptr) return true;
+  const char* stored = settingKindName(*old);
+  if (stored != nullptr && std::string_view(stored) == settingKindName(given)) return true;
+  const std::string where = "settings \"" + escapeField(key) + "\": ";
+  messages +=
+      verbMessage("apply", stored == nullptr ? where + "the stored value is no boolean, number or string"
+                                             : where + "must be " + stored + ", as the stored value is");
+  return false;
+}
+
 }  // namespace
 
 std::optional<DockChange> planLayout(const Platform& platform, const Layout& layout,
@@ -209,6 +233,7 @@ std::optional<DockChange> planLayout(const Platform& platform, const Layout& lay
     change.sections.emplace_back(section.key, std::move(*tiles));
   }
   for (const auto& [key, given] : layout.settings) {
+    if (!keepsStoredKind(key, given, stored.find(key), messages)) return std::nullopt;
     change.settings.emplace_back(key, settingValue(given, stored.find(key)));
   }
   return change;

@@ -4,6 +4,7 @@
 #include "dock/messages.h"
 #include "dock/tile.h"
 #include "dock/words.h"
+#include "layout/known_settings.h"
 #include "platform/paths.h"
 #include "plist/codec.h"
 
@@ -323,6 +324,10 @@ class LayoutChecker {
       const bool takes = setting.asBoolean() != nullptr || setting.asString() != nullptr ||
                          setting.asInteger() != nullptr || (real != nullptr && std::isfinite(real->value));
       if (!takes) return refused("settings: " + inQuotes(key) + " must be a boolean, a number or a string");
+      if (const KnownSetting* known = knownSetting(key)) {
+        std::string fault = settingFault(*known, setting);
+        if (!fault.empty()) return refused("settings " + inQuotes(key) + ": " + fault);
+      }
       layout.settings.emplace_back(key, setting);
     }
     return true;
