@@ -19,8 +19,8 @@ int runMoveVerb(const Platform& platform, const Invocation& invocation) {
   std::string item =
       platform.files.stringWithFileSystemRepresentation(invocation.arguments.front()).value_or("");
   std::string messages;
-  std::optional<DockPlanner> planner =
-      movePlanner(platform, std::move(item), invocation.options, *invocation.position, messages);
+  std::optional<DockPlanner> planner = movePlanner(platform, std::move(item), invocation.options,
+                                                   SelectionScope{}, *invocation.position, messages);
   if (!planner) {
     platform.terminal.writeError(messages);
     return 1;

@@ -12,22 +12,13 @@ namespace ravlin {
 
 namespace {
 
-// remove's decision on one section: the positions (from 0) of the file and
-// folder tiles that match, in order; nullopt, after the message, when a
-// search failed.
-std::optional<std::vector<std::size_t>> removalPositions(TileMatcher& matcher, const plist::Array& tiles,
+// remove's decision on one section: the positions (from 0) of the tiles the
+// selection takes, in order; nullopt, after the message, when a search
+// failed.
+std::optional<std::vector<std::size_t>> removalPositions(TileSelection& selection, const plist::Array& tiles,
                                                          std::string& messages) {
-  std::vector<std::size_t> positions;
-  for (std::size_t position = 0; position < tiles.size(); ++position) {
-    const plist::Dictionary* tileData = itemTileData(tiles[position]);
-    if (tileData == nullptr) continue;
-    const Match match = matcher.matches(*tileData);
-    if (match == Match::kFailed) {
-      messages += verbMessage("remove", "regular expression search failed");
-      return std::nullopt;
-    }
-    if (match == Match::kYes) positions.push_back(position);
-  }
+  std::optional<std::vector<std::size_t>> positions = selection.select(tiles);
+  if (!positions) messages += verbMessage("remove", "regular expression search failed");
   return positions;
 }
 
@@ -36,15 +27,20 @@ std::optional<std::vector<std::size_t>> removalPositions(TileMatcher& matcher, c
 bool removeItemFromSections(const Platform& platform, const ItemString& item, unsigned mode,
                             unsigned options) {
   if (!item) return false;
-  TileMatcher matcher(platform, *item, mode, options);
+  TileSelection selection(platform, *item, mode, options, SelectionScope{});
+  return removeSelectedTiles(platform, selection);
+}
+
+bool removeSelectedTiles(const Platform& platform, TileSelection& selection) {
   // Every section is searched before any is written, so that a search that
   // fails leaves the store untouched.
   std::vector<DockSection> edited;
-  for (const char* name : selectedSections(mode)) {
+  for (const char* name : selection.sections()) {
     std::optional<DockSection> section = DockSection::read(platform, name);
     if (!section) continue;
     std::string messages;
-    std::optional<std::vector<std::size_t>> positions = removalPositions(matcher, section->tiles(), messages);
+    std::optional<std::vector<std::size_t>> positions =
+        removalPositions(selection, section->tiles(), messages);
     if (!positions) {
       platform.terminal.writeError(messages);
       return false;
@@ -57,14 +53,15 @@ bool removeItemFromSections(const Platform& platform, const ItemString& item, un
   return synchronizeDock(platform);
 }
 
-DockPlanner removePlanner(const Platform& platform, std::string item, unsigned options) {
-  auto search = std::make_shared<TileSelection>(platform, std::move(item), options);
+DockPlanner removePlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
+                          SelectionScope scope) {
+  auto search = std::make_shared<TileSelection>(platform, std::move(item), options, std::move(scope));
   return [search](const plist::Dictionary& stored, std::string& messages) -> std::optional<DockChange> {
     DockChange change;
-    for (const char* key : selectedSections(search->mode)) {
+    for (const char* key : search->sections()) {
       const plist::Array* tiles = stored.findArray(key);
       if (tiles == nullptr) continue;
-      std::optional<std::vector<std::size_t>> positions = removalPositions(search->matcher, *tiles, messages);
+      std::optional<std::vector<std::size_t>> positions = removalPositions(*search, *tiles, messages);
       if (!positions) return std::nullopt;
       plist::Array kept;
       kept.reserve(tiles->size());

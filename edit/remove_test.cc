@@ -298,5 +298,65 @@ TEST(Remove, ItsPlannerDecidesAsItsEditDoes) {
   }
 }
 
+// -kind, -section and -at: the links and spacers that no argument reached,
+// removed by the first release's flow and by its planner alike.
+TEST(Remove, TheSelectionOptionsReachEveryTile) {
+  static const std::optional<std::string> kNone;
+  const plist::Value intranet =
+      tile("url-tile", dict({{"label", "Intranet"},
+                             {"url", dict({{"_CFURLString", "https://intranet.example/"},
+                                           {"_CFURLStringType", Value::integer(15)}})}}));
+  static const struct {
+    const char* name;
+    std::optional<std::string> item;
+    SelectionScope scope;
+    std::vector<std::size_t> keptApps;    // positions of baseApps() kept
+    std::vector<std::size_t> keptOthers;  // of baseOthers() and the link, at 7
+  } cases[] = {
+      {"a link by label", "Intranet", {"url", {}, {}}, {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6}},
+      {"a link by URL",
+       "https://intranet.example/",
+       {"url", {}, {}},
+       {0, 1, 2, 3, 4, 5, 6},
+       {0, 1, 2, 3, 4, 5, 6}},
+      {"every normal spacer", kNone, {"spacer", {}, {}}, {1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"a small spacer without tile data",
+       kNone,
+       {"small-spacer", {}, {}},
+       {0, 1, 2, 3, 4, 5, 6},
+       {0, 1, 3, 4, 5, 6, 7}},
+      {"one position", kNone, {{}, "persistent-others", 8}, {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6}},
+      {"a label in one section",
+       "Editor",
+       {{}, "persistent-others", {}},
+       {0, 1, 2, 3, 4, 5, 6},
+       {1, 2, 3, 4, 5, 6, 7}},
+      {"nothing matched", "Nothing", {"any", {}, {}}, {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoredDock edited;
+    StoredDock planned;
+    plist::Array others = baseOthers();
+    others.push_back(intranet);
+    for (StoredDock* t : {&edited, &planned})
+      t->fake.preferences.stored["com.apple.dock"].set("persistent-others", others);
+    const plist::Dictionary stored = planned.fake.preferences.stored["com.apple.dock"];
+
+    TileSelection selection(edited.fake.platform(), c.item, 0, c.scope);
+    EXPECT_TRUE(removeSelectedTiles(edited.fake.platform(), selection));
+    EXPECT_EQ(edited.fake.terminal.err, "");
+    EXPECT_EQ(*edited.stored("persistent-apps"), Value(keep(baseApps(), c.keptApps)));
+    EXPECT_EQ(*edited.stored("persistent-others"), Value(keep(others, c.keptOthers)));
+
+    std::string messages;
+    std::optional<DockChange> change =
+        removePlanner(planned.fake.platform(), c.item, 0, c.scope)(stored, messages);
+    ASSERT_TRUE(change.has_value());
+    for (const auto& [key, tiles] : change->sections)
+      EXPECT_EQ(Value(tiles), *edited.stored(key.c_str())) << key;
+  }
+}
+
 }  // namespace
 }  // namespace ravlin

@@ -17,23 +17,15 @@ namespace {
 
 std::optional<DockChange> planMove(TileSelection& selection, const Position& position,
                                    const plist::Dictionary& stored, std::string& messages) {
-  const std::vector<const char*> keys = selectedSections(selection.mode);
+  const std::vector<const char*> keys = selection.sections();
   for (const char* key : keys) {
     if (stored.findArray(key) == nullptr) {
       messages += missingSectionMessage(key);
       return std::nullopt;
     }
   }
-  std::optional<std::vector<PlacedTile>> selected =
-      selectTiles(stored, selection.item, selection.mode, selection.matcher);
-  if (!selected) {
-    messages += verbMessage("move", "regular expression search failed");
-    return std::nullopt;
-  }
-  if (selected->empty()) {
-    messages += verbMessage("move", "no matching tile");
-    return std::nullopt;
-  }
+  std::optional<std::vector<PlacedTile>> selected = selectedForChange(selection, stored, "move", messages);
+  if (!selected) return std::nullopt;
   DockChange change;
   for (const char* key : keys) {
     const plist::Array& tiles = *stored.findArray(key);
@@ -84,15 +76,40 @@ bool holdsUrl(const plist::Array& tiles, const std::string& url) {
 
 }  // namespace
 
-std::optional<DockPlanner> movePlanner(const Platform& platform, std::string item, unsigned options,
-                                       Position position, std::string& messages) {
-  auto selection = std::make_shared<TileSelection>(platform, std::move(item), options);
+std::shared_ptr<TileSelection> compiledSelection(const Platform& platform, std::optional<std::string> item,
+                                                 unsigned options, SelectionScope scope,
+                                                 std::string_view verb, std::string& messages) {
+  auto selection = std::make_shared<TileSelection>(platform, std::move(item), options, std::move(scope));
   // As for find, an empty argument names nothing, so ICU's refusal of an
   // empty pattern is no error: the run finds no matching tile.
-  if (!selection->item.empty() && !selection->matcher.patternCompiled()) {
-    messages += verbMessage("move", "invalid regular expression");
+  if (selection->item() && !selection->item()->empty() && !selection->patternCompiled()) {
+    messages += verbMessage(verb, "invalid regular expression");
+    return nullptr;
+  }
+  return selection;
+}
+
+std::optional<std::vector<PlacedTile>> selectedForChange(TileSelection& selection,
+                                                         const plist::Dictionary& stored,
+                                                         std::string_view verb, std::string& messages) {
+  std::optional<std::vector<PlacedTile>> selected = selectTiles(stored, selection);
+  if (!selected) {
+    messages += verbMessage(verb, "regular expression search failed");
     return std::nullopt;
   }
+  if (selected->empty()) {
+    messages += verbMessage(verb, "no matching tile");
+    return std::nullopt;
+  }
+  return selected;
+}
+
+std::optional<DockPlanner> movePlanner(const Platform& platform, std::optional<std::string> item,
+                                       unsigned options, SelectionScope scope, Position position,
+                                       std::string& messages) {
+  std::shared_ptr<TileSelection> selection =
+      compiledSelection(platform, std::move(item), options, std::move(scope), "move", messages);
+  if (selection == nullptr) return std::nullopt;
   return DockPlanner([selection, position = std::move(position)](const plist::Dictionary& stored,
                                                                  std::string& planMessages) {
     return planMove(*selection, position, stored, planMessages);

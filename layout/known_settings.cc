@@ -95,8 +95,9 @@ std::string settingFault(const KnownSetting& setting, const plist::Value& value)
       return isOneOf(value, {"genie", "scale", "suck"}) ? "" : "must be \"genie\", \"scale\" or \"suck\"";
     case Rule::kCornerAction: {
       std::optional<long> n = smallWholeNumber(value);
-      return n && ((*n >= 0 && *n <= 7) || (*n >= 10 && *n <= 14)) ? ""
-                                                                   : "must be a whole number: 0 to 7, or 10 to 14";
+      return n && ((*n >= 0 && *n <= 7) || (*n >= 10 && *n <= 14))
+                 ? ""
+                 : "must be a whole number: 0 to 7, or 10 to 14";
     }
     case Rule::kCornerModifier: {
       std::optional<long> n = smallWholeNumber(value);

@@ -13,11 +13,11 @@ namespace ravlin {
 struct KnownSetting {
   enum class Rule {
     kBoolean,
-    kNotNegative,   // a number, at least 0
-    kTileSize,      // a number from 16 to 128
-    kOrientation,   // "bottom", "left" or "right"
-    kEffect,        // "genie", "scale" or "suck"
-    kCornerAction,  // a whole number: 0 to 7, or 10 to 14
+    kNotNegative,     // a number, at least 0
+    kTileSize,        // a number from 16 to 128
+    kOrientation,     // "bottom", "left" or "right"
+    kEffect,          // "genie", "scale" or "suck"
+    kCornerAction,    // a whole number: 0 to 7, or 10 to 14
     kCornerModifier,  // a whole number: 0, 131072, 262144, 524288 or 1048576
   };
   const char* key;

@@ -40,16 +40,21 @@ TEST(KnownSettings, EachRuleTakesItsValuesAndRefusesTheRest) {
        "must be a number from 16 to 128"},
       {"an orientation", "orientation", Value("left"), ""},
       {"another orientation", "orientation", Value("top"), "must be \"bottom\", \"left\" or \"right\""},
-      {"an orientation in capitals", "orientation", Value("Left"), "must be \"bottom\", \"left\" or \"right\""},
+      {"an orientation in capitals", "orientation", Value("Left"),
+       "must be \"bottom\", \"left\" or \"right\""},
       {"an effect", "mineffect", Value("suck"), ""},
       {"another effect", "mineffect", Value("fade"), "must be \"genie\", \"scale\" or \"suck\""},
       {"the first corner action", "wvous-tl-corner", Value::integer(0), ""},
       {"the last of the low actions", "wvous-tr-corner", Value::integer(7), ""},
-      {"a gap in the actions", "wvous-bl-corner", Value::integer(8), "must be a whole number: 0 to 7, or 10 to 14"},
+      {"a gap in the actions", "wvous-bl-corner", Value::integer(8),
+       "must be a whole number: 0 to 7, or 10 to 14"},
       {"an action as a whole real", "wvous-br-corner", real(14.0), ""},
-      {"past the actions", "wvous-br-corner", Value::integer(15), "must be a whole number: 0 to 7, or 10 to 14"},
-      {"a fraction of an action", "wvous-tl-corner", real(10.5), "must be a whole number: 0 to 7, or 10 to 14"},
-      {"a negative action", "wvous-tl-corner", Value::integer(-1), "must be a whole number: 0 to 7, or 10 to 14"},
+      {"past the actions", "wvous-br-corner", Value::integer(15),
+       "must be a whole number: 0 to 7, or 10 to 14"},
+      {"a fraction of an action", "wvous-tl-corner", real(10.5),
+       "must be a whole number: 0 to 7, or 10 to 14"},
+      {"a negative action", "wvous-tl-corner", Value::integer(-1),
+       "must be a whole number: 0 to 7, or 10 to 14"},
       {"no modifier", "wvous-tl-modifier", Value::integer(0), ""},
       {"the last modifier", "wvous-br-modifier", Value::integer(1048576), ""},
       {"a modifier between", "wvous-tr-modifier", Value::integer(131073),
@@ -67,7 +72,8 @@ TEST(KnownSettings, EachRuleTakesItsValuesAndRefusesTheRest) {
 
 TEST(KnownSettings, TheTableHoldsEachKeyOnceAndNoOther) {
   std::set<std::string> keys;
-  for (const KnownSetting& setting : knownSettings()) EXPECT_TRUE(keys.insert(setting.key).second) << setting.key;
+  for (const KnownSetting& setting : knownSettings())
+    EXPECT_TRUE(keys.insert(setting.key).second) << setting.key;
   EXPECT_EQ(keys.size(), 23u);
   EXPECT_EQ(std::string(knownSettings().front().key), "autohide");
   EXPECT_EQ(std::string(knownSettings().back().key), "wvous-br-modifier");
@@ -88,7 +94,8 @@ TEST(KnownSettings, ALayoutIsCheckedAgainstTheTable) {
        "settings \"tilesize\": must be a number from 16 to 128"},
       {"a number for a boolean", R"({"settings": {"tilesize": 48, "autohide": 1}})",
        "settings \"autohide\": must be true or false"},
-      {"values the table takes", R"({"settings": {"tilesize": 48, "autohide": true, "orientation": "left"}})", ""},
+      {"values the table takes", R"({"settings": {"tilesize": 48, "autohide": true, "orientation": "left"}})",
+       ""},
       {"a key outside the table", R"({"settings": {"version": "any"}})", ""},
   };
   for (const auto& c : cases) {
