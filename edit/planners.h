@@ -74,6 +74,25 @@ std::optional<DockPlanner> movePlanner(const Platform& platform, std::optional<s
                                        unsigned options, SelectionScope scope, Position position,
                                        std::string& messages);
 
+// What set gives the tiles it selects.
+struct SetChoices {
+  std::optional<std::string> label;  // -label: never empty
+  FolderOptions folder;              // -view, -display, -sort
+
+  bool empty() const { return !label && !folder.any(); }
+};
+
+// set: the tiles selected as find selects them, each given the label (a
+// url tile's "label", any other's "file-label") and the folder options
+// asked for, only those; a tile already so stays as stored, so that the
+// change is then empty. nullopt as compiledSelection gives it. The planner
+// fails on a failed search, no tile selected, folder options for a
+// selection holding any tile but a "directory-tile", and a selected element
+// that is no dictionary.
+std::optional<DockPlanner> setPlanner(const Platform& platform, std::optional<std::string> item,
+                                      unsigned options, SelectionScope scope, SetChoices choices,
+                                      std::string& messages);
+
 // The selection that move and set plan with, its pattern compiled once;
 // nullptr, after "ravlin: VERB: invalid regular expression" in messages,
 // when a non-empty argument is a pattern that does not compile.
