@@ -50,15 +50,16 @@ std::optional<DockChange> planSet(TileSelection& selection, const SetChoices& ch
 
 }  // namespace
 
-std::optional<DockPlanner> setPlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
-                                      SelectionScope scope, SetChoices choices, std::string& messages) {
+std::optional<DockPlanner> setPlanner(const Platform& platform, std::optional<std::string> item,
+                                      unsigned options, SelectionScope scope, SetChoices choices,
+                                      std::string& messages) {
   std::shared_ptr<TileSelection> selection =
       compiledSelection(platform, std::move(item), options, std::move(scope), "set", messages);
   if (selection == nullptr) return std::nullopt;
-  return DockPlanner([selection, choices = std::move(choices)](const plist::Dictionary& stored,
-                                                               std::string& planMessages) {
-    return planSet(*selection, choices, stored, planMessages);
-  });
+  return DockPlanner(
+      [selection, choices = std::move(choices)](const plist::Dictionary& stored, std::string& planMessages) {
+        return planSet(*selection, choices, stored, planMessages);
+      });
 }
 
 }  // namespace ravlin

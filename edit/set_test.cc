@@ -46,8 +46,8 @@ SetRun runSet(const plist::Dictionary& stored, std::optional<std::string> item, 
               SetChoices choices, unsigned options = 0) {
   testing::FakePlatform fake;
   SetRun run;
-  std::optional<DockPlanner> planner =
-      setPlanner(fake.platform(), std::move(item), options, std::move(scope), std::move(choices), run.messages);
+  std::optional<DockPlanner> planner = setPlanner(fake.platform(), std::move(item), options, std::move(scope),
+                                                  std::move(choices), run.messages);
   if (!planner) return run;
   run.change = (*planner)(stored, run.messages);
   run.ok = run.change.has_value();
@@ -151,14 +151,29 @@ TEST(Set, FailsWithoutAChangeWhenItCannotSet) {
       {"nothing matches", "Calendar", {}, SetChoices{"x", {}}, 0, "ravlin: set: no matching tile\n"},
       {"a link without -kind", "Intranet", {}, SetChoices{"x", {}}, 0, "ravlin: set: no matching tile\n"},
       {"an empty argument", "", {}, SetChoices{"x", {}}, 0, "ravlin: set: no matching tile\n"},
-      {"folder options for a file", "Notes", {}, SetChoices{{}, FolderOptions{1, {}, {}}}, 0,
+      {"folder options for a file",
+       "Notes",
+       {},
+       SetChoices{{}, FolderOptions{1, {}, {}}},
+       0,
        "ravlin: set: -view, -display and -sort apply to folders only\n"},
-      {"folder options for a selection holding a file", "^(Notes|Downloads)$", {},
-       SetChoices{{}, FolderOptions{{}, 1, {}}}, kRegexOption,
+      {"folder options for a selection holding a file",
+       "^(Notes|Downloads)$",
+       {},
+       SetChoices{{}, FolderOptions{{}, 1, {}}},
+       kRegexOption,
        "ravlin: set: -view, -display and -sort apply to folders only\n"},
-      {"an element that is no tile", kNone, {{}, kApps, 3}, SetChoices{"x", {}}, 0,
+      {"an element that is no tile",
+       kNone,
+       {{}, kApps, 3},
+       SetChoices{"x", {}},
+       0,
        "ravlin: set: apps 3: not a tile record\n"},
-      {"a pattern that does not compile", "(", {}, SetChoices{"x", {}}, kRegexOption,
+      {"a pattern that does not compile",
+       "(",
+       {},
+       SetChoices{"x", {}},
+       kRegexOption,
        "ravlin: set: invalid regular expression\n"},
   };
   for (const auto& c : cases) {
