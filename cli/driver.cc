@@ -1,17 +1,17 @@
 #include "cli/driver.h"
 
+#include "cli/options.h"
 #include "cli/usage.h"
 #include "cli/verbs.h"
-#include "dock/constants.h"
 #include "dock/messages.h"
-#include "dock/words.h"
-#include "edit/engine.h"
 
 #include <getopt.h>
 
-#include <array>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #ifndef RAVLIN_VERSION
 #error "RAVLIN_VERSION is set by the build"
@@ -21,44 +21,23 @@ namespace ravlin {
 
 namespace {
 
-// Options of the first release keep val 0 and are told apart by name, as
-// they always were; the later ones carry their index in val, so that a
-// missing value can be told from an unknown option.
-constexpr int kIndexedOption = 0x100;
+// Each option carries its row's index in val, so that the parser's answer
+// for an option given wrongly (optopt) names the row.
+constexpr int kRowValue = 0x100;
 
-enum LaterOption : int {
-  kJson,
-  kPosition,
-  kLabel,
-  kView,
-  kDisplay,
-  kSort,
-  kSection,
-  kDryRun,
-  kWait,
-  kVersion,
-};
-
-// The old options first, so that the parser's own messages about them keep
-// their order.
-const struct option long_options[] = {
-    {"no-kill", no_argument, nullptr, 0},
-    {"no-duplicate", no_argument, nullptr, 0},
-    {"bundle-identifier", no_argument, nullptr, 0},
-    {"regex", no_argument, nullptr, 0},
-    {"help", no_argument, nullptr, 0},
-    {"json", no_argument, nullptr, kIndexedOption + kJson},
-    {"position", required_argument, nullptr, kIndexedOption + kPosition},
-    {"label", required_argument, nullptr, kIndexedOption + kLabel},
-    {"view", required_argument, nullptr, kIndexedOption + kView},
-    {"display", required_argument, nullptr, kIndexedOption + kDisplay},
-    {"sort", required_argument, nullptr, kIndexedOption + kSort},
-    {"section", required_argument, nullptr, kIndexedOption + kSection},
-    {"dry-run", no_argument, nullptr, kIndexedOption + kDryRun},
-    {"wait", required_argument, nullptr, kIndexedOption + kWait},
-    {"version", no_argument, nullptr, kIndexedOption + kVersion},
-    {nullptr, 0, nullptr, 0},
-};
+const std::vector<struct option>& parserOptions() {
+  static const std::vector<struct option> options = [] {
+    std::vector<struct option> built;
+    int index = 0;
+    for (const OptionRow& row : optionTable()) {
+      built.push_back({row.name, row.kind == OptionRow::Kind::kValue ? required_argument : no_argument,
+                       nullptr, kRowValue + index++});
+    }
+    built.push_back({nullptr, 0, nullptr, 0});
+    return built;
+  }();
+  return options;
+}
 
 constexpr const char* kSuperUserRefusal = "ravlin: super-user not permitted for your own good\n";
 
@@ -74,120 +53,109 @@ const VerbEntry* verbOf(const char* argument) {
   return nullptr;
 }
 
-// The ValueOption bit of an option that takes a value; 0 for any other.
-unsigned valueOptionBit(int val) {
-  switch (val - kIndexedOption) {
-    case kPosition:
-      return kPositionOption;
-    case kLabel:
-      return kLabelOption;
-    case kView:
-      return kViewOption;
-    case kDisplay:
-      return kDisplayOption;
-    case kSort:
-      return kSortOption;
-    case kSection:
-      return kSectionOption;
-    case kWait:
-      return kWaitOption;
-    default:
-      return 0;
-  }
+// The option word as the user wrote it, dashes kept, up to any "=".
+std::string_view writtenOption(const char* word) {
+  std::string_view text(word);
+  return text.substr(0, text.find('='));
 }
 
-// The last value given for each option that takes one.
-struct RawValues {
-  std::array<std::optional<std::string>, kVersion + 1> byOption;
-  std::optional<std::string>& operator[](LaterOption o) { return byOption[static_cast<std::size_t>(o)]; }
+// What the parser found on the command line, before the verb is known.
+struct ParsedLine {
+  Invocation invocation;
+  std::vector<std::optional<std::string>> raw;  // the last value given, by row
+  unsigned missingValues = 0;                   // ValueOption bits given last without a value
+  // The first option that a later verb refuses outright: unknown,
+  // ambiguous, or a flag given a value. Empty when there is none.
+  std::string refusal;
+  std::vector<char*> words;  // argv as the parser left it: options first
+  int firstOperand = 0;
 };
 
-std::string invalidValue(std::string_view verb, std::string_view value, std::string_view option) {
-  std::string text = "invalid value \"";
-  text += value;
-  text += "\" for -";
-  text += option;
-  return verbMessage(verb, text);
-}
+// Runs the parser over a copy of argv. With diagnose, the parser prints its
+// own messages about options given wrongly, as the first release has it.
+ParsedLine parseLine(int argc, char* argv[], bool diagnose) {
+  ParsedLine line;
+  line.words.assign(argv, argv + argc);
+  line.words.push_back(nullptr);
+  line.raw.resize(optionTable().size());
+  const std::span<const OptionRow> rows = optionTable();
 
-// Parses each value the verb takes into the invocation; the first that does
-// not parse is reported in valueError.
-void parseValues(const VerbEntry& entry, RawValues& raw, Invocation& invocation) {
-  auto check = [&](unsigned bit, LaterOption o, const char* name, auto parse, auto& field) {
-    if ((entry.takes & bit) == 0 || !raw[o]) return;
-    auto parsed = parse(*raw[o]);
-    if (!parsed) {
-      if (invocation.valueError.empty()) invocation.valueError = invalidValue(entry.name, *raw[o], name);
-      return;
+  // glibc keeps the parser's state between calls; 0 starts it afresh.
+  optind = 0;
+  opterr = diagnose ? 1 : 0;
+  for (;;) {
+    int c = getopt_long_only(argc, line.words.data(), "", parserOptions().data(), nullptr);
+    if (c == -1) break;
+    if (c == '?') {
+      if (optopt >= kRowValue) {
+        const OptionRow& row = rows[static_cast<std::size_t>(optopt - kRowValue)];
+        if (row.kind == OptionRow::Kind::kValue) {
+          line.missingValues |= row.bit;
+        } else if (line.refusal.empty()) {
+          line.refusal = "option \"" +
+                         escapeField(writtenOption(line.words[static_cast<std::size_t>(optind - 1)])) +
+                         "\" takes no value";
+        }
+        continue;
+      }
+      if (line.refusal.empty()) {
+        const std::string_view written = writtenOption(line.words[static_cast<std::size_t>(optind - 1)]);
+        std::string_view name = written.substr(written.starts_with("--") ? 2 : 1);
+        const char* kind = optionsMatching(name) > 1 ? "ambiguous" : "unknown";
+        line.refusal = std::string(kind) + " option \"" + escapeField(written) + "\"";
+      }
+      continue;
     }
-    field = std::move(*parsed);
-  };
-  check(kPositionOption, kPosition, "position", parsePosition, invocation.position);
-  check(
-      kLabelOption, kLabel, "label",
-      [](const std::string& text) { return text.empty() ? std::nullopt : std::optional<std::string>(text); },
-      invocation.label);
-  check(kViewOption, kView, "view", parseView, invocation.view);
-  check(kDisplayOption, kDisplay, "display", parseDisplay, invocation.display);
-  check(kSortOption, kSort, "sort", parseSort, invocation.sort);
-  check(kSectionOption, kSection, "section", parseSection, invocation.section);
-  check(kWaitOption, kWait, "wait", parseWaitSeconds, invocation.waitSeconds);
-}
-
-const char* requiredOptionName(unsigned bit) {
-  switch (bit) {
-    case kPositionOption:
-      return "-position";
-    case kLabelOption:
-      return "-label";
-    case kViewOption:
-      return "-view";
-    case kDisplayOption:
-      return "-display";
-    case kSortOption:
-      return "-sort";
-    case kSectionOption:
-      return "-section";
-    default:
-      return "-wait";
+    const OptionRow& row = rows[static_cast<std::size_t>(c - kRowValue)];
+    if (row.kind == OptionRow::Kind::kFlag) {
+      row.set(line.invocation);
+    } else {
+      line.raw[static_cast<std::size_t>(c - kRowValue)] = std::string(optarg);
+    }
   }
+  opterr = 1;
+  line.firstOperand = optind;
+  return line;
 }
 
-bool given(unsigned bit, const Invocation& invocation) {
-  switch (bit) {
-    case kPositionOption:
-      return invocation.position.has_value();
-    case kLabelOption:
-      return invocation.label.has_value();
-    case kViewOption:
-      return invocation.view.has_value();
-    case kDisplayOption:
-      return invocation.display.has_value();
-    case kSortOption:
-      return invocation.sort.has_value();
-    case kSectionOption:
-      return invocation.section.has_value();
-    default:
-      return invocation.waitSeconds.has_value();
+std::string invalidValue(std::string_view verb, std::string_view value, std::string_view option) {
+  return verbMessage(verb, "invalid value \"" + escapeField(value) + "\" for -" + std::string(option));
+}
+
+// Parses each value the verb takes into the invocation, in the table's
+// order; the first that does not parse is reported in valueError.
+void parseValues(const VerbEntry& entry, const ParsedLine& line, Invocation& invocation) {
+  const std::span<const OptionRow> rows = optionTable();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const OptionRow& row = rows[i];
+    if (row.kind != OptionRow::Kind::kValue || (entry.takes & row.bit) == 0 || !line.raw[i]) continue;
+    if (!row.store(*line.raw[i], invocation) && invocation.valueError.empty()) {
+      invocation.valueError = invalidValue(entry.name, *line.raw[i], row.name);
+    }
   }
 }
 
 // The checks every later verb makes before its handler: its help, the
-// values, the options it requires, its argument.
-int runLaterVerb(const Platform& platform, const VerbEntry& entry, const Invocation& invocation) {
+// options it refuses, the values, the options it requires, its argument.
+int runLaterVerb(const Platform& platform, const VerbEntry& entry, const ParsedLine& line,
+                 const Invocation& invocation) {
   Terminal& terminal = platform.terminal;
   if (invocation.help) {
     entry.help(terminal);
     return 0;
+  }
+  if (!line.refusal.empty()) {
+    terminal.writeError(verbMessage(entry.name, line.refusal));
+    return entry.errorStatus;
   }
   if (invocation.missingValue) return entry.errorStatus;
   if (!invocation.valueError.empty()) {
     terminal.writeError(invocation.valueError);
     return entry.errorStatus;
   }
-  for (unsigned bit = 1; bit <= kWaitOption; bit <<= 1) {
-    if ((entry.needs & bit) != 0 && !given(bit, invocation)) {
-      terminal.writeError(verbMessage(entry.name, std::string("missing ") + requiredOptionName(bit)));
+  for (const OptionRow& row : optionTable()) {
+    if ((entry.needs & row.bit) != 0 && !row.given(invocation)) {
+      terminal.writeError(verbMessage(entry.name, std::string("missing -") + row.name));
       return entry.errorStatus;
     }
   }
@@ -206,80 +174,43 @@ int ravlinMain(const Platform& platform, int argc, char* argv[]) {
     return 1;
   }
 
-  Invocation invocation;
-  RawValues raw;
-  bool version = false;
-  unsigned missingValues = 0;  // ValueOption bits given without a value
-
-  // glibc keeps the parser's state between calls; 0 starts it afresh.
-  optind = 0;
-  for (;;) {
-    int optionIndex = 0;
-    int c = getopt_long_only(argc, argv, "", long_options, &optionIndex);
-    if (c == -1) break;
-    if (c == '?') {
-      // The parser has said what was wrong; only a value left out ends the run.
-      missingValues |= valueOptionBit(optopt);
-      continue;
-    }
-    if (c >= kIndexedOption) {
-      const auto later = static_cast<LaterOption>(c - kIndexedOption);
-      switch (later) {
-        case kJson:
-          invocation.json = true;
-          break;
-        case kDryRun:
-          invocation.dryRun = true;
-          break;
-        case kVersion:
-          version = true;
-          break;
-        default:
-          raw[later] = std::string(optarg);
-          break;
-      }
-      continue;
-    }
-    if (c != 0) continue;
-    const char* name = long_options[optionIndex].name;
-    if (startsWith(name, "no-kill")) {
-      invocation.noKill = true;
-    } else if (startsWith(name, "no-duplicate")) {
-      invocation.options |= kNoDuplicateOption;
-    } else if (startsWith(name, "bundle-identifier")) {
-      invocation.options |= kBundleIdentifierOption;
-    } else if (startsWith(name, "regex")) {
-      invocation.options |= kRegexOption;
-    } else if (startsWith(name, "help")) {
-      invocation.help = true;
-    }
-  }
+  // The verb is known only once the parser has put the options aside, and
+  // whether the parser may speak depends on it: a first pass is silent.
+  ParsedLine line = parseLine(argc, argv, false);
+  const char* verbWord =
+      line.firstOperand < argc ? line.words[static_cast<std::size_t>(line.firstOperand)] : nullptr;
+  const VerbEntry* entry = verbWord == nullptr ? nullptr : verbOf(verbWord);
+  const bool laterVerb = entry != nullptr && !entry->firstRelease;
+  // A later verb refuses a wrong option with its own one line; everywhere
+  // else the parser says what was wrong and the run goes on.
+  if (!laterVerb || line.refusal.empty()) parseLine(argc, argv, true);
 
   Terminal& terminal = platform.terminal;
-  if (version) {
+  Invocation& invocation = line.invocation;
+  if (invocation.version) {
     if (terminal.writeOutput("ravlin " RAVLIN_VERSION "\n")) return 0;
     terminal.writeError("ravlin: unable to write to standard output\n");
     return 1;
   }
 
-  int i = optind;
-  if (i >= argc) {
+  if (verbWord == nullptr) {
     usage_verb(terminal, "missing verb");
     return 1;
   }
-  const VerbEntry* entry = verbOf(argv[i]);
   if (entry == nullptr) {
     usage_verb(terminal, "verb not recognized");
     return 1;
   }
   invocation.verb = entry->name;
-  for (int a = i + 1; a < argc; ++a) invocation.arguments.emplace_back(argv[a]);
-  parseValues(*entry, raw, invocation);
+  for (int a = line.firstOperand + 1; a < argc; ++a) {
+    invocation.arguments.emplace_back(line.words[static_cast<std::size_t>(a)]);
+  }
+  parseValues(*entry, line, invocation);
   // Like any option a verb does not use, one it does not use is ignored even without its value.
-  invocation.missingValue = (missingValues & entry->takes) != 0;
+  invocation.missingValue = (line.missingValues & entry->takes) != 0;
 
   if (entry->firstRelease) return entry->run(platform, invocation);
-  return runLaterVerb(platform, *entry, invocation);
+  return runLaterVerb(platform, *entry, line, invocation);
 }
 
 }  // namespace ravlin

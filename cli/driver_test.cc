@@ -368,3 +368,160 @@ TEST(Driver, AValueLeftOutEndsOnlyTheVerbsThatTakeIt) {
 
 }  // namespace
 }  // namespace ravlin
+
+namespace ravlin {
+namespace {
+
+using testing::FakePlatform;
+using testing::runDriver;
+
+// A later verb stops at an option it cannot make out, with one line of its
+// own and before anything is read; the first verbs let the parser speak and
+// go on. -version, then a later verb's -help, still answer first.
+TEST(Driver, LaterVerbsRefuseOptionsTheyCannotMakeOut) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+    const char* err;
+    const char* parserDiagnostic;  // nullptr: the parser prints nothing
+  } cases[] = {
+      {"unknown before a move",
+       {"move", "-dryrn", "-position", "1", "Mail"},
+       1,
+       "",
+       "ravlin: move: unknown option \"-dryrn\"\n",
+       nullptr},
+      {"unknown gives find its error status",
+       {"find", "--bogus", "Editor"},
+       2,
+       "",
+       "ravlin: find: unknown option \"--bogus\"\n",
+       nullptr},
+      {"unknown before the verb",
+       {"-frob", "list"},
+       1,
+       "",
+       "ravlin: list: unknown option \"-frob\"\n",
+       nullptr},
+      {"unknown with a value, written up to the =",
+       {"restore", "--frob=1", "f"},
+       1,
+       "",
+       "ravlin: restore: unknown option \"--frob\"\n",
+       nullptr},
+      {"ambiguous -v", {"spacer", "-v"}, 1, "", "ravlin: spacer: ambiguous option \"-v\"\n", nullptr},
+      {"ambiguous with a value",
+       {"link", "--no=3", "https://example.com"},
+       1,
+       "",
+       "ravlin: link: ambiguous option \"--no\"\n",
+       nullptr},
+      {"unknown to save",
+       {"save", "-x", "out.plist"},
+       1,
+       "",
+       "ravlin: save: unknown option \"-x\"\n",
+       nullptr},
+      {"unknown to apply",
+       {"apply", "-jsonx", "layout.json"},
+       1,
+       "",
+       "ravlin: apply: unknown option \"-jsonx\"\n",
+       nullptr},
+      {"a flag given a value",
+       {"list", "--json=1"},
+       1,
+       "",
+       "ravlin: list: option \"--json\" takes no value\n",
+       nullptr},
+      {"the first wrong option is the one named",
+       {"list", "-zz", "-v"},
+       1,
+       "",
+       "ravlin: list: unknown option \"-zz\"\n",
+       nullptr},
+      {"a control character is escaped",
+       {"list", "-a\nb"},
+       1,
+       "",
+       "ravlin: list: unknown option \"-a\\nb\"\n",
+       nullptr},
+      {"-version first", {"list", "-bogus", "-version"}, 0, "ravlin " RAVLIN_VERSION "\n", "", nullptr},
+      {"then the verb's help", {"find", "-bogus", "-help", "x"}, 0, "", testing::kUsageFindText, nullptr},
+      {"-check is known", {"list", "-check"}, 0, "", "", nullptr},
+      {"add goes on",
+       {"add", "-frob"},
+       1,
+       "",
+       testing::kUsageAddMissingObjectText,
+       "unrecognized option '-frob'"},
+      {"remove goes on",
+       {"remove", "-v"},
+       1,
+       "",
+       testing::kUsageRemoveMissingObjectText,
+       "option '-v' is ambiguous"},
+      {"help goes on",
+       {"help", "--json=1"},
+       0,
+       "",
+       testing::kUsageText,
+       "option '--json' doesn't allow an argument"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    ::testing::internal::CaptureStderr();
+    const int status = runDriver(fake, c.args);
+    const std::string parserOutput = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(fake.terminal.out, c.out);
+    EXPECT_EQ(fake.terminal.err, c.err);
+    if (c.parserDiagnostic != nullptr) {
+      EXPECT_NE(parserOutput.find(c.parserDiagnostic), std::string::npos) << parserOutput;
+    } else {
+      EXPECT_EQ(parserOutput, "");
+    }
+    if (c.err[0] != '\0' && c.parserDiagnostic == nullptr) {
+      EXPECT_TRUE(fake.preferences.calls.empty()) << "the preferences were read";
+    }
+    EXPECT_EQ(fake.processes.walks, 0);
+  }
+}
+
+// A value echoed in a message is escaped, so the message stays one line
+// however many line ends the value holds.
+TEST(Driver, EscapesARefusedValueIntoOneLine) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"section", {"spacer", "-section", "a\nb"}, "ravlin: spacer: invalid value \"a\\nb\" for -section\n"},
+      {"label", {"add", "-label", "", "/x"}, "ravlin: add: invalid value \"\" for -label\n"},
+      {"tab and backslash",
+       {"move", "-position", "\t\\", "x"},
+       "ravlin: move: invalid value \"\\t\\\\\" for -position\n"},
+      {"a value of many lines",
+       {"move", "-position", std::string(100000, '\n'), "x"},
+       "ravlin: move: invalid value \"" +
+           [] {
+             std::string escaped;
+             for (int i = 0; i < 100000; ++i) escaped += "\\n";
+             return escaped;
+           }() +
+           "\" for -position\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    EXPECT_EQ(runDriver(fake, c.args), 1);
+    EXPECT_EQ(fake.terminal.err, c.err);
+    EXPECT_TRUE(fake.preferences.calls.empty());
+  }
+}
+
+}  // namespace
+}  // namespace ravlin

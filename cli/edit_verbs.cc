@@ -1,11 +1,11 @@
 // The first verbs: help, add and remove, with the checks in the order they
-// have always made them. Their edits restart the Dock first, as they always
-// did; only a dry run works the change out on the lock-free read instead.
+// have always made them. Their edits go through the change engine with the
+// first release's flow (the Dock restarted first, as they always did); only
+// a dry run or a check works the change out on the lock-free read instead.
 #include "cli/rv_utility.h"
 #include "cli/usage.h"
 #include "cli/verbs.h"
 #include "dock/messages.h"
-#include "dockproc/dock_process.h"
 #include "edit/engine.h"
 #include "edit/planners.h"
 
@@ -26,9 +26,9 @@ bool valuesRefused(const Platform& platform, const Invocation& invocation) {
   return true;
 }
 
-// A dry run of the first verbs waits where their edit does, before its own
-// checks, so the engine is not asked to wait again.
-ChangeSettings dryRunSettings(const char* verb, const Invocation& invocation) {
+// A dry run or check of the first verbs waits where their edit does, before
+// its own checks, so the engine is not asked to wait again.
+ChangeSettings lookaheadSettings(const char* verb, const Invocation& invocation) {
   ChangeSettings settings = changeSettings(verb, invocation);
   settings.waitSeconds.reset();
   return settings;
@@ -66,13 +66,15 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
     return 1;
   }
   if (invocation.waitSeconds && !waitForDockSections(platform, "add", *invocation.waitSeconds)) return 1;
-  if (invocation.dryRun) {
+  if (invocation.dryRun || invocation.check) {
     if (addRefuses(platform, item, invocation.options)) return 1;
-    return runDockChange(platform, dryRunSettings("add", invocation),
+    return runDockChange(platform, lookaheadSettings("add", invocation),
                          addPlanner(platform, *item, invocation.options, choices));
   }
-  return runInDockBracket(platform, invocation.noKill,
-                          [&] { return addItemAtPath(platform, item, invocation.options, choices); });
+  ChangeSettings settings = addEditSettings(invocation.noKill);
+  settings.admit = [&] { return !addRefuses(platform, item, invocation.options); };
+  return runDockChange(platform, settings,
+                       addPlanner(platform, item.value_or(""), invocation.options, choices));
 }
 
 int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
@@ -87,14 +89,14 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
   if (valuesRefused(platform, invocation)) return 1;
   const ItemString item = itemOf(platform, invocation);
   if (invocation.waitSeconds && !waitForDockSections(platform, "remove", *invocation.waitSeconds)) return 1;
-  if (invocation.dryRun) {
+  if (invocation.dryRun || invocation.check) {
     if (removeRefuses(platform, item, invocation.options)) return 1;
-    return runDockChange(platform, dryRunSettings("remove", invocation),
+    return runDockChange(platform, lookaheadSettings("remove", invocation),
                          removePlanner(platform, *item, invocation.options));
   }
-  return runInDockBracket(platform, invocation.noKill, [&] {
-    return RVUtility::removeTileWithItemAtPath(platform, item, invocation.options);
-  });
+  ChangeSettings settings = removeEditSettings(invocation.noKill);
+  settings.admit = [&] { return !removeRefuses(platform, item, invocation.options); };
+  return runDockChange(platform, settings, removePlanner(platform, item.value_or(""), invocation.options));
 }
 
 }  // namespace ravlin

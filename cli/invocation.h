@@ -20,6 +20,8 @@ struct Invocation {
   bool noKill = false;
   bool dryRun = false;
   bool json = false;
+  bool check = false;    // work the change out, write nothing, tell by the status whether it would change
+  bool version = false;  // answered by the driver before any verb
   // An option that takes a value stood last with none; the parser said so.
   bool missingValue = false;
   // The message for the first option value that did not parse; empty when

@@ -49,6 +49,9 @@ int runSaveVerb(const Platform& platform, const Invocation& invocation) {
     platform.terminal.writeError(verbMessage("save", "unable to read the Dock preferences"));
     return 1;
   }
+  // A dry run or a check of save makes every check save makes and writes
+  // nowhere: FILE is never opened, nor standard output written for "-".
+  if (invocation.dryRun || invocation.check) return 0;
   if (file == "-") {
     if (platform.terminal.writeOutput(*bytes)) return 0;
     platform.terminal.writeError(verbMessage("save", "unable to write to standard output"));

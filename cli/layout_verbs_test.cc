@@ -52,7 +52,7 @@ TEST(LayoutVerbs, AnswerTheirCommandLines) {
        1,
        "ravlin: restore: invalid value \"3601\" for -wait\n",
        ""},
-      {"save ignores -wait and -dry-run", {"save", "-wait", "soon", "-dry-run", "-"}, 0, "", saved},
+      {"save ignores -wait", {"save", "-wait", "soon", "-"}, 0, "", saved},
       {"a word that begins with save", {"saved", "-"}, 0, "", saved},
       {"save to a file that fails",
        {"save", "/full"},
@@ -129,6 +129,52 @@ TEST(LayoutVerbs, SaveReportsAClosedOutputAndAnUnreadableDock) {
   EXPECT_EQ(unreadable.terminal.err, "ravlin: save: unable to read the Dock preferences\n");
   EXPECT_TRUE(unreadable.files.contents.empty());
   EXPECT_EQ(unreadable.preferences.calls, (std::vector<std::string>{"peek"})) << "save took the lock";
+}
+
+// Given -dry-run or -check, save makes each of its checks, says what save
+// would say, and opens nothing: neither FILE nor standard output.
+TEST(LayoutVerbs, SaveWithADryRunOrACheckWritesNothing) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool tiles;
+    bool unreadable;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"dry run to a file", {"save", "-dry-run", "/saved.plist"}, true, false, 0, ""},
+      {"check to standard output", {"save", "-check", "-"}, true, false, 0, ""},
+      {"a file that would fail is never opened", {"save", "-check", "-dry-run", "/full"}, true, false, 0, ""},
+      {"no tiles",
+       {"save", "-check", "/saved.plist"},
+       false,
+       false,
+       1,
+       "ravlin: save: the Dock preferences hold no tiles\n"},
+      {"unreadable",
+       {"save", "-dry-run", "/saved.plist"},
+       true,
+       true,
+       1,
+       "ravlin: save: unable to read the Dock preferences\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    if (c.tiles)
+      fake.preferences.stored[kDockBundleIdentifier].set(kPersistentAppsSection, plist::Array{kMail});
+    if (c.unreadable) fake.preferences.unreadable.insert(kDockBundleIdentifier);
+    fake.files.failFiles["/full"] = "No space left on device";
+    EXPECT_EQ(runDriver(fake, c.args), c.status);
+    EXPECT_EQ(fake.terminal.err, c.err);
+    EXPECT_EQ(fake.terminal.out, "");
+    EXPECT_TRUE(fake.files.contents.empty());
+    EXPECT_EQ(fake.preferences.calls, (std::vector<std::string>{"peek"}));
+  }
+  FakePlatform saved;
+  saved.preferences.stored[kDockBundleIdentifier].set(kPersistentAppsSection, plist::Array{kMail});
+  EXPECT_EQ(runDriver(saved, {"save", "/saved.plist"}), 0);
+  EXPECT_FALSE(saved.files.contents.empty()) << "the fake does not show a write";
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ bool addRefuses(const Platform& platform, const ItemString& path, unsigned optio
 bool addItemAtPath(const Platform& platform, const ItemString& path, unsigned options,
                    const AddChoices& choices) {
   if (addRefuses(platform, path, options)) return false;
-  return addItemToSection(platform, std::string(sectionForItem(*path)), path, options, choices);
+  return editUnderLock(platform, addEditSettings(false),
+                       addPlanner(platform, sectionForItem(*path), *path, options, choices));
 }
 
 bool removeRefuses(const Platform& platform, const ItemString& item, unsigned options) {
@@ -47,7 +48,9 @@ bool RVUtility::addTileWithItemAtPath(const Platform& platform, const ItemString
 
 bool RVUtility::addTileToSection(const Platform& platform, const ItemString& section, const ItemString& path,
                                  unsigned options) {
-  return addItemToSection(platform, section, path, options, AddChoices{});
+  if (!section || !path) return false;
+  return editUnderLock(platform, addEditSettings(false),
+                       addPlanner(platform, *section, *path, options, AddChoices{}));
 }
 
 bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemString& item, unsigned options) {
@@ -57,7 +60,8 @@ bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemStr
 
 bool RVUtility::removeTiteWithItemAtPath(const Platform& platform, const ItemString& item, unsigned mode,
                                          unsigned options) {
-  return removeItemFromSections(platform, item, mode, options);
+  if (!item) return false;
+  return editUnderLock(platform, removeEditSettings(false), removePlanner(platform, *item, mode, options));
 }
 
 std::int32_t RVUtility::findDockPID(const Platform& platform) {

@@ -73,7 +73,8 @@ class RVUtility {
 bool addRefuses(const Platform& platform, const ItemString& path, unsigned options);
 
 // add as the first release makes it, with the choices: its refusals, then
-// the section by the item's extension (addItemToSection).
+// the section by the item's extension, edited as the engine edits under
+// the lock (editUnderLock) inside a bracket the caller holds.
 bool addItemAtPath(const Platform& platform, const ItemString& path, unsigned options,
                    const AddChoices& choices);
 

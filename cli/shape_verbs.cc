@@ -34,7 +34,7 @@ int runSpacerVerb(const Platform& platform, const Invocation& invocation) {
     const std::string_view word = invocation.arguments.front();
     std::optional<SpacerKind> named = spacerKindNamed(word);
     if (!named) {
-      platform.terminal.writeError(verbMessage("spacer", "invalid kind \"" + std::string(word) + "\""));
+      platform.terminal.writeError(verbMessage("spacer", "invalid kind \"" + escapeField(word) + "\""));
       return 1;
     }
     kind = *named;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -306,6 +307,128 @@ TEST(Wait, AddAndRemoveWaitForTheDocksSections) {
       EXPECT_LE(fake.signals.clock - start, 2.0);
     } else {
       EXPECT_EQ(fake.signals.clock, start) << "waited for sections already there";
+    }
+  }
+}
+
+// The lines of text that begin with prefix, prefix taken off.
+std::vector<std::string> linesAfter(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// What save prints for the Dock that setUpDock makes, after change.
+std::string savedDock(void (*change)(plist::Dictionary&)) {
+  FakePlatform fake;
+  setUpDock(fake);
+  change(fake.preferences.stored["com.apple.dock"]);
+  EXPECT_EQ(runDriver(fake, {"save", "-"}), 0);
+  return fake.terminal.out;
+}
+
+// -check, -check with -dry-run, -dry-run and the change itself make one
+// decision on every changing verb: -check's status says what the dry run
+// shows, and the Dock after the change lists what the dry run showed.
+TEST(Check, AgreesWithTheDryRunAndTheChangeOnEveryVerb) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;            // of -check: 0 unchanged, 2 changed, 1 an error
+    bool runaway = false;  // a label that a backtracking pattern cannot search
+  } cases[] = {
+      {"add, already there", {"add", "/Applications/Editor.app"}, 0},
+      {"add, new", {"add", "/Applications/New.app"}, 2},
+      {"add, missing anchor", {"add", "-position", "after:Nothing", "/Applications/New.app"}, 1},
+      {"remove, nothing matches", {"remove", "Nothing"}, 0},
+      {"remove, a match", {"remove", "Editor"}, 2},
+      {"remove, a search that fails", {"remove", "-regex", "(a|aa)+$"}, 1, true},
+      {"move, already there", {"move", "-position", "1", "Editor"}, 0},
+      {"move, to the end", {"move", "-position", "end", "Editor"}, 2},
+      {"move, nothing matches", {"move", "-position", "1", "Nothing"}, 1},
+      {"spacer", {"spacer", "-position", "1"}, 2},
+      {"spacer, missing anchor", {"spacer", "-position", "after:Nothing"}, 1},
+      {"link, already there", {"link", "https://intranet.example/"}, 0},
+      {"link, new", {"link", "-section", "apps", "https://wiki.example/"}, 2},
+      {"link, missing anchor", {"link", "-position", "before:Nothing", "https://wiki.example/"}, 1},
+      {"restore, as stored", {"restore", "/same.plist"}, 0},
+      {"restore, one application fewer", {"restore", "/fewer.plist"}, 2},
+      {"restore, not a layout", {"restore", "/layout.json"}, 1},
+      {"apply, as stored", {"apply", "/same.json"}, 0},
+      {"apply, one application fewer", {"apply", "/layout.json"}, 2},
+      {"apply, an item that is gone", {"apply", "/gone.json"}, 1},
+  };
+  const std::string same = savedDock([](plist::Dictionary&) {});
+  const std::string fewer = savedDock([](plist::Dictionary& dock) {
+    dock.set("persistent-apps", plist::Array{testing::fileTile("Other", "/Applications/Other.app")});
+  });
+  auto run = [&](const auto& c, std::vector<std::string> extra, FakePlatform& fake) {
+    setUpDock(fake);
+    fake.files.contents["/same.plist"] = same;
+    fake.files.contents["/fewer.plist"] = fewer;
+    fake.files.contents["/same.json"] =
+        R"({"apps": ["/Applications/Editor.app", "/Applications/Other.app"]})";
+    fake.files.contents["/layout.json"] = R"({"apps": ["/Applications/Other.app"]})";
+    fake.files.contents["/gone.json"] = R"({"apps": ["/Applications/Gone.app"]})";
+    fake.files.items["/Applications/Editor.app"] = {true, 0, true};
+    fake.files.items["/Applications/Other.app"] = {true, 0, true};
+    if (c.runaway) {
+      plist::Dictionary& dock = fake.preferences.stored["com.apple.dock"];
+      plist::Array others = *dock.find("persistent-others")->asArray();
+      others.push_back(testing::fileTile(std::string(40, 'a') + "b", "/Users/u/runaway"));
+      dock.set("persistent-others", others);
+    }
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, extra.begin(), extra.end());
+    return runDriver(fake, args);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int editStatus = c.status == 1 ? 1 : 0;
+    FakePlatform checked;
+    EXPECT_EQ(run(c, {"-check"}, checked), c.status);
+    EXPECT_EQ(checked.terminal.out, "");
+    EXPECT_EQ(c.status == 1, !checked.terminal.err.empty()) << checked.terminal.err;
+    FakePlatform both;
+    EXPECT_EQ(run(c, {"-dry-run", "-check"}, both), c.status);
+    FakePlatform dry;
+    EXPECT_EQ(run(c, {"-dry-run"}, dry), editStatus);
+    EXPECT_EQ(dry.terminal.out, both.terminal.out);
+    EXPECT_EQ(dry.terminal.out.empty(), c.status != 2);
+    for (FakePlatform* look : {&checked, &both, &dry}) {
+      EXPECT_EQ(look->terminal.err, checked.terminal.err);
+      EXPECT_FALSE(wrote(*look));
+      EXPECT_TRUE(look->signals.sent.empty() && look->quitEvents.sent.empty()) << "the Dock was touched";
+    }
+
+    FakePlatform edited;
+    EXPECT_EQ(run(c, {}, edited), editStatus);
+    EXPECT_EQ(edited.terminal.err, checked.terminal.err);
+    edited.terminal.out.clear();
+    ASSERT_EQ(runDriver(edited, {"list"}), 0);
+    std::vector<std::string> shown = linesAfter(dry.terminal.out, "  ");
+    for (const std::string& line : linesAfter(dry.terminal.out, "+ ")) shown.push_back(line);
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> listed;
+    for (const char* section : {"apps\t", "others\t"}) {
+      if (dry.terminal.out.find(std::string("  ") + section) == std::string::npos &&
+          dry.terminal.out.find(std::string("+ ") + section) == std::string::npos) {
+        continue;
+      }
+      for (const std::string& line : linesAfter(edited.terminal.out, section)) {
+        listed.push_back(section + line);
+      }
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, shown) << dry.terminal.out;
+    if (c.status != 2 && c.args[0] != std::string("remove")) {
+      EXPECT_FALSE(wrote(edited));
     }
   }
 }

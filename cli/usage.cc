@@ -70,6 +70,7 @@ POS is beginning, end, a position from 1, after:LABEL or before:LABEL.
    -regex               Evaluate path|name as a regular expression
    -no-kill             Do not kill and relaunch the Dock
    -dry-run             Show the change without making it
+   -check               Change nothing; exit 2 if something would change, 0 if not
    -wait SECONDS        Wait that long for the Dock's preferences to be ready)";
 
 constexpr std::string_view kUsageSpacer = R"(ravlin spacer: add a spacer tile to the Dock
@@ -78,6 +79,7 @@ Usage: ravlin spacer [normal|small|flexible] [options]
    -position POS        beginning, end, a position from 1, after:LABEL or before:LABEL
    -no-kill             Do not kill and relaunch the Dock
    -dry-run             Show the change without making it
+   -check               Change nothing; exit 2 if something would change, 0 if not
    -wait SECONDS        Wait that long for the Dock's preferences to be ready)";
 
 constexpr std::string_view kUsageLink = R"(ravlin link: add a web link tile to the Dock
@@ -87,17 +89,20 @@ Usage: ravlin link [options] <url>
    -position POS        beginning, end, a position from 1, after:LABEL or before:LABEL
    -no-kill             Do not kill and relaunch the Dock
    -dry-run             Show the change without making it
+   -check               Change nothing; exit 2 if something would change, 0 if not
    -wait SECONDS        Wait that long for the Dock's preferences to be ready)";
 
 constexpr std::string_view kUsageSave = R"(ravlin save: save the Dock's tiles to a file
-Usage: ravlin save <file>
-Writes both sections as a property list; - is standard output.)";
+Usage: ravlin save [options] <file>
+Writes both sections as a property list; - is standard output.
+   -dry-run, -check     Make every check and write nothing)";
 
 constexpr std::string_view kUsageRestore = R"(ravlin restore: put back the tiles a save wrote
 Usage: ravlin restore [options] <file>
 Reads a saved property list, or a copy of the Dock's preferences; - is standard input.
    -no-kill             Do not kill and relaunch the Dock
    -dry-run             Show the change without making it
+   -check               Change nothing; exit 2 if something would change, 0 if not
    -wait SECONDS        Wait that long for the Dock's preferences to be ready)";
 
 constexpr std::string_view kUsageApply = R"(ravlin apply: bring the Dock to a described layout
@@ -106,6 +111,7 @@ Reads a layout in JSON or as a property list; - is standard input.
 Does nothing when the Dock already matches it.
    -no-kill             Do not kill and relaunch the Dock
    -dry-run             Show the change without making it
+   -check               Change nothing; exit 2 if something would change, 0 if not
    -wait SECONDS        Wait that long for the Dock's preferences to be ready)";
 
 // Each text goes out as one write, followed by its newline.

@@ -36,6 +36,7 @@ ChangeSettings changeSettings(const char* verb, const Invocation& invocation) {
   ChangeSettings settings;
   settings.verb = verb;
   settings.dryRun = invocation.dryRun;
+  settings.check = invocation.check;
   settings.noKill = invocation.noKill;
   settings.waitSeconds = invocation.waitSeconds;
   return settings;

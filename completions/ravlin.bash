@@ -7,20 +7,21 @@
 
 _ravlin_verbs="add remove help list find move spacer link save restore apply"
 _ravlin_options="no-kill no-duplicate bundle-identifier regex help version json
-  position label view display sort section dry-run wait"
+  position label view display sort section dry-run check wait"
 _ravlin_valued="position label view display sort section wait"
 
 # The options each verb takes.
 _ravlin_verb_options() {
   case $1 in
-    add) echo no-kill no-duplicate position label view display sort dry-run wait help ;;
-    remove) echo no-kill bundle-identifier regex dry-run wait help ;;
+    add) echo no-kill no-duplicate position label view display sort dry-run check wait help ;;
+    remove) echo no-kill bundle-identifier regex dry-run check wait help ;;
     list) echo json help ;;
     find) echo bundle-identifier regex json help ;;
-    move) echo bundle-identifier regex position no-kill dry-run wait help ;;
-    spacer) echo section position no-kill dry-run wait help ;;
-    link) echo label section position no-kill dry-run wait help ;;
-    restore | apply) echo no-kill dry-run wait help ;;
+    move) echo bundle-identifier regex position no-kill dry-run check wait help ;;
+    spacer) echo section position no-kill dry-run check wait help ;;
+    link) echo label section position no-kill dry-run check wait help ;;
+    save) echo dry-run check help ;;
+    restore | apply) echo no-kill dry-run check wait help ;;
     *) echo help ;;
   esac
 }

@@ -7,27 +7,29 @@
 
 set -g __ravlin_verbs add remove help list find move spacer link save restore apply
 set -g __ravlin_options no-kill no-duplicate bundle-identifier regex help version json \
-    position label view display sort section dry-run wait
+    position label view display sort section dry-run check wait
 set -g __ravlin_valued position label view display sort section wait
 
 function __ravlin_verb_options
     switch $argv[1]
         case add
-            echo no-kill no-duplicate position label view display sort dry-run wait help
+            echo no-kill no-duplicate position label view display sort dry-run check wait help
         case remove
-            echo no-kill bundle-identifier regex dry-run wait help
+            echo no-kill bundle-identifier regex dry-run check wait help
         case list
             echo json help
         case find
             echo bundle-identifier regex json help
         case move
-            echo bundle-identifier regex position no-kill dry-run wait help
+            echo bundle-identifier regex position no-kill dry-run check wait help
         case spacer
-            echo section position no-kill dry-run wait help
+            echo section position no-kill dry-run check wait help
         case link
-            echo label section position no-kill dry-run wait help
+            echo label section position no-kill dry-run check wait help
+        case save
+            echo dry-run check help
         case restore apply
-            echo no-kill dry-run wait help
+            echo no-kill dry-run check wait help
         case '*'
             echo help
     end
@@ -85,6 +87,8 @@ function __ravlin_description
             echo 'the side of the Dock'
         case dry-run
             echo 'show the change and make none'
+        case check
+            echo 'tell by the status whether anything would change'
         case wait
             echo "wait up to SECONDS for the Dock's preferences"
     end

@@ -37,41 +37,5 @@ TEST(DockDateSeconds, TruncatesTowardZero) {
   }
 }
 
-TEST(DockSection, DropsMarkedPositionsInOneStep) {
-  testing::FakePlatform fake;
-  fake.preferences.stored["com.apple.dock"].set(
-      "persistent-apps", plist::Array{Value("a"), Value("b"), Value("c"), Value("d"), Value("e")});
-  auto section = DockSection::read(fake.platform(), "persistent-apps");
-  ASSERT_TRUE(section.has_value());
-  section->mark(3);
-  section->mark(0);
-  section->mark(3);
-  section->mark(9);  // past the end: nothing to drop
-  section->dropMarked();
-  section->append(Value("f"));
-  EXPECT_EQ(section->tiles(), (plist::Array{Value("b"), Value("c"), Value("e"), Value("f")}));
-  std::move(*section).writeBack(fake.platform());
-  EXPECT_TRUE(synchronizeDock(fake.platform()));
-  EXPECT_EQ(*fake.preferences.stored["com.apple.dock"].find("persistent-apps"),
-            Value(plist::Array{Value("b"), Value("c"), Value("e"), Value("f")}));
-  EXPECT_EQ(fake.terminal.err, "");
-}
-
-TEST(DockSection, AValueThatIsNoArrayIsMissing) {
-  testing::FakePlatform fake;
-  fake.preferences.stored["com.apple.dock"].set("persistent-apps", "not tiles");
-  fake.preferences.stored["com.apple.dock"].set("persistent-others", plist::Dictionary());
-  EXPECT_FALSE(DockSection::read(fake.platform(), "persistent-apps").has_value());
-  EXPECT_FALSE(DockSection::read(fake.platform(), "persistent-others").has_value());
-  EXPECT_FALSE(DockSection::read(fake.platform(), "absent").has_value());
-}
-
-TEST(SynchronizeDock, ReportsAFailedWrite) {
-  testing::FakePlatform fake;
-  fake.preferences.failSynchronize = true;
-  EXPECT_FALSE(synchronizeDock(fake.platform()));
-  EXPECT_EQ(fake.terminal.err, "ravlin: unable to write the Dock preferences\n");
-}
-
 }  // namespace
 }  // namespace ravlin

@@ -1,7 +1,6 @@
 #include "dock/constants.h"
 #include "dock/messages.h"
 #include "dock/new_tiles.h"
-#include "dock/store.h"
 #include "dock/tile.h"
 #include "edit/planners.h"
 #include "edit/positions.h"
@@ -78,33 +77,34 @@ bool folderOptionsApply(const Platform& platform, const ItemString& path) {
   return path && !isApplication(*path) && platform.files.directoryAt(*path).value_or(false);
 }
 
-bool addItemToSection(const Platform& platform, const ItemString& section, const ItemString& path,
-                      unsigned options, const AddChoices& choices) {
-  if (!section || !path) return false;
-  std::optional<DockSection> dock = DockSection::read(platform, *section);
-  std::optional<plist::Array> tiles;
-  if (dock) tiles = dock->releaseTiles();
-  std::string messages;
-  AddPlan plan = planAddition(platform, std::move(tiles), *section, *path, options, choices, messages);
-  platform.terminal.writeError(messages);
-  if (plan.outcome != AddPlan::Outcome::kChanged) return plan.outcome == AddPlan::Outcome::kUnchanged;
-  dock->assignTiles(std::move(plan.tiles));
-  std::move(*dock).writeBack(platform);
-  return synchronizeDock(platform);
+ChangeSettings addEditSettings(bool noKill) {
+  ChangeSettings settings;
+  settings.verb = "add";
+  settings.noKill = noKill;
+  settings.bracketFirst = true;
+  settings.unreadableAsEmpty = true;
+  return settings;
 }
 
 DockPlanner addPlanner(const Platform& platform, std::string path, unsigned options, AddChoices choices) {
-  return [&platform, path = std::move(path), options, choices = std::move(choices)](
-             const plist::Dictionary& stored, std::string& messages) -> std::optional<DockChange> {
-    const std::string key = sectionForItem(path);
-    std::optional<plist::Array> tiles;
-    if (const plist::Array* section = stored.findArray(key)) tiles = *section;
-    AddPlan plan = planAddition(platform, std::move(tiles), key, path, options, choices, messages);
-    if (plan.outcome == AddPlan::Outcome::kFailed) return std::nullopt;
-    DockChange change;
-    if (plan.outcome == AddPlan::Outcome::kChanged) change.sections.emplace_back(key, std::move(plan.tiles));
-    return change;
-  };
+  std::string key = sectionForItem(path);
+  return addPlanner(platform, std::move(key), std::move(path), options, std::move(choices));
+}
+
+DockPlanner addPlanner(const Platform& platform, std::string sectionKey, std::string path, unsigned options,
+                       AddChoices choices) {
+  return
+      [&platform, key = std::move(sectionKey), path = std::move(path), options, choices = std::move(choices)](
+          const plist::Dictionary& stored, std::string& messages) -> std::optional<DockChange> {
+        std::optional<plist::Array> tiles;
+        if (const plist::Array* section = stored.findArray(key)) tiles = *section;
+        AddPlan plan = planAddition(platform, std::move(tiles), key, path, options, choices, messages);
+        if (plan.outcome == AddPlan::Outcome::kFailed) return std::nullopt;
+        DockChange change;
+        if (plan.outcome == AddPlan::Outcome::kChanged)
+          change.sections.emplace_back(key, std::move(plan.tiles));
+        return change;
+      };
 }
 
 }  // namespace ravlin

@@ -105,7 +105,7 @@ TEST(Add, ChoosesTheSectionByExtensionAlone) {
     testing::FakePlatform fake;  // no sections stored: the message names the one chosen
     EXPECT_FALSE(RVUtility::addTileWithItemAtPath(fake.platform(), std::string(c.path), 0));
     EXPECT_EQ(fake.terminal.err, std::string("ravlin: missing section \"") + c.section + "\"\n");
-    EXPECT_EQ(fake.preferences.calls, std::vector<std::string>{std::string("copy ") + c.section});
+    EXPECT_EQ(fake.preferences.calls, std::vector<std::string>{"copy *"});
   }
 }
 
@@ -605,51 +605,6 @@ TEST(Add, FolderOptionsApplyOnlyToAFolderAmongTheOthers) {
     SCOPED_TRACE(c.name);
     World w;
     EXPECT_EQ(folderOptionsApply(w.fake.platform(), c.path), c.apply);
-  }
-}
-
-// The dry run's planner and the edit make one decision: the section the
-// edit writes is the one the planner gives, with the same messages.
-TEST(Add, ItsPlannerDecidesAsItsEditDoes) {
-  const struct {
-    const char* name;
-    const char* path;
-    unsigned options;
-    const char* position;
-    bool othersMissing;
-  } cases[] = {
-      {"new application", "/Applications/New.app", 0, "end", false},
-      {"twin replaced, placed first", "/Applications/Editor.app/", 0, "1", false},
-      {"already there", "/Applications/Editor.app", 0, "1", false},
-      {"no-duplicate drops the same application", "/Applications/New.app", kNoDuplicateOption, "after:Editor",
-       false},
-      {"folder before a tile", "/Users/u/Projects", 0, "before:Documents", false},
-      {"missing item", "/Users/u/gone.txt", 0, "end", false},
-      {"missing anchor", "/Users/u/Projects", 0, "after:Nothing", false},
-      {"missing section", "/Users/u/Projects", 0, "end", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    World edited;
-    World planned;
-    for (World* w : {&edited, &planned}) {
-      w->fake.bundles.bundles["/Applications/Mail.app"] = dict({{"CFBundleIdentifier", "com.example.new"}});
-      w->fake.files.items["/Applications/Editor.app/"] = w->fake.files.items["/Applications/Editor.app"];
-      if (c.othersMissing) w->fake.preferences.stored["com.apple.dock"].erase("persistent-others");
-    }
-    const plist::Dictionary stored = planned.fake.preferences.stored["com.apple.dock"];
-    const bool ok =
-        addItemAtPath(edited.fake.platform(), std::string(c.path), c.options, placedAt(c.position));
-
-    std::string messages;
-    std::optional<DockChange> change =
-        addPlanner(planned.fake.platform(), c.path, c.options, placedAt(c.position))(stored, messages);
-    EXPECT_EQ(change.has_value(), ok);
-    EXPECT_EQ(messages, edited.fake.terminal.err);
-    if (!change) continue;
-    dropUnchanged(stored, *change);
-    EXPECT_EQ(change->empty(), edited.nothingWritten());
-    for (const auto& [key, tiles] : change->sections) EXPECT_EQ(tiles, edited.section(key.c_str())) << key;
   }
 }
 

@@ -46,8 +46,47 @@ bool waitForDockSections(const Platform& platform, const char* verb, double seco
   return false;
 }
 
+bool editUnderLock(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner) {
+  // The Dock may have written its own values as it quit: the change is
+  // worked out again on what is stored now, under the lock.
+  std::optional<plist::Dictionary> locked = platform.preferences.copyAppValues(kDockBundleIdentifier);
+  if (!locked && settings.unreadableAsEmpty) locked.emplace();
+  if (!locked) {
+    platform.terminal.writeError(verbMessage(settings.verb, "unable to read the Dock preferences"));
+    platform.preferences.appSynchronize(kDockBundleIdentifier);
+    return false;
+  }
+  std::string messages;
+  std::optional<DockChange> change = planner(*locked, messages);
+  platform.terminal.writeError(messages);
+  // The first release synchronizes only what it sets, holding the lock to
+  // the end of the run otherwise; a later verb lets it go at once.
+  if (!change) {
+    if (!settings.bracketFirst) platform.preferences.appSynchronize(kDockBundleIdentifier);
+    return false;
+  }
+  if (!settings.writeUnchanged) dropUnchanged(*locked, *change);
+  if (settings.bracketFirst && !settings.writeUnchanged && change->empty()) return true;
+  for (auto& [key, tiles] : change->sections) {
+    platform.preferences.setAppValue(key, plist::Value(std::move(tiles)), kDockBundleIdentifier);
+  }
+  for (auto& [key, value] : change->settings) {
+    platform.preferences.setAppValue(key, std::move(value), kDockBundleIdentifier);
+  }
+  if (platform.preferences.appSynchronize(kDockBundleIdentifier)) return true;
+  platform.terminal.writeError("ravlin: unable to write the Dock preferences\n");
+  return false;
+}
+
 int runDockChange(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner) {
   if (settings.waitSeconds && !waitForDockSections(platform, settings.verb, *settings.waitSeconds)) return 1;
+  const bool lookOnly = settings.dryRun || settings.check;
+  if (settings.bracketFirst && !lookOnly) {
+    return runInDockBracket(platform, settings.noKill, [&] {
+      if (settings.admit && !settings.admit()) return false;
+      return editUnderLock(platform, settings, planner);
+    });
+  }
 
   std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
   if (!stored) {
@@ -57,43 +96,21 @@ int runDockChange(const Platform& platform, const ChangeSettings& settings, cons
   std::string messages;
   std::optional<DockChange> change = planner(*stored, messages);
   if (change) dropUnchanged(*stored, *change);
-  if (!change || change->empty() || settings.dryRun) {
+  if (!change || change->empty() || lookOnly) {
     platform.terminal.writeError(messages);
     if (!change) return 1;
     if (settings.dryRun && !platform.terminal.writeOutput(describeChange(*stored, *change))) {
       platform.terminal.writeError(verbMessage(settings.verb, "unable to write to standard output"));
       return 1;
     }
-    return 0;
+    return settings.check && !change->empty() ? 2 : 0;
   }
 
   if (!settings.noKill && !quitAndStopDock(platform)) return 1;
-  bool ok = false;
-  // The Dock may have written its own values as it quit: the change is
-  // worked out again on what is stored now, under the lock.
-  std::optional<plist::Dictionary> locked = platform.preferences.copyAppValues(kDockBundleIdentifier);
-  if (!locked) {
-    platform.terminal.writeError(verbMessage(settings.verb, "unable to read the Dock preferences"));
-    platform.preferences.appSynchronize(kDockBundleIdentifier);
-  } else {
-    messages.clear();
-    std::optional<DockChange> final = planner(*locked, messages);
-    platform.terminal.writeError(messages);
-    if (final) {
-      dropUnchanged(*locked, *final);
-      for (auto& [key, tiles] : final->sections) {
-        platform.preferences.setAppValue(key, plist::Value(std::move(tiles)), kDockBundleIdentifier);
-      }
-      for (auto& [key, value] : final->settings) {
-        platform.preferences.setAppValue(key, std::move(value), kDockBundleIdentifier);
-      }
-      ok = platform.preferences.appSynchronize(kDockBundleIdentifier);
-      if (!ok) platform.terminal.writeError("ravlin: unable to write the Dock preferences\n");
-    } else {
-      platform.preferences.appSynchronize(kDockBundleIdentifier);
-    }
-  }
-  if (!settings.noKill && !resumeAndKillDock(platform)) return 1;
+  const bool ok = editUnderLock(platform, settings, planner);
+  // false only when no Dock is left to restart: the write stands, and the
+  // next Dock to start reads it.
+  if (!settings.noKill) resumeAndKillDock(platform);
   return ok ? 0 : 1;
 }
 

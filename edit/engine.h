@@ -25,22 +25,50 @@ using DockPlanner =
 struct ChangeSettings {
   const char* verb = "";  // for messages: "ravlin: VERB: ..."
   bool dryRun = false;
+  // Works the change out and writes nothing: the status says whether it
+  // would change anything.
+  bool check = false;
   bool noKill = false;
   std::optional<double> waitSeconds;
+
+  // add and remove as the first release makes them. The Dock is quit and
+  // frozen before anything is read and restarted even when nothing
+  // changes; no Dock to bring back fails the run. admit, when set, runs
+  // first inside the bracket; false ends the edit as failed, nothing read.
+  bool bracketFirst = false;
+  std::function<bool()> admit;
+  // Values that cannot be read under the lock read as a store without
+  // sections, rather than stopping the edit with their own message.
+  bool unreadableAsEmpty = false;
+  // Every section the plan gives is set, equal to the stored one or not,
+  // and the store synchronized even when the plan gives none. Without it,
+  // bracketFirst synchronizes only when the plan sets something.
+  bool writeUnchanged = false;
 };
 
-// Runs a planned change and gives the exit status, 0 or 1:
+// Runs a planned change and gives the exit status:
 // - with waitSeconds, first waits for the Dock's sections (waitForDockSections);
+// - with bracketFirst (and neither dryRun nor check), runs editUnderLock
+//   inside the Dock bracket (runInDockBracket) and nothing else;
 // - reads the stored values without the lock; unreadable values fail with
 //   "ravlin: VERB: unable to read the Dock preferences", the Dock untouched;
-// - plans; a plan that fails, or changes nothing, ends the run there;
+// - plans; a plan that fails (status 1), or changes nothing (0), ends the
+//   run there;
 // - a dry run prints the change (describeChange) on standard output and
-//   writes nothing;
-// - else, unless noKill, stops the Dock (quitAndStopDock), reads the values again under the
-//   lock, plans again, sets what changed, synchronizes (a failed write is
-//   "ravlin: unable to write the Dock preferences") and restarts the Dock
-//   (resumeAndKillDock).
+//   writes nothing; check writes nothing either and gives 2 when the plan
+//   changes something, 0 when not;
+// - else, unless noKill, stops the Dock (quitAndStopDock), runs
+//   editUnderLock and restarts the Dock (resumeAndKillDock). A Dock that
+//   cannot be found to restart (none ran, or it went) leaves the change
+//   standing: a Dock that starts later reads it.
+// Every failure prints its one message.
 int runDockChange(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner);
+
+// The edit itself, for a caller that holds the Dock bracket: reads the
+// values again under the lock, plans again on them, sets what changed and
+// synchronizes (a failed write is "ravlin: unable to write the Dock
+// preferences"). True when the plan held and the write reached the disk.
+bool editUnderLock(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner);
 
 // Drops from change what would set a value equal to the stored one.
 void dropUnchanged(const plist::Dictionary& stored, DockChange& change);

@@ -1,6 +1,7 @@
 #include "edit/engine.h"
 
 #include "dock/constants.h"
+#include "edit/planners.h"
 #include "show/dry_run.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
@@ -192,11 +193,13 @@ struct EngineRun {
   std::vector<std::string>& journal = fake.preferences.calls;
   std::function<void()> whileStopped;  // what the Dock does as it quits
   bool stopFails = false;
+  // The process table at each look: the Dock, then its relaunched successor.
+  std::vector<std::vector<testing::FakeProcess>> docks = {{testing::FakeProcess{100, kDockBundleIdentifier}},
+                                                          {testing::FakeProcess{200, kDockBundleIdentifier}}};
 
   int run(const DockPlanner& planner, ChangeSettings settings = {}) {
-    settings.verb = "apply";
-    fake.processes.snapshots = {{testing::FakeProcess{100, kDockBundleIdentifier}},
-                                {testing::FakeProcess{200, kDockBundleIdentifier}}};
+    if (settings.verb[0] == '\0') settings.verb = "apply";
+    fake.processes.snapshots = docks;
     if (stopFails) fake.signals.failing.insert(Signal::kStop);
     fake.signals.observer = [this](std::int32_t, Signal signal) {
       if (signal == Signal::kStop) {
@@ -382,6 +385,99 @@ TEST(RunDockChange, WaitsForTheSectionsFirst) {
   EXPECT_EQ(e.run(appendNotes, settings), 1);
   EXPECT_EQ(e.fake.terminal.err, "ravlin: apply: the Dock's preferences are not ready\n");
   EXPECT_EQ(std::count(e.journal.begin(), e.journal.end(), "plan"), 0);
+}
+
+// A Dock that cannot be found to restart after the write, because none ran
+// or because it went, leaves the change standing: a later verb succeeds,
+// add and remove keep the failure they always gave. Neither says a word.
+TEST(RunDockChange, NoDockToRestartLeavesTheChangeStanding) {
+  using testing::FakeProcess;
+  using Docks = std::vector<std::vector<FakeProcess>>;
+  const FakeProcess first{100, kDockBundleIdentifier};
+  const FakeProcess relaunched{200, kDockBundleIdentifier};
+  static const struct {
+    const char* name;
+    bool firstRelease;
+    bool noDockAtAll;
+    int status;
+    std::vector<std::string> journal;
+  } cases[] = {
+      {"none running, later verb",
+       false,
+       true,
+       0,
+       {"peek", "plan", "copy *", "plan", "set persistent-apps", "sync"}},
+      {"gone before the restart, later verb",
+       false,
+       false,
+       0,
+       {"peek", "plan", "stop", "copy *", "plan", "set persistent-apps", "sync"}},
+      {"none running, add", true, true, 1, {"copy *", "plan", "set persistent-apps", "sync"}},
+      {"gone before the restart, add",
+       true,
+       false,
+       1,
+       {"stop", "copy *", "plan", "set persistent-apps", "sync"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRun e;
+    e.dock() = dockOf({kMail});
+    e.docks = c.noDockAtAll ? Docks{{}} : Docks{{first}, {relaunched}, {}};
+    ChangeSettings settings;
+    if (c.firstRelease) settings = addEditSettings(false);
+    EXPECT_EQ(e.run(appendNotes, settings), c.status);
+    EXPECT_EQ(e.journal, c.journal);
+    EXPECT_EQ(*e.dock().find(kPersistentAppsSection), Value(plist::Array{kMail, kNotes}));
+    EXPECT_EQ(e.fake.terminal.err, "");
+    EXPECT_EQ(e.fake.preferences.writes, 1);
+  }
+}
+
+// -check works the change out as a dry run does and writes nothing; the
+// status tells whether anything would change, and -dry-run with it still
+// prints the change.
+TEST(RunDockChange, ACheckTellsWhetherTheChangeWouldChangeAnything) {
+  auto unchanged = [](const plist::Dictionary& stored, std::string&) {
+    return std::optional<DockChange>(appsBecome(*stored.find(kPersistentAppsSection)->asArray()));
+  };
+  auto failing = [](const plist::Dictionary&, std::string& messages) {
+    messages += "ravlin: apply: no tile labelled \"X\" in apps\n";
+    return std::optional<DockChange>();
+  };
+  static const struct {
+    const char* name;
+    int planner;  // 0 unchanged, 1 changed, 2 failing
+    bool dryRun;
+    int status;
+    bool printed;
+    const char* err;
+  } cases[] = {
+      {"unchanged", 0, false, 0, false, ""},
+      {"changed", 1, false, 2, false, ""},
+      {"failing", 2, false, 1, false, "ravlin: apply: no tile labelled \"X\" in apps\n"},
+      {"changed, with a dry run", 1, true, 2, true, ""},
+      {"unchanged, with a dry run", 0, true, 0, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRun e;
+    e.dock() = dockOf({kMail});
+    const plist::Dictionary before = e.dock();
+    ChangeSettings settings;
+    settings.check = true;
+    settings.dryRun = c.dryRun;
+    const DockPlanner planners[] = {unchanged, appendNotes, failing};
+    EXPECT_EQ(e.run(planners[c.planner], settings), c.status);
+    EXPECT_EQ(e.fake.terminal.err, c.err);
+    EXPECT_EQ(e.fake.terminal.out, c.printed ? "  apps\t1\tfile\tMail\t/Applications/Mail.app\n"
+                                               "+ apps\t2\tfile\tNotes\t/Applications/Notes.app\n"
+                                             : "");
+    EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan"}));
+    EXPECT_EQ(e.dock(), before);
+    EXPECT_TRUE(e.fake.signals.sent.empty());
+    EXPECT_EQ(e.fake.processes.walks, 0);
+  }
 }
 
 }  // namespace

@@ -36,28 +36,23 @@ const char* sectionForItem(std::string_view path);
 // that add puts among the others, made a "directory-tile".
 bool folderOptionsApply(const Platform& platform, const ItemString& path);
 
-// add as the first release makes it, in the section given: the section read
-// under the lock, the decision, the write. Prints its messages; false when
-// the add failed.
-bool addItemToSection(const Platform& platform, const ItemString& section, const ItemString& path,
-                      unsigned options, const AddChoices& choices);
-
 // The planner of the same add, for a path that add does not refuse: no
 // change when the item is already in its section; else the section without
 // the tiles it replaces and with the new tile placed.
 DockPlanner addPlanner(const Platform& platform, std::string path, unsigned options, AddChoices choices);
+// The same, for the section stored under sectionKey whatever the item.
+DockPlanner addPlanner(const Platform& platform, std::string sectionKey, std::string path, unsigned options,
+                       AddChoices choices);
 
-// remove as the first release makes it: every section that mode searches
-// is read under the lock and searched before any is written, then each is
-// written back without the tiles that match, and the Dock synchronized.
-// Prints its messages; false when a search or the write failed.
-bool removeItemFromSections(const Platform& platform, const ItemString& item, unsigned mode,
-                            unsigned options);
+// The engine's settings for add and remove as the first release makes
+// them: the Dock bracket first, an unreadable store read as one without
+// sections; remove writes back every section it searched.
+ChangeSettings addEditSettings(bool noKill);
+ChangeSettings removeEditSettings(bool noKill);
 
-// remove with a selection: the same flow, every searched section read
-// under the lock and searched before any is written back without the tiles
-// selected. Prints its messages; false when a search or the write failed.
-bool removeSelectedTiles(const Platform& platform, TileSelection& selection);
+// The same, searching as mode says (kCompareByPath, kCompareByName or
+// kCompareByBundleIdentifier), with no scope.
+DockPlanner removePlanner(const Platform& platform, std::string item, unsigned mode, unsigned options);
 
 // The planner of remove, for an item that remove does not refuse (nullopt:
 // no argument, every tile the scope takes): each searched section that is

@@ -1,7 +1,6 @@
 #include "dock/constants.h"
 #include "dock/matcher.h"
 #include "dock/messages.h"
-#include "dock/store.h"
 #include "dock/tile.h"
 #include "edit/planners.h"
 
@@ -22,40 +21,8 @@ std::optional<std::vector<std::size_t>> removalPositions(TileSelection& selectio
   return positions;
 }
 
-}  // namespace
-
-bool removeItemFromSections(const Platform& platform, const ItemString& item, unsigned mode,
-                            unsigned options) {
-  if (!item) return false;
-  TileSelection selection(platform, *item, mode, options, SelectionScope{});
-  return removeSelectedTiles(platform, selection);
-}
-
-bool removeSelectedTiles(const Platform& platform, TileSelection& selection) {
-  // Every section is searched before any is written, so that a search that
-  // fails leaves the store untouched.
-  std::vector<DockSection> edited;
-  for (const char* name : selection.sections()) {
-    std::optional<DockSection> section = DockSection::read(platform, name);
-    if (!section) continue;
-    std::string messages;
-    std::optional<std::vector<std::size_t>> positions =
-        removalPositions(selection, section->tiles(), messages);
-    if (!positions) {
-      platform.terminal.writeError(messages);
-      return false;
-    }
-    for (std::size_t position : *positions) section->mark(position);
-    section->dropMarked();
-    edited.push_back(std::move(*section));
-  }
-  for (DockSection& section : edited) std::move(section).writeBack(platform);
-  return synchronizeDock(platform);
-}
-
-DockPlanner removePlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
-                          SelectionScope scope) {
-  auto search = std::make_shared<TileSelection>(platform, std::move(item), options, std::move(scope));
+// Each searched section that is stored, without the tiles selected.
+DockPlanner sectionsWithout(std::shared_ptr<TileSelection> search) {
   return [search](const plist::Dictionary& stored, std::string& messages) -> std::optional<DockChange> {
     DockChange change;
     for (const char* key : search->sections()) {
@@ -77,6 +44,26 @@ DockPlanner removePlanner(const Platform& platform, std::optional<std::string> i
     }
     return change;
   };
+}
+
+}  // namespace
+
+ChangeSettings removeEditSettings(bool noKill) {
+  ChangeSettings settings = addEditSettings(noKill);
+  settings.verb = "remove";
+  settings.writeUnchanged = true;
+  return settings;
+}
+
+DockPlanner removePlanner(const Platform& platform, std::string item, unsigned mode, unsigned options) {
+  return sectionsWithout(
+      std::make_shared<TileSelection>(platform, std::move(item), mode, options, SelectionScope{}));
+}
+
+DockPlanner removePlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
+                          SelectionScope scope) {
+  return sectionsWithout(
+      std::make_shared<TileSelection>(platform, std::move(item), options, std::move(scope)));
 }
 
 }  // namespace ravlin

@@ -138,9 +138,8 @@ TEST(Remove, RemovesEveryMatchingTileByMode) {
     EXPECT_EQ(*t.stored("persistent-apps"), Value(keep(baseApps(), c.appsKept)));
     EXPECT_EQ(*t.stored("persistent-others"), Value(keep(baseOthers(), c.othersKept)));
     EXPECT_EQ(*t.stored("tilesize"), Value(plist::Real{48, true}));
-    std::vector<std::string> calls = {"copy persistent-apps", "copy persistent-others", "set persistent-apps",
-                                      "set persistent-others", "sync"};
-    if ((c.options & kBundle) != 0) calls = {"copy persistent-apps", "set persistent-apps", "sync"};
+    std::vector<std::string> calls = {"copy *", "set persistent-apps", "set persistent-others", "sync"};
+    if ((c.options & kBundle) != 0) calls = {"copy *", "set persistent-apps", "sync"};
     EXPECT_EQ(t.fake.preferences.calls, calls);
   }
 }
@@ -161,7 +160,8 @@ TEST(Remove, ModesBeyondTheThreeMatchNothingButWriteBack) {
   EXPECT_TRUE(RVUtility::removeTiteWithItemAtPath(fake.platform(), std::string("Editor"), 3, 0));
   EXPECT_EQ(*t.stored("persistent-apps"), Value(baseApps()));
   EXPECT_EQ(*t.stored("persistent-others"), Value(baseOthers()));
-  EXPECT_EQ(fake.preferences.calls.size(), 5u);
+  EXPECT_EQ(fake.preferences.calls,
+            (std::vector<std::string>{"copy *", "set persistent-apps", "set persistent-others", "sync"}));
 }
 
 TEST(Remove, RefusesNoDuplicateAndAnAbsentArgumentBeforeReading) {
@@ -196,18 +196,15 @@ TEST(Remove, SectionsThatAreMissingAreNeitherSearchedNorWritten) {
     std::optional<Value> others;
     std::vector<std::string> calls;
   } cases[] = {
-      {"no section stored",
-       std::nullopt,
-       std::nullopt,
-       {"copy persistent-apps", "copy persistent-others", "sync"}},
+      {"no section stored", std::nullopt, std::nullopt, {"copy *", "sync"}},
       {"only others",
        std::nullopt,
        Value(plist::Array{fileTile("Editor", "/x")}),
-       {"copy persistent-apps", "copy persistent-others", "set persistent-others", "sync"}},
+       {"copy *", "set persistent-others", "sync"}},
       {"apps not an array",
        Value("Editor"),
        Value(plist::Array{}),
-       {"copy persistent-apps", "copy persistent-others", "set persistent-others", "sync"}},
+       {"copy *", "set persistent-others", "sync"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,8 +235,7 @@ TEST(Remove, ASearchFailingInsideICUEndsTheRemoveBeforeAnyWrite) {
   fake.preferences.stored["com.apple.dock"].set("persistent-others", others);
   EXPECT_FALSE(RVUtility::removeTileWithItemAtPath(fake.platform(), std::string("(a|aa)+$"), kRegex));
   EXPECT_EQ(fake.terminal.err, "ravlin: remove: regular expression search failed\n");
-  EXPECT_EQ(fake.preferences.calls,
-            (std::vector<std::string>{"copy persistent-apps", "copy persistent-others"}));
+  EXPECT_EQ(fake.preferences.calls, (std::vector<std::string>{"copy *"}));
   EXPECT_EQ(*t.stored("persistent-apps"), Value(baseApps()));
 }
 
@@ -252,54 +248,8 @@ TEST(Remove, AFailedSaveIsReported) {
   EXPECT_EQ(*t.stored("persistent-apps"), Value(baseApps()));
 }
 
-// The dry run's planner and the edit make one decision: what the edit writes
-// is what the planner gives, with the same messages.
-TEST(Remove, ItsPlannerDecidesAsItsEditDoes) {
-  static const struct {
-    const char* name;
-    const char* item;
-    unsigned options;
-  } cases[] = {
-      {"path", "/Applications/Editor.app", 0},
-      {"name in both sections", "Editor", 0},
-      {"bundle identifier looked up", "com.example.lite", kBundle},
-      {"regex on paths", "/Applications/", kRegex},
-      {"regex that does not compile", "(", kRegex},
-      {"nothing matches", "Nothing", 0},
-      {"a search that fails", "(a|aa)+$", kRegex},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    StoredDock edited;
-    StoredDock planned;
-    for (StoredDock* t : {&edited, &planned}) {
-      plist::Array others = baseOthers();
-      others.push_back(fileTile(std::string(40, 'a') + "b", "/Users/u/runaway"));
-      t->fake.preferences.stored["com.apple.dock"].set("persistent-others", others);
-    }
-    const plist::Dictionary stored = planned.fake.preferences.stored["com.apple.dock"];
-    const bool ok =
-        RVUtility::removeTileWithItemAtPath(edited.fake.platform(), std::string(c.item), c.options);
-
-    std::string messages;
-    std::optional<DockChange> change =
-        removePlanner(planned.fake.platform(), c.item, c.options)(stored, messages);
-    EXPECT_EQ(change.has_value(), ok);
-    EXPECT_EQ(messages, edited.fake.terminal.err);
-    if (!change) continue;
-    dropUnchanged(stored, *change);
-    for (const char* key : {"persistent-apps", "persistent-others"}) {
-      SCOPED_TRACE(key);
-      Value expected = *edited.stored(key);
-      auto it = std::find_if(change->sections.begin(), change->sections.end(),
-                             [&](const auto& section) { return section.first == key; });
-      EXPECT_EQ(it == change->sections.end() ? *stored.find(key) : Value(it->second), expected);
-    }
-  }
-}
-
 // -kind, -section and -at: the links and spacers that no argument reached,
-// removed by the first release's flow and by its planner alike.
+// removed through the first release's flow.
 TEST(Remove, TheSelectionOptionsReachEveryTile) {
   static const std::optional<std::string> kNone;
   const plist::Value intranet =
@@ -335,26 +285,16 @@ TEST(Remove, TheSelectionOptionsReachEveryTile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StoredDock edited;
-    StoredDock planned;
+    StoredDock t;
     plist::Array others = baseOthers();
     others.push_back(intranet);
-    for (StoredDock* t : {&edited, &planned})
-      t->fake.preferences.stored["com.apple.dock"].set("persistent-others", others);
-    const plist::Dictionary stored = planned.fake.preferences.stored["com.apple.dock"];
-
-    TileSelection selection(edited.fake.platform(), c.item, 0, c.scope);
-    EXPECT_TRUE(removeSelectedTiles(edited.fake.platform(), selection));
-    EXPECT_EQ(edited.fake.terminal.err, "");
-    EXPECT_EQ(*edited.stored("persistent-apps"), Value(keep(baseApps(), c.keptApps)));
-    EXPECT_EQ(*edited.stored("persistent-others"), Value(keep(others, c.keptOthers)));
-
-    std::string messages;
-    std::optional<DockChange> change =
-        removePlanner(planned.fake.platform(), c.item, 0, c.scope)(stored, messages);
-    ASSERT_TRUE(change.has_value());
-    for (const auto& [key, tiles] : change->sections)
-      EXPECT_EQ(Value(tiles), *edited.stored(key.c_str())) << key;
+    t.fake.preferences.stored["com.apple.dock"].set("persistent-others", others);
+    EXPECT_EQ(runDockChange(t.fake.platform(), removeEditSettings(true),
+                            removePlanner(t.fake.platform(), c.item, 0, c.scope)),
+              0);
+    EXPECT_EQ(t.fake.terminal.err, "");
+    EXPECT_EQ(*t.stored("persistent-apps"), Value(keep(baseApps(), c.keptApps)));
+    EXPECT_EQ(*t.stored("persistent-others"), Value(keep(others, c.keptOthers)));
   }
 }
 

@@ -54,14 +54,15 @@ std::vector<Fixture> realLookingDocks() {
                                newSpacerTile(SpacerKind::kFlexible),
                                appTile("Back\\slash \"quoted\" /slash", "/Applications/Quoted.app"),
                                appTile("tab\there\nnewline\rreturn\x01\x1f\x7f", "/Applications/Control.app"),
-                               appTile("\xE6\x97\xA5\xE6\x9C\xAC Caf\xC3\xA9 \xF0\x9F\x98\x80", "/Applications/Uni.app"),
+                               appTile("\xE6\x97\xA5\xE6\x9C\xAC Caf\xC3\xA9 \xF0\x9F\x98\x80",
+                                       "/Applications/Uni.app"),
                                appTile("Local", "/Users/u/Applications/Local.app"),
                                fileTile("Same Name", "/Applications/Same.app"),
                                fileTile("Same Name", "/Applications/Same 2.app")});
   plist::Array others;
   for (std::int64_t i = 0; i < 5; ++i) {
-    others.push_back(folder("Folder " + std::to_string(i), "/Users/u/Folder " + std::to_string(i), i % 4, i % 2,
-                            i + 1));
+    others.push_back(
+        folder("Folder " + std::to_string(i), "/Users/u/Folder " + std::to_string(i), i % 4, i % 2, i + 1));
   }
   others.push_back(folder("Downloads", "/Users/u/Downloads", std::nullopt, std::nullopt, std::nullopt));
   others.push_back(folder("Odd options", "/Volumes/Shared", 7, std::nullopt, 0));
@@ -101,8 +102,9 @@ std::vector<Fixture> generatedDocks() {
   static const char* const kNames[] = {"generated, 1 tile", "generated, 7 tiles", "generated, 60 tiles",
                                        "generated, 400 tiles"};
   static const std::size_t kSizes[] = {1, 7, 60, 400};
-  static const std::string kLetters[] = {"a", "Z", " ", "\\", "\"", "\t", "\n", "\r", "\x01", "\x7f", "/",
-                                         "\xC3\xA9", "\xF0\x9F\x98\x80", "~", "{", "}"};
+  static const std::string kLetters[] = {
+      "a", "Z", " ", "\\", "\"", "\t", "\n", "\r", "\x01", "\x7f", "/", "\xC3\xA9", "\xF0\x9F\x98\x80",
+      "~", "{", "}"};
   std::vector<Fixture> docks;
   std::mt19937 random(20260101);
   auto label = [&] {
@@ -123,7 +125,8 @@ std::vector<Fixture> generatedDocks() {
       plist::Array& section = random() % 2 == 0 ? apps : others;
       switch (random() % 6) {
         case 0:
-          section.push_back(appTile(label(), "/Applications/App " + n + ".app", ("com.example.app" + n).c_str()));
+          section.push_back(
+              appTile(label(), "/Applications/App " + n + ".app", ("com.example.app" + n).c_str()));
           break;
         case 1:
           section.push_back(fileTile(label(), "/Users/u/Documents/file " + n + ".txt"));
@@ -141,7 +144,8 @@ std::vector<Fixture> generatedDocks() {
     plist::Dictionary dock;
     dock.set(kApps, std::move(apps));
     dock.set(kOthers, std::move(others));
-    if (random() % 2 == 0) dock.set("tilesize", Value::integer(16 + static_cast<std::int64_t>(random() % 113)));
+    if (random() % 2 == 0)
+      dock.set("tilesize", Value::integer(16 + static_cast<std::int64_t>(random() % 113)));
     docks.push_back({kNames[d], std::move(dock)});
   }
   return docks;

@@ -88,8 +88,8 @@ std::optional<std::string> entryLabel(const plist::Dictionary& tileData, const c
 
 // A folder option's word, when its stored integer has one.
 template <std::size_t N>
-const char* optionWord(const plist::Dictionary& tileData, const char* key, const std::array<const char*, N>& words,
-                       std::int64_t first) {
+const char* optionWord(const plist::Dictionary& tileData, const char* key,
+                       const std::array<const char*, N>& words, std::int64_t first) {
   const plist::Integer* value = tileData.findInteger(key);
   if (value == nullptr || value->isUnsigned || value->value < first) return nullptr;
   const auto index = static_cast<std::uint64_t>(value->value - first);
@@ -135,11 +135,13 @@ class SectionWriter {
       static constexpr std::array<const char*, 4> kViews = {"auto", "fan", "grid", "list"};
       static constexpr std::array<const char*, 2> kDisplays = {"stack", "folder"};
       static constexpr std::array<const char*, 5> kSorts = {"name", "added", "modified", "created", "kind"};
-      if (const char* word = optionWord(*tileData, kShowAsKey, kViews, 0)) text += ", \"view\": \"" + std::string(word) + "\"";
+      if (const char* word = optionWord(*tileData, kShowAsKey, kViews, 0))
+        text += ", \"view\": \"" + std::string(word) + "\"";
       if (const char* word = optionWord(*tileData, kDisplayAsKey, kDisplays, 0)) {
         text += ", \"display\": \"" + std::string(word) + "\"";
       }
-      if (const char* word = optionWord(*tileData, kArrangementKey, kSorts, 1)) text += ", \"sort\": \"" + std::string(word) + "\"";
+      if (const char* word = optionWord(*tileData, kArrangementKey, kSorts, 1))
+        text += ", \"sort\": \"" + std::string(word) + "\"";
     }
     return text + "}";
   }
@@ -203,8 +205,8 @@ ExportedLayout exportLayout(const plist::Dictionary& stored, std::string_view ho
     for (std::size_t i = 0; i < tiles->size(); ++i) {
       std::optional<std::string> entry = writer.entry((*tiles)[i]);
       if (!entry) {
-        exported.messages += verbMessage("export", std::string(name) + " " + std::to_string(i + 1) +
-                                                       ": cannot be described in a layout");
+        exported.messages += verbMessage(
+            "export", std::string(name) + " " + std::to_string(i + 1) + ": cannot be described in a layout");
         continue;
       }
       json += entrySeparator;
@@ -223,8 +225,8 @@ ExportedLayout exportLayout(const plist::Dictionary& stored, std::string_view ho
     const plist::Value* value = stored.find(setting.key);
     if (value == nullptr) continue;
     if (!settingFault(setting, *value).empty()) {
-      exported.messages +=
-          verbMessage("export", "settings \"" + std::string(setting.key) + "\": cannot be described in a layout");
+      exported.messages += verbMessage(
+          "export", "settings \"" + std::string(setting.key) + "\": cannot be described in a layout");
       continue;
     }
     json += settingSeparator;

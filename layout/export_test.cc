@@ -28,8 +28,8 @@ TEST(Export, WritesEachTileAsItsEntryAndTheKnownSettingsInTheTablesOrder) {
   dock.set("orientation", "left");
   dock.set("persistent-others", plist::Array{downloads, newUrlTile("https://intranet.example/", "Intranet"),
                                              fileTile("", "/Users/u2/x")});
-  dock.set("persistent-apps", plist::Array{appTile("Mail", "/Applications/Mail.app"),
-                                           newSpacerTile(SpacerKind::kFlexible)});
+  dock.set("persistent-apps",
+           plist::Array{appTile("Mail", "/Applications/Mail.app"), newSpacerTile(SpacerKind::kFlexible)});
   dock.set("mod-count", Value::integer(7));
   dock.set("tilesize", Value(plist::Real{48.0, false}));
   dock.set("autohide", Value::boolean(false));
@@ -60,14 +60,15 @@ TEST(Export, WritesEachTileAsItsEntryAndTheKnownSettingsInTheTablesOrder) {
 // is still a layout, and always JSON.
 TEST(Export, LeavesOutWhatALayoutCannotDescribe) {
   const Value good = appTile("Good", "/Applications/Good.app");
-  const Value urlData = dict({{"_CFURLString", "https://x.example/"}, {"_CFURLStringType", Value::integer(15)}});
+  const Value urlData =
+      dict({{"_CFURLString", "https://x.example/"}, {"_CFURLStringType", Value::integer(15)}});
   static const struct {
     const char* name;
     Value tile;
   } cases[] = {
       {"no label", tile("file-tile", dict({{"file-data", testing::urlData("/Applications/A.app")}}))},
-      {"a label that is no string",
-       tile("file-tile", dict({{"file-label", Value::integer(3)}, {"file-data", testing::urlData("/A.app")}}))},
+      {"a label that is no string", tile("file-tile", dict({{"file-label", Value::integer(3)},
+                                                            {"file-data", testing::urlData("/A.app")}}))},
       {"a label that is not UTF-8", appTile("bad\xFF", "/Applications/B.app")},
       {"a label holding a lone surrogate", appTile("a\xED\xA0\x80z", "/Applications/B.app")},
       {"a label holding a NUL", appTile(std::string("a\0b", 3), "/Applications/B.app")},
@@ -82,7 +83,8 @@ TEST(Export, LeavesOutWhatALayoutCannotDescribe) {
        tile("url-tile", dict({{"label", "L"}, {"url", dict({{"_CFURLString", Value::integer(1)}})}}))},
       {"a URL without a scheme", newUrlTile("intranet.example", "L")},
       {"a link without a label", tile("url-tile", dict({{"url", urlData}}))},
-      {"a link whose tile data is no dictionary", dict({{"tile-data", Value::integer(0)}, {"tile-type", "url-tile"}})},
+      {"a link whose tile data is no dictionary",
+       dict({{"tile-data", Value::integer(0)}, {"tile-type", "url-tile"}})},
       {"a kind no entry names", tile("recents-tile", dict({{"file-label", "Recent"}}))},
       {"no tile type", dict({{"tile-data", dict({{"file-label", "x"}})}})},
       {"an element that is no dictionary", Value("just text")},

@@ -387,6 +387,39 @@ TEST_F(DockE2e, WithNoDockRunningTheEditIsWrittenAndTheRunFails) {
   EXPECT_EQ(readDock(), "persistent-apps: Editor\npersistent-others: Documents,Downloads\n");
 }
 
+// With no Dock running a later verb writes its change and succeeds, its
+// check tells the change from none, and an option it cannot make out stops
+// it with one line before anything is read.
+TEST_F(DockE2e, WithNoDockRunningALaterVerbWritesAndSucceeds) {
+  ASSERT_EQ(sandbox_.run({"add", "-no-kill", sandbox_.path("Downloads")}).status, 0);
+  const std::string before = sandbox_.readFile("Library/Preferences/com.apple.dock.plist");
+
+  RunResult typo = sandbox_.run({"move", "-dryrn", "-position", "1", "Downloads"});
+  EXPECT_EQ(typo.status, 1);
+  EXPECT_EQ(typo.err, "ravlin: move: unknown option \"-dryrn\"\n");
+  EXPECT_EQ(sandbox_.readFile("Library/Preferences/com.apple.dock.plist"), before);
+
+  RunResult check = sandbox_.run({"move", "-check", "-position", "beginning", "Downloads"});
+  EXPECT_EQ(check.status, 2);
+  EXPECT_EQ(check.out + check.err, "");
+  EXPECT_EQ(sandbox_.readFile("Library/Preferences/com.apple.dock.plist"), before);
+
+  RunResult moved = sandbox_.run({"move", "-position", "beginning", "Downloads"});
+  EXPECT_EQ(moved.status, 0);
+  EXPECT_EQ(moved.err, "");
+  EXPECT_EQ(readDock(), "persistent-apps: Editor\npersistent-others: Downloads,Documents\n");
+  EXPECT_EQ(sandbox_.run({"move", "-check", "-position", "beginning", "Downloads"}).status, 0);
+
+  RunResult spacer = sandbox_.run({"spacer"});
+  EXPECT_EQ(spacer.status, 0);
+  EXPECT_EQ(spacer.err, "");
+
+  RunResult saved = sandbox_.run({"save", "-dry-run", sandbox_.path("saved.plist")});
+  EXPECT_EQ(saved.status, 0);
+  EXPECT_EQ(saved.out + saved.err, "");
+  EXPECT_FALSE(std::filesystem::exists(sandbox_.path("saved.plist")));
+}
+
 TEST_F(DockE2e, ADockThatNeverComesBackEndsTheRunBeforeTheEdit) {
   std::string before = sandbox_.readFile("Library/Preferences/com.apple.dock.plist");
   Background dock(sandbox_, {dockExecutable()});

@@ -58,6 +58,18 @@ inline const std::vector<CliCase>& cliCasesWithoutEdit() {
        kUsageText,
        0,
        "option '-help' doesn't allow an argument"},
+      {"a later verb stops at an unknown option",
+       {"list", "-bogus"},
+       "ravlin: list: unknown option \"-bogus\"\n",
+       1},
+      {"a later verb stops at a flag given a value",
+       {"--json=1", "list"},
+       "ravlin: list: option \"--json\" takes no value\n",
+       1},
+      {"find stops at an ambiguous option with its error status",
+       {"find", "-no", "Editor"},
+       "ravlin: find: ambiguous option \"-no\"\n",
+       2},
   };
   return cases;
 }
