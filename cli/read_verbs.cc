@@ -43,14 +43,12 @@ int runListVerb(const Platform& platform, const Invocation& invocation) {
 int runFindVerb(const Platform& platform, const Invocation& invocation) {
   constexpr int kNoneFound = 1;
   constexpr int kError = 2;
-  // Bytes that make no string name nothing, as for remove.
-  const std::string item =
-      platform.files.stringWithFileSystemRepresentation(invocation.arguments.front()).value_or("");
-  TileSelection selection(platform, item, invocation.options);
+  const std::optional<std::string> item = selectionItem(platform, invocation);
+  TileSelection selection(platform, item, invocation.options, selectionScope(invocation));
   // Nothing is written, so a pattern that cannot work is an error to report
   // before the Dock is read, not an empty result. ICU refuses an empty
   // pattern, but an empty argument is no error: it names nothing.
-  if (!item.empty() && !selection.patternCompiled()) {
+  if (item && !item->empty() && !selection.patternCompiled()) {
     platform.terminal.writeError(verbMessage(invocation.verb, "invalid regular expression"));
     return kError;
   }
