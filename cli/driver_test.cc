@@ -538,13 +538,18 @@ TEST(Driver, SetAndExportAndTheSelectionOptions) {
     int status;
     const char* errBegins;
   } cases[] = {
-      {"set help wins over a bad value and a missing argument", {"set", "-at", "0", "-help"}, 0, "ravlin set: "},
+      {"set help wins over a bad value and a missing argument",
+       {"set", "-at", "0", "-help"},
+       0,
+       "ravlin set: "},
       {"export help", {"export", "-help"}, 0, "ravlin export: "},
       {"export known by its beginning", {"exporting", "-help"}, 0, "ravlin export: "},
       {"set known by its beginning", {"settle", "-help"}, 0, "ravlin set: "},
       {"-a is -at", {"find", "-a", "0", "-section", "apps"}, 2, "ravlin: find: invalid value \"0\" for -at"},
       {"-k is -kind", {"find", "-k=", "x"}, 2, "ravlin: find: invalid value \"\" for -kind"},
-      {"-at needs -section before the argument is missed", {"move", "-position", "1", "-at", "2"}, 1,
+      {"-at needs -section before the argument is missed",
+       {"move", "-position", "1", "-at", "2"},
+       1,
        "ravlin: move: -at needs -section"},
   };
   for (const auto& c : cases) {

@@ -51,14 +51,15 @@ TEST(ExportEndToEnd, ApplyingTheExportWritesNothingAndLeavesTheDockAlone) {
 
 TEST(ExportEndToEnd, LeavesOutWhatItCannotDescribeAndStillPrintsJson) {
   Sandbox sandbox;
-  writeDockFile(sandbox,
-                "{'persistent-apps': [app('Mail', HOME + '/Applications/Mail.app'),"
-                " {'tile-data': {'file-data': file_data('/Applications/X.app', True)}, 'tile-type': 'file-tile'},"
-                " {'tile-data': {'file-label': 3, 'file-data': file_data('/Applications/Y.app', True)},"
-                "  'tile-type': 'file-tile'},"
-                " {'tile-data': 'text', 'tile-type': 'file-tile'}],"
-                " 'persistent-others': [recents(), {'tile-data': {'label': 'L', 'url': {'_CFURLString': 7}},"
-                "  'tile-type': 'url-tile'}, 'not a tile'], 'tilesize': 'big'}");
+  writeDockFile(
+      sandbox,
+      "{'persistent-apps': [app('Mail', HOME + '/Applications/Mail.app'),"
+      " {'tile-data': {'file-data': file_data('/Applications/X.app', True)}, 'tile-type': 'file-tile'},"
+      " {'tile-data': {'file-label': 3, 'file-data': file_data('/Applications/Y.app', True)},"
+      "  'tile-type': 'file-tile'},"
+      " {'tile-data': 'text', 'tile-type': 'file-tile'}],"
+      " 'persistent-others': [recents(), {'tile-data': {'label': 'L', 'url': {'_CFURLString': 7}},"
+      "  'tile-type': 'url-tile'}, 'not a tile'], 'tilesize': 'big'}");
   RunResult r = sandbox.run({"export"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
@@ -71,7 +72,8 @@ TEST(ExportEndToEnd, LeavesOutWhatItCannotDescribeAndStillPrintsJson) {
             "ravlin: export: settings \"tilesize\": cannot be described in a layout\n");
   const nlohmann::json layout = nlohmann::json::parse(r.out, nullptr, false);
   ASSERT_FALSE(layout.is_discarded()) << r.out;
-  EXPECT_EQ(layout["apps"], nlohmann::json::parse(R"([{"path": "~/Applications/Mail.app", "label": "Mail"}])"));
+  EXPECT_EQ(layout["apps"],
+            nlohmann::json::parse(R"([{"path": "~/Applications/Mail.app", "label": "Mail"}])"));
   EXPECT_EQ(layout["others"], nlohmann::json::array());
   EXPECT_EQ(layout["settings"], nlohmann::json::object());
 
@@ -85,8 +87,9 @@ TEST(ExportEndToEnd, LeavesOutWhatItCannotDescribeAndStillPrintsJson) {
 // The filed case: a link and spacers that no verb could reach.
 TEST(SelectEndToEnd, LinksAndSpacersCanBeFoundMovedAndRemoved) {
   Sandbox sandbox;
-  writeDockFile(sandbox, "{'persistent-apps': [spacer(), app('Mail', HOME + '/Applications/Mail.app'), spacer()],"
-                         " 'persistent-others': []}");
+  writeDockFile(sandbox,
+                "{'persistent-apps': [spacer(), app('Mail', HOME + '/Applications/Mail.app'), spacer()],"
+                " 'persistent-others': []}");
   ASSERT_EQ(sandbox.run({"link", "https://intranet.example/", "-label", "Intranet"}).status, 0);
   // Without -kind, as before: nothing found, nothing removed.
   EXPECT_EQ(sandbox.run({"find", "Intranet"}).status, 1);
@@ -114,19 +117,22 @@ TEST(SelectEndToEnd, LinksAndSpacersCanBeFoundMovedAndRemoved) {
 
 TEST(SetEndToEnd, AnyLabelIsStoredAsGivenListedEscapedAndExportedBack) {
   Sandbox sandbox;
-  writeDockFile(sandbox, "{'persistent-apps': [], 'persistent-others': [folder('Downloads', HOME + '/Downloads', 5)]}");
+  writeDockFile(
+      sandbox, "{'persistent-apps': [], 'persistent-others': [folder('Downloads', HOME + '/Downloads', 5)]}");
   const std::string labels[] = {"two\nlines\tand a tab", std::string(100000, 'L')};
   for (const std::string& label : labels) {
     SCOPED_TRACE(label.substr(0, 20));
     const std::string downloads = sandbox.home() + "/Downloads";
     RunResult set = sandbox.run({"set", "-label", label, "-view", "grid", "-sort", "kind", downloads});
     ASSERT_EQ(set.status, 0) << set.err;
-    EXPECT_EQ(runDockCheck(sandbox, "d = load()['persistent-others'][0]['tile-data']\n"
-                                    "expect(d['file-label'] == " +
-                                        nlohmann::json(label).dump() +
-                                        ", repr(d['file-label'])[:60])\n"
-                                        "expect((d['showas'], d['displayas'], d['arrangement']) == (2, 0, 5), repr(d))\n"),
-              "");
+    EXPECT_EQ(
+        runDockCheck(sandbox,
+                     "d = load()['persistent-others'][0]['tile-data']\n"
+                     "expect(d['file-label'] == " +
+                         nlohmann::json(label).dump() +
+                         ", repr(d['file-label'])[:60])\n"
+                         "expect((d['showas'], d['displayas'], d['arrangement']) == (2, 0, 5), repr(d))\n"),
+        "");
     RunResult listed = sandbox.run({"list"});
     EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1);
     RunResult exported = sandbox.run({"export"});
@@ -152,28 +158,42 @@ TEST(SelectEndToEnd, BadSelectionsAreRefusedBeforeTheDockIsRead) {
     const char* err;
   } cases[] = {
       {"-at 0", {"find", "-section", "apps", "-at", "0"}, 2, "ravlin: find: invalid value \"0\" for -at\n"},
-      {"-at -1", {"move", "-position", "1", "-section", "apps", "-at", "-1"}, 1,
+      {"-at -1",
+       {"move", "-position", "1", "-section", "apps", "-at", "-1"},
+       1,
        "ravlin: move: invalid value \"-1\" for -at\n"},
-      {"-at 1.5", {"set", "-label", "x", "-section", "apps", "-at", "1.5"}, 1,
+      {"-at 1.5",
+       {"set", "-label", "x", "-section", "apps", "-at", "1.5"},
+       1,
        "ravlin: set: invalid value \"1.5\" for -at\n"},
-      {"-at x, escaped", {"remove", "-section", "apps", "-at", "x\ny", "Mail"}, 1,
+      {"-at x, escaped",
+       {"remove", "-section", "apps", "-at", "x\ny", "Mail"},
+       1,
        "ravlin: remove: invalid value \"x\\ny\" for -at\n"},
       {"-at without -section", {"find", "-at", "1"}, 2, "ravlin: find: -at needs -section\n"},
       {"-at without -section, remove", {"remove", "-at", "1"}, 1, "ravlin: remove: -at needs -section\n"},
       {"an empty kind", {"find", "-kind", "", "x"}, 2, "ravlin: find: invalid value \"\" for -kind\n"},
-      {"another section", {"set", "-label", "x", "-section", "trash", "x"}, 1,
+      {"another section",
+       {"set", "-label", "x", "-section", "trash", "x"},
+       1,
        "ravlin: set: invalid value \"trash\" for -section\n"},
       {"set with nothing to set", {"set", "-kind", "url"}, 1, "ravlin: set: nothing to set\n"},
-      {"set with an empty label", {"set", "-label", "", "x"}, 1, "ravlin: set: invalid value \"\" for -label\n"},
+      {"set with an empty label",
+       {"set", "-label", "", "x"},
+       1,
+       "ravlin: set: invalid value \"\" for -label\n"},
       {"find without argument or selection", {"find"}, 2, "ravlin: find: missing <path|name>\n"},
-      {"set of a file's view", {"set", "-view", "grid", "Mail"}, 1,
+      {"set of a file's view",
+       {"set", "-view", "grid", "Mail"},
+       1,
        "ravlin: set: -view, -display and -sort apply to folders only\n"},
       {"set of nothing there", {"set", "-label", "x", "Nothing"}, 1, "ravlin: set: no matching tile\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Sandbox sandbox;
-    writeDockFile(sandbox, "{'persistent-apps': [app('Mail', '/Applications/Mail.app')], 'persistent-others': []}");
+    writeDockFile(sandbox,
+                  "{'persistent-apps': [app('Mail', '/Applications/Mail.app')], 'persistent-others': []}");
     const std::string before = sandbox.readFile(kDockFile);
     RunResult r = sandbox.run(c.args);
     EXPECT_EQ(r.status, c.status);
