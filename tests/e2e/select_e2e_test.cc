@@ -150,6 +150,28 @@ TEST(SetEndToEnd, AnyLabelIsStoredAsGivenListedEscapedAndExportedBack) {
   }
 }
 
+// set makes its change as every later verb does: looked at first, shown by
+// -dry-run, told by -check, and without a Dock to restart still made.
+TEST(SetEndToEnd, LooksFirstAndTakesDryRunAndCheck) {
+  Sandbox sandbox;
+  writeDockFile(sandbox,
+                "{'persistent-apps': [app('Mail', '/Applications/Mail.app'), spacer()],"
+                " 'persistent-others': []}");
+  const std::string before = sandbox.readFile(kDockFile);
+  RunResult dryRun = sandbox.run({"set", "-dry-run", "-section", "apps", "-at", "2", "-label", "gap"});
+  EXPECT_EQ(dryRun.status, 0) << dryRun.err;
+  EXPECT_EQ(dryRun.out,
+            "  apps\t1\tfile\tMail\t/Applications/Mail.app\n"
+            "+ apps\t2\tspacer\tgap\t\n"
+            "- apps\t2\tspacer\t\t\n");
+  EXPECT_EQ(sandbox.run({"set", "-check", "-kind", "spacer", "-label", "gap"}).status, 2);
+  EXPECT_EQ(sandbox.run({"set", "-check", "-label", "Mail", "Mail"}).status, 0);
+  EXPECT_EQ(sandbox.readFile(kDockFile), before);
+  RunResult set = sandbox.run({"set", "-kind", "spacer", "-label", "gap"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(sandbox.run({"find", "-kind", "spacer", "gap"}).out, "apps\t2\tspacer\tgap\t\n");
+}
+
 TEST(SelectEndToEnd, BadSelectionsAreRefusedBeforeTheDockIsRead) {
   static const struct {
     const char* name;
