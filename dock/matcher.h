@@ -44,8 +44,8 @@ std::optional<std::size_t> parseTileNumber(std::string_view text);
 
 class TileMatcher {
  public:
-  // With kRegexOption, item is an ICU pattern compiled once; item and
-  // platform must outlive the matcher.
+  // With kRegexOption, item is an ICU pattern compiled once; item and the
+  // services platform names must outlive the matcher.
   TileMatcher(const Platform& platform, const std::string& item, unsigned mode, unsigned options);
   ~TileMatcher();
   TileMatcher(const TileMatcher&) = delete;
@@ -72,7 +72,9 @@ class TileMatcher {
   Match compare(const std::string& subject);
   Match compareEither(const plist::String* first, const plist::String* second);
 
-  const Platform& platform_;
+  // A copy: the services it names outlive the run, a Platform handed over
+  // need not.
+  Platform platform_;
   const std::string& item_;
   unsigned mode_;
   bool wantsPattern_;
