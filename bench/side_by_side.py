@@ -135,6 +135,22 @@ def listed_all(before, after, out):
     return None if lines == a + o else "%d lines for %d tiles" % (lines, a + o)
 
 
+def exported_all(before, after, out):
+    a, o = section_lengths(before)
+    layout = json.loads(out)
+    got = (len(layout["apps"]), len(layout["others"]))
+    return None if got == (a, o) else "%s entries for %s tiles" % (got, (a, o))
+
+
+def relabelled(label):
+    def check(before, after, out):
+        labels = [t["tile-data"].get("file-label") for t in plistlib.loads(after)["persistent-apps"]]
+        if "Renamed" not in labels or label in labels:
+            return "the label was not set"
+        return None
+    return check
+
+
 def unchanged(before, after, out):
     return None if before == after else "the file changed"
 
@@ -170,6 +186,11 @@ def cases_for(bin_dir, home, tiles, layout_file, static):
         Case("add", "`ravlin add -no-kill` of a folder",
              [ravlin, "add", "-no-kill", os.path.join(home, "Documents/Added")], added_one),
         Case("list", "`ravlin list`", [ravlin, "list"], listed_all),
+        Case("export", "`ravlin export`", [ravlin, "export"], exported_all),
+        Case("set", "`ravlin set -no-kill -label` of one tile", [ravlin, "set", "-no-kill", "-label", "Renamed", label],
+             relabelled(label)),
+        Case("set-same", "`ravlin set -no-kill -label` to the label it has",
+             [ravlin, "set", "-no-kill", "-label", label, label], unchanged),
         Case("apply", "`ravlin apply -no-kill` of a layout that matches",
              [ravlin, "apply", "-no-kill", layout_file], unchanged),
     ] + static_cases + [
@@ -444,6 +465,15 @@ def main():
                 above = big - small
                 print("- peak memory at 10,000 tiles above the 30-tile figure, %s: %s, %.2f\u00d7 the file's %s "
                       "(at most 2\u00d7): %s" % (c.title, mib(above), above / size, mb(size), verdict(above <= 2 * size)))
+    for tiles in (30, 10000):
+        if tiles not in by_tiles:
+            continue
+        listed = time_of(tiles, "list")
+        for key in ("export", "set", "set-same"):
+            t = time_of(tiles, key)
+            if t and listed:
+                print("- %s tiles, `%s`: %.2f\u00d7 list's time (at most 1.5\u00d7): %s"
+                      % (format(tiles, ","), key, t / listed, verdict(t / listed <= 1.5)))
     if 1000 in by_tiles and 10000 in by_tiles:
         for c in removes:
             big, mid = time_of(10000, c.key), time_of(1000, c.key)

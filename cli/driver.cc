@@ -159,7 +159,14 @@ int runLaterVerb(const Platform& platform, const VerbEntry& entry, const ParsedL
       return entry.errorStatus;
     }
   }
-  if (entry.argument != nullptr && invocation.arguments.empty()) {
+  if ((entry.takes & kAtOption) != 0 && invocation.at && !invocation.section) {
+    terminal.writeError(verbMessage(entry.name, "-at needs -section"));
+    return entry.errorStatus;
+  }
+  // With -kind or -at every tile they select is meant: no argument needed.
+  const bool selectsAlone =
+      (entry.takes & kSelectionOptions) != 0 && selectionScope(invocation).argumentOptional();
+  if (entry.argument != nullptr && invocation.arguments.empty() && !selectsAlone) {
     terminal.writeError(verbMessage(entry.name, std::string("missing <") + entry.argument + ">"));
     return entry.errorStatus;
   }

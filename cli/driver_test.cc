@@ -674,3 +674,42 @@ TEST(Driver, EscapesARefusedValueIntoOneLine) {
 
 }  // namespace
 }  // namespace ravlin
+
+namespace ravlin {
+namespace {
+
+// The new verbs answer -help before anything else, are known by their
+// beginning, and -kind and -at take the abbreviations the table allows.
+TEST(Driver, SetAndExportAndTheSelectionOptions) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* errBegins;
+  } cases[] = {
+      {"set help wins over a bad value and a missing argument",
+       {"set", "-at", "0", "-help"},
+       0,
+       "ravlin set: "},
+      {"export help", {"export", "-help"}, 0, "ravlin export: "},
+      {"export known by its beginning", {"exporting", "-help"}, 0, "ravlin export: "},
+      {"set known by its beginning", {"settle", "-help"}, 0, "ravlin set: "},
+      {"-a is -at", {"find", "-a", "0", "-section", "apps"}, 2, "ravlin: find: invalid value \"0\" for -at"},
+      {"-k is -kind", {"find", "-k=", "x"}, 2, "ravlin: find: invalid value \"\" for -kind"},
+      {"-at needs -section before the argument is missed",
+       {"move", "-position", "1", "-at", "2"},
+       1,
+       "ravlin: move: -at needs -section"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    EXPECT_EQ(runDriver(fake, c.args), c.status);
+    EXPECT_EQ(fake.terminal.out, "");
+    EXPECT_EQ(fake.terminal.err.rfind(c.errBegins, 0), 0u) << fake.terminal.err;
+    EXPECT_TRUE(fake.preferences.calls.empty());
+  }
+}
+
+}  // namespace
+}  // namespace ravlin

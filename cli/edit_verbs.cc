@@ -57,10 +57,11 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
   if (valuesRefused(platform, invocation)) return 1;
   const ItemString item = itemOf(platform, invocation);
   AddChoices choices;
-  choices.tile = NewItemOptions{invocation.label, invocation.view, invocation.display, invocation.sort};
+  choices.tile =
+      NewItemOptions{invocation.label, FolderOptions{invocation.view, invocation.display, invocation.sort}};
   if (invocation.position) choices.position = *invocation.position;
   // The item alone decides this, so it is refused before the Dock is touched.
-  if (choices.tile.hasFolderOptions() && !folderOptionsApply(platform, item)) {
+  if (choices.tile.folder.any() && !folderOptionsApply(platform, item)) {
     platform.terminal.writeError(verbMessage("add", "-view, -display and -sort apply to folders only"));
     return 1;
   }
@@ -77,7 +78,10 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
 }
 
 int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
-  if (invocation.arguments.empty()) {
+  const SelectionScope scope = selectionScope(invocation);
+  // With -kind or -at the argument may be left out: every tile they select.
+  const bool everyTile = invocation.arguments.empty();
+  if (everyTile && (invocation.help || !scope.argumentOptional())) {
     if (invocation.help) {
       usage_remove(platform.terminal);
       return 0;
@@ -86,16 +90,23 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
     return 1;
   }
   if (valuesRefused(platform, invocation)) return 1;
-  const ItemString item = itemOf(platform, invocation);
+  if (scope.at && !scope.sectionKey) {
+    platform.terminal.writeError(verbMessage("remove", "-at needs -section"));
+    return 1;
+  }
+  const ItemString item = everyTile ? ItemString(std::string()) : itemOf(platform, invocation);
+  auto planner = [&] {
+    return removePlanner(platform, everyTile ? std::nullopt : std::optional<std::string>(item.value_or("")),
+                         invocation.options, scope);
+  };
   if (invocation.waitSeconds && !waitForDockSections(platform, "remove", *invocation.waitSeconds)) return 1;
   if (invocation.dryRun || invocation.check) {
     if (removeRefuses(platform, item, invocation.options)) return 1;
-    return runDockChange(platform, lookaheadSettings("remove", invocation),
-                         removePlanner(platform, *item, invocation.options));
+    return runDockChange(platform, lookaheadSettings("remove", invocation), planner());
   }
   ChangeSettings settings = removeEditSettings(invocation.noKill);
   settings.admit = [&] { return !removeRefuses(platform, item, invocation.options); };
-  return runDockChange(platform, settings, removePlanner(platform, item.value_or(""), invocation.options));
+  return runDockChange(platform, settings, planner());
 }
 
 }  // namespace ravlin

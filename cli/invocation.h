@@ -36,6 +36,8 @@ struct Invocation {
   std::optional<std::int64_t> display;
   std::optional<std::int64_t> sort;
   std::optional<std::string> section;  // the stored key, "persistent-apps" or "persistent-others"
+  std::optional<std::string> kind;     // -kind: list's KIND word or "any", never empty
+  std::optional<std::size_t> at;       // -at: a position from 1
   std::optional<double> waitSeconds;
   std::optional<std::string> user;  // the account -user names; the driver has acted on it
 };

@@ -8,6 +8,7 @@
 #include "dockproc/dock_process.h"
 #include "edit/apply.h"
 #include "edit/engine.h"
+#include "layout/export.h"
 #include "layout/layout.h"
 #include "layout/saved_dock.h"
 
@@ -98,6 +99,21 @@ int runApplyVerb(const Platform& platform, const Invocation& invocation) {
                        [&](const plist::Dictionary& stored, std::string& messages) {
                          return planLayout(platform, layout, stored, messages);
                        });
+}
+
+int runExportVerb(const Platform& platform, const Invocation& /*invocation*/) {
+  std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
+  if (!stored) {
+    platform.terminal.writeError(verbMessage("export", "unable to read the Dock preferences"));
+    return 1;
+  }
+  const ExportedLayout exported = exportLayout(*stored, platform.users.homeFolder());
+  platform.terminal.writeError(exported.messages);
+  if (!platform.terminal.writeOutput(exported.json)) {
+    platform.terminal.writeError(verbMessage("export", "unable to write to standard output"));
+    return 1;
+  }
+  return exported.messages.empty() ? 0 : 1;
 }
 
 }  // namespace ravlin

@@ -2,6 +2,7 @@
 
 #include "cli/verbs.h"
 #include "dock/constants.h"
+#include "dock/matcher.h"
 #include "dock/words.h"
 #include "edit/engine.h"
 #include "edit/positions.h"
@@ -40,6 +41,11 @@ std::optional<std::string> parseLabel(std::string_view text) {
   return std::string(text);
 }
 
+// A kind word ravlin does not know is still a kind: no tile has it.
+std::optional<std::string> parseKind(std::string_view text) {
+  return parseLabel(text);
+}
+
 std::optional<std::string> parseAccountName(std::string_view text) {
   return std::string(text);
 }
@@ -66,6 +72,8 @@ constexpr OptionRow kOptions[] = {
     value<parseDisplay, &Invocation::display>("display", kDisplayOption),
     value<parseSort, &Invocation::sort>("sort", kSortOption),
     value<parseSection, &Invocation::section>("section", kSectionOption),
+    value<parseKind, &Invocation::kind>("kind", kKindOption),
+    value<parseTileNumber, &Invocation::at>("at", kAtOption),
     flag("dry-run", setFlag<&Invocation::dryRun>),
     value<parseWaitSeconds, &Invocation::waitSeconds>("wait", kWaitOption),
     flag("version", setFlag<&Invocation::version>),

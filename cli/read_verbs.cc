@@ -43,21 +43,18 @@ int runListVerb(const Platform& platform, const Invocation& invocation) {
 int runFindVerb(const Platform& platform, const Invocation& invocation) {
   constexpr int kNoneFound = 1;
   constexpr int kError = 2;
-  // Bytes that make no string name nothing, as for remove.
-  const std::string item =
-      platform.files.stringWithFileSystemRepresentation(invocation.arguments.front()).value_or("");
-  const unsigned mode = selectionMode(item, invocation.options);
-  TileMatcher matcher(platform, item, mode, invocation.options);
+  const std::optional<std::string> item = selectionItem(platform, invocation);
+  TileSelection selection(platform, item, invocation.options, selectionScope(invocation));
   // Nothing is written, so a pattern that cannot work is an error to report
   // before the Dock is read, not an empty result. ICU refuses an empty
   // pattern, but an empty argument is no error: it names nothing.
-  if (!item.empty() && !matcher.patternCompiled()) {
+  if (item && !item->empty() && !selection.patternCompiled()) {
     platform.terminal.writeError(verbMessage(invocation.verb, "invalid regular expression"));
     return kError;
   }
   std::optional<plist::Dictionary> dock = readDock(platform, invocation.verb);
   if (!dock) return kError;
-  std::optional<std::vector<PlacedTile>> found = selectTiles(*dock, item, mode, matcher);
+  std::optional<std::vector<PlacedTile>> found = selectTiles(*dock, selection);
   if (!found) {
     platform.terminal.writeError(verbMessage(invocation.verb, "regular expression search failed"));
     return kError;

@@ -1,4 +1,4 @@
-// The verbs that shape the Dock: move, spacer and link. Each checks its
+// The verbs that shape the Dock: move, spacer, link and set. Each checks its
 // argument before anything is read, then hands its planner to the change
 // engine, which leaves the Dock alone when nothing changes.
 #include "cli/usage.h"
@@ -15,12 +15,10 @@
 namespace ravlin {
 
 int runMoveVerb(const Platform& platform, const Invocation& invocation) {
-  // Bytes that make no string name nothing, as for find.
-  std::string item =
-      platform.files.stringWithFileSystemRepresentation(invocation.arguments.front()).value_or("");
   std::string messages;
   std::optional<DockPlanner> planner =
-      movePlanner(platform, std::move(item), invocation.options, *invocation.position, messages);
+      movePlanner(platform, selectionItem(platform, invocation), invocation.options,
+                  selectionScope(invocation), *invocation.position, messages);
   if (!planner) {
     platform.terminal.writeError(messages);
     return 1;
@@ -55,6 +53,23 @@ int runLinkVerb(const Platform& platform, const Invocation& invocation) {
       platform, changeSettings("link", invocation),
       linkPlanner(std::move(url), std::move(label), invocation.section.value_or(kPersistentOthersSection),
                   invocation.position.value_or(Position{})));
+}
+
+int runSetVerb(const Platform& platform, const Invocation& invocation) {
+  SetChoices choices{invocation.label, FolderOptions{invocation.view, invocation.display, invocation.sort}};
+  if (choices.empty()) {
+    platform.terminal.writeError(verbMessage("set", "nothing to set"));
+    return 1;
+  }
+  std::string messages;
+  std::optional<DockPlanner> planner =
+      setPlanner(platform, selectionItem(platform, invocation), invocation.options,
+                 selectionScope(invocation), std::move(choices), messages);
+  if (!planner) {
+    platform.terminal.writeError(messages);
+    return 1;
+  }
+  return runDockChange(platform, changeSettings("set", invocation), *planner);
 }
 
 }  // namespace ravlin

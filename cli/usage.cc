@@ -61,13 +61,20 @@ Usage: ravlin find [options] <path|name>
 Exits 0 when a tile matched, 1 when none did, 2 on an error.
    -bundle-identifier   Look for items with a bundle-identifier identical to name
    -regex               Evaluate path|name as a regular expression
-   -json                Print one JSON array of objects instead of lines)";
+   -kind KIND           Only tiles of that kind (file, directory, url, spacer, ...; any)
+   -section apps|others Only that section
+   -at N                Only the tile at position N of -section's section
+   -json                Print one JSON array of objects instead of lines
+With -kind or -at, path|name may be left out: every tile they select.)";
 
 constexpr std::string_view kUsageMove = R"(ravlin move: move tiles within their section of the Dock
 Usage: ravlin move [options] -position POS <path|name>
 POS is beginning, end, a position from 1, after:LABEL or before:LABEL.
    -bundle-identifier   Look for items with a bundle-identifier identical to name
    -regex               Evaluate path|name as a regular expression
+   -kind KIND           Only tiles of that kind (file, directory, url, spacer, ...; any)
+   -section apps|others Only that section
+   -at N                Only the tile at position N of -section's section
    -no-kill             Do not kill and relaunch the Dock
    -dry-run             Show the change without making it
    -check               Change nothing; exit 2 if something would change, 0 if not
@@ -113,6 +120,30 @@ Does nothing when the Dock already matches it.
    -dry-run             Show the change without making it
    -check               Change nothing; exit 2 if something would change, 0 if not
    -wait SECONDS        Wait that long for the Dock's preferences to be ready)";
+
+constexpr std::string_view kUsageSet = R"(ravlin set: change the label or folder options of tiles in the Dock
+Usage: ravlin set [options] [<path|name>]
+Selects tiles as find does, then sets what is given:
+   -label TEXT          The label (a link's "label", any other tile's "file-label")
+   -view auto|fan|grid|list
+   -display stack|folder
+   -sort name|added|modified|created|kind
+                        A folder's options (directory tiles only)
+   -bundle-identifier   Look for items with a bundle-identifier identical to name
+   -regex               Evaluate path|name as a regular expression
+   -kind KIND           Only tiles of that kind (file, directory, url, spacer, ...; any)
+   -section apps|others Only that section
+   -at N                Only the tile at position N of -section's section
+   -no-kill             Do not kill and relaunch the Dock
+   -dry-run             Show the change without making it
+   -check               Change nothing; exit 2 if something would change, 0 if not
+   -wait SECONDS        Wait that long for the Dock's preferences to be ready)";
+
+constexpr std::string_view kUsageExport = R"(ravlin export: print the Dock as a layout that apply takes
+Usage: ravlin export
+Prints one JSON object: "apps", "others" and the known "settings".
+A tile that a layout cannot describe is left out with a message, and the
+exit status is 1.)";
 
 // Each text goes out as one write, followed by its newline.
 void printLine(Terminal& terminal, std::string_view text) {
@@ -185,6 +216,14 @@ void usage_restore(Terminal& terminal) {
 
 void usage_apply(Terminal& terminal) {
   printLine(terminal, kUsageApply);
+}
+
+void usage_set(Terminal& terminal) {
+  printLine(terminal, kUsageSet);
+}
+
+void usage_export(Terminal& terminal) {
+  printLine(terminal, kUsageExport);
 }
 
 }  // namespace ravlin

@@ -26,5 +26,7 @@ void usage_link(Terminal& terminal);
 void usage_save(Terminal& terminal);
 void usage_restore(Terminal& terminal);
 void usage_apply(Terminal& terminal);
+void usage_set(Terminal& terminal);
+void usage_export(Terminal& terminal);
 
 }  // namespace ravlin

@@ -8,22 +8,26 @@ namespace {
 
 constexpr unsigned kAddTakes =
     kPositionOption | kLabelOption | kViewOption | kDisplayOption | kSortOption | kWaitOption;
-constexpr unsigned kMoveTakes = kPositionOption | kWaitOption;
+constexpr unsigned kMoveTakes = kPositionOption | kWaitOption | kSelectionOptions;
+constexpr unsigned kSetTakes =
+    kLabelOption | kViewOption | kDisplayOption | kSortOption | kWaitOption | kSelectionOptions;
 constexpr unsigned kSpacerTakes = kSectionOption | kPositionOption | kWaitOption;
 constexpr unsigned kLinkTakes = kLabelOption | kSectionOption | kPositionOption | kWaitOption;
 
 const VerbEntry kVerbs[] = {
     {"add", runAddVerb, true, usage_add, kAddTakes, 0, "path", 1},
-    {"remove", runRemoveVerb, true, usage_remove, kWaitOption, 0, "path|name", 1},
+    {"remove", runRemoveVerb, true, usage_remove, kWaitOption | kSelectionOptions, 0, "path|name", 1},
     {"help", runHelpVerb, true, usage_help, 0, 0, nullptr, 1},
     {"list", runListVerb, false, usage_list, 0, 0, nullptr, 1},
-    {"find", runFindVerb, false, usage_find, 0, 0, "path|name", 2},
+    {"find", runFindVerb, false, usage_find, kSelectionOptions, 0, "path|name", 2},
     {"move", runMoveVerb, false, usage_move, kMoveTakes, kPositionOption, "path|name", 1},
     {"spacer", runSpacerVerb, false, usage_spacer, kSpacerTakes, 0, nullptr, 1},
     {"link", runLinkVerb, false, usage_link, kLinkTakes, 0, "url", 1},
     {"save", runSaveVerb, false, usage_save, 0, 0, "file", 1},
     {"restore", runRestoreVerb, false, usage_restore, kWaitOption, 0, "file", 1},
     {"apply", runApplyVerb, false, usage_apply, kWaitOption, 0, "file", 1},
+    {"set", runSetVerb, false, usage_set, kSetTakes, 0, "path|name", 1},
+    {"export", runExportVerb, false, usage_export, 0, 0, nullptr, 1},
 };
 
 }  // namespace
@@ -40,6 +44,15 @@ ChangeSettings changeSettings(const char* verb, const Invocation& invocation) {
   settings.noKill = invocation.noKill;
   settings.waitSeconds = invocation.waitSeconds;
   return settings;
+}
+
+SelectionScope selectionScope(const Invocation& invocation) {
+  return SelectionScope{invocation.kind, invocation.section, invocation.at};
+}
+
+std::optional<std::string> selectionItem(const Platform& platform, const Invocation& invocation) {
+  if (invocation.arguments.empty()) return std::nullopt;
+  return platform.files.stringWithFileSystemRepresentation(invocation.arguments.front()).value_or("");
 }
 
 }  // namespace ravlin

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/invocation.h"
+#include "dock/matcher.h"
 #include "edit/engine.h"
 #include "platform/platform.h"
 
@@ -20,8 +21,13 @@ enum ValueOption : unsigned {
   kSortOption = 1U << 4,
   kSectionOption = 1U << 5,
   kWaitOption = 1U << 6,
-  kUserOption = 1U << 7,
+  kKindOption = 1U << 7,
+  kAtOption = 1U << 8,
+  kUserOption = 1U << 9,
 };
+
+// -kind, -section and -at: what find, move, remove and set select by.
+inline constexpr unsigned kSelectionOptions = kKindOption | kSectionOption | kAtOption;
 
 using VerbHandler = int (*)(const Platform& platform, const Invocation& invocation);
 
@@ -46,6 +52,14 @@ std::span<const VerbEntry> verbTable();
 // The engine's settings for a verb's invocation.
 ChangeSettings changeSettings(const char* verb, const Invocation& invocation);
 
+// The selection options of an invocation.
+SelectionScope selectionScope(const Invocation& invocation);
+
+// The argument of a verb that selects tiles: nullopt when it was left out
+// (every tile the scope takes); bytes that make no string name nothing, as
+// an empty argument does.
+std::optional<std::string> selectionItem(const Platform& platform, const Invocation& invocation);
+
 // Handlers of the first verbs (cli/edit_verbs.cc).
 int runHelpVerb(const Platform& platform, const Invocation& invocation);
 int runAddVerb(const Platform& platform, const Invocation& invocation);
@@ -62,5 +76,8 @@ int runLinkVerb(const Platform& platform, const Invocation& invocation);
 int runSaveVerb(const Platform& platform, const Invocation& invocation);
 int runRestoreVerb(const Platform& platform, const Invocation& invocation);
 int runApplyVerb(const Platform& platform, const Invocation& invocation);
+int runExportVerb(const Platform& platform, const Invocation& invocation);
+// set (cli/shape_verbs.cc).
+int runSetVerb(const Platform& platform, const Invocation& invocation);
 
 }  // namespace ravlin

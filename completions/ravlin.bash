@@ -5,19 +5,20 @@
 # The words before the cursor are read the way ravlin reads them, so that the
 # value of an option is never taken for the verb.
 
-_ravlin_verbs="add remove help list find move spacer link save restore apply"
+_ravlin_verbs="add remove help list find move spacer link save restore apply set export"
 _ravlin_options="no-kill no-duplicate bundle-identifier regex help version json
-  position label view display sort section dry-run check wait user"
-_ravlin_valued="position label view display sort section wait user"
+  position label view display sort section kind at dry-run check wait user"
+_ravlin_valued="position label view display sort section kind at wait user"
 
 # The options each verb takes.
 _ravlin_verb_options() {
   case $1 in
     add) echo no-kill no-duplicate position label view display sort dry-run check wait help user ;;
-    remove) echo no-kill bundle-identifier regex dry-run check wait help user ;;
+    remove) echo no-kill bundle-identifier regex kind section at dry-run check wait help user ;;
     list) echo json help user ;;
-    find) echo bundle-identifier regex json help user ;;
-    move) echo bundle-identifier regex position no-kill dry-run check wait help user ;;
+    find) echo bundle-identifier regex kind section at json help user ;;
+    move) echo bundle-identifier regex kind section at position no-kill dry-run check wait help user ;;
+    set) echo bundle-identifier regex kind section at label view display sort no-kill dry-run check wait help user ;;
     spacer) echo section position no-kill dry-run check wait help user ;;
     link) echo label section position no-kill dry-run check wait help user ;;
     save) echo dry-run check help user ;;
@@ -59,9 +60,16 @@ _ravlin_option_values() {
     display) echo stack folder ;;
     sort) echo name added modified created kind ;;
     section) echo apps others ;;
+    kind) echo any file directory url spacer small-spacer flex-spacer ;;
     position) echo beginning end after: before: ;;
     user) compgen -u ;;
   esac
+}
+
+# The labels of the tiles of the current Dock, as list prints them (its
+# fourth field), one a line.
+_ravlin_labels() {
+  command ravlin list 2>/dev/null | cut -f4 | sed '/^$/d'
 }
 
 _ravlin() {
@@ -133,7 +141,15 @@ _ravlin() {
   fi
   ((arguments == 0)) || return
   case $verb in
-    add | remove | find | move | save | restore | apply) _filedir ;;
+    remove | find | move | set)
+      local label labels
+      mapfile -t labels < <(_ravlin_labels)
+      for label in "${labels[@]}"; do
+        [[ $label == "$cur"* ]] && COMPREPLY+=("$label")
+      done
+      _filedir
+      ;;
+    add | save | restore | apply) _filedir ;;
     spacer) COMPREPLY=($(compgen -W "normal small flexible" -- "$cur")) ;;
   esac
 } &&

@@ -5,23 +5,25 @@
 # The words before the cursor are read the way ravlin reads them, so that the
 # value of an option is never taken for the verb.
 
-set -g __ravlin_verbs add remove help list find move spacer link save restore apply
+set -g __ravlin_verbs add remove help list find move spacer link save restore apply set export
 set -g __ravlin_options no-kill no-duplicate bundle-identifier regex help version json \
-    position label view display sort section dry-run check wait user
-set -g __ravlin_valued position label view display sort section wait user
+    position label view display sort section kind at dry-run check wait user
+set -g __ravlin_valued position label view display sort section kind at wait user
 
 function __ravlin_verb_options
     switch $argv[1]
         case add
             echo no-kill no-duplicate position label view display sort dry-run check wait help user
         case remove
-            echo no-kill bundle-identifier regex dry-run check wait help user
+            echo no-kill bundle-identifier regex kind section at dry-run check wait help user
         case list
             echo json help user
         case find
-            echo bundle-identifier regex json help user
+            echo bundle-identifier regex kind section at json help user
         case move
-            echo bundle-identifier regex position no-kill dry-run check wait help user
+            echo bundle-identifier regex kind section at position no-kill dry-run check wait help user
+        case set
+            echo bundle-identifier regex kind section at label view display sort no-kill dry-run check wait help user
         case spacer
             echo section position no-kill dry-run check wait help user
         case link
@@ -61,6 +63,14 @@ function __ravlin_description
             echo 'set the layout saved in a file'
         case apply
             echo 'bring the Dock to the layout a file describes'
+        case set
+            echo 'change the label or folder options of tiles'
+        case export
+            echo 'print the Dock as a layout'
+        case kind
+            echo 'only tiles of that kind'
+        case at
+            echo 'only the tile at that position'
         case no-kill
             echo 'leave the running Dock alone'
         case no-duplicate
@@ -159,6 +169,8 @@ function __ravlin_values
             printf '%s\n' name added modified created kind
         case section
             printf '%s\n' apps others
+        case kind
+            printf '%s\n' any file directory url spacer small-spacer flex-spacer
         case position
             printf '%s\n' beginning end after: before:
         case user
@@ -215,8 +227,14 @@ function __ravlin_complete
         return
     end
     test $__ravlin_arguments -eq 0; or return
-    if test "$__ravlin_verb" = spacer
-        printf '%s\n' normal small flexible
+    switch "$__ravlin_verb"
+        case spacer
+            printf '%s\n' normal small flexible
+        case remove find move set
+            # The labels of the current Dock, as list prints them (its fourth field).
+            for label in (command ravlin list 2>/dev/null | string split -f4 \t)
+                test -n "$label"; and printf '%s\tlabel\n' $label
+            end
     end
 end
 
@@ -227,7 +245,7 @@ function __ravlin_wants_files
     test -n "$__ravlin_verb_seen"; and test $__ravlin_arguments -eq 0; or return 1
     set -l cur (commandline -ct)
     string match -q -- '-*' "$cur"; and test -z "$__ravlin_only_arguments"; and return 1
-    contains -- "$__ravlin_verb" add remove find move save restore apply
+    contains -- "$__ravlin_verb" add remove find move set save restore apply
 end
 
 complete -c ravlin -f -a '(__ravlin_complete)'

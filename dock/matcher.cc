@@ -2,10 +2,12 @@
 
 #include "dock/constants.h"
 #include "dock/tile.h"
+#include "dock/words.h"
 
 #include <unicode/uregex.h>
 #include <unicode/ustring.h>
 
+#include <charconv>
 #include <climits>
 
 namespace ravlin {
@@ -20,11 +22,6 @@ constexpr int32_t kPatternStepLimit = 1000;
 struct RegexCloser {
   void operator()(URegularExpression* regex) const { uregex_close(regex); }
 };
-
-const plist::String* stringIn(const plist::Dictionary& record, const char* key) {
-  const plist::Value* value = record.find(key);
-  return value == nullptr ? nullptr : value->asString();
-}
 
 // The tile's own identifier first; the bundle at its path only when the tile
 // has none. An identifier of the wrong kind takes no part.
@@ -122,7 +119,7 @@ bool TileMatcher::patternCompiled() const {
 
 Match TileMatcher::matches(const plist::Dictionary& tileData) {
   if (mode_ == kCompareByName) {
-    const plist::String* label = stringIn(tileData, kFileLabelKey);
+    const plist::String* label = tileData.findString(kFileLabelKey);
     if (label == nullptr || label->empty()) return Match::kNo;
     return compare(*label);
   }
@@ -141,6 +138,91 @@ Match TileMatcher::matches(const plist::Dictionary& tileData) {
 Match TileMatcher::compare(const std::string& subject) {
   if (wantsPattern_) return pattern_ ? pattern_->foundIn(subject) : Match::kNo;
   return subject == item_ ? Match::kYes : Match::kNo;
+}
+
+Match TileMatcher::compareEither(const plist::String* first, const plist::String* second) {
+  for (const plist::String* subject : {first, second}) {
+    if (subject == nullptr) continue;
+    const Match match = compare(*subject);
+    if (match != Match::kNo) return match;
+  }
+  return Match::kNo;
+}
+
+Match TileMatcher::matchesTile(const plist::Value& tile) {
+  const std::string_view kind = tileKind(tile);
+  if (kind == "file" || kind == "directory") {
+    const plist::Dictionary* tileData = itemTileData(tile);
+    return tileData == nullptr ? Match::kNo : matches(*tileData);
+  }
+  const plist::Dictionary* record = tile.asDictionary();
+  const plist::Dictionary* tileData = record == nullptr ? nullptr : record->findDictionary(kTileDataKey);
+  if (tileData == nullptr) return Match::kNo;
+  if (mode_ == kCompareByBundleIdentifier)
+    return compareEither(tileData->findString(kBundleIdentifierKey), nullptr);
+  if (kind == "url") {
+    const plist::Dictionary* location = tileData->findDictionary(kUrlKey);
+    return compareEither(tileData->findString(kUrlLabelKey),
+                         location == nullptr ? nullptr : location->findString(kUrlStringKey));
+  }
+  const plist::String* label = tileData->findString(kFileLabelKey);
+  if (label == nullptr || label->empty()) return Match::kNo;
+  return compare(*label);
+}
+
+std::optional<std::size_t> parseTileNumber(std::string_view text) {
+  if (text.empty() || !allDigits(text)) return std::nullopt;
+  std::size_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error == std::errc::result_out_of_range) number = SIZE_MAX;
+  if (number == 0) return std::nullopt;
+  return number;
+}
+
+TileSelection::TileSelection(const Platform& platform, std::optional<std::string> item, unsigned options,
+                             SelectionScope scope)
+    : TileSelection(platform, item, selectionMode(item.value_or(""), options), options, std::move(scope)) {}
+
+TileSelection::TileSelection(const Platform& platform, std::optional<std::string> item, unsigned mode,
+                             unsigned options, SelectionScope scope)
+    : item_(std::move(item)), mode_(mode), scope_(std::move(scope)) {
+  if (item_) matcher_ = std::make_unique<TileMatcher>(platform, *item_, mode_, options);
+}
+
+std::vector<const char*> TileSelection::sections() const {
+  if (!scope_.sectionKey) return selectedSections(mode_);
+  for (const char* key : {kPersistentAppsSection, kPersistentOthersSection}) {
+    if (*scope_.sectionKey == key) return {key};
+  }
+  return {};
+}
+
+bool TileSelection::kindTaken(const plist::Value& tile) const {
+  if (scope_.kind) return *scope_.kind == "any" || tileKind(tile) == *scope_.kind;
+  // A position names one tile, whatever it is.
+  if (scope_.at) return true;
+  return itemTileData(tile) != nullptr;
+}
+
+std::optional<std::vector<std::size_t>> TileSelection::select(const plist::Array& tiles) {
+  std::size_t first = 0;
+  std::size_t end = tiles.size();
+  if (scope_.at) {
+    if (*scope_.at > tiles.size()) return std::vector<std::size_t>();
+    first = *scope_.at - 1;
+    end = first + 1;
+  }
+  std::vector<std::size_t> positions;
+  for (std::size_t i = first; i < end; ++i) {
+    if (!kindTaken(tiles[i])) continue;
+    if (matcher_) {
+      const Match match = matcher_->matchesTile(tiles[i]);
+      if (match == Match::kFailed) return std::nullopt;
+      if (match == Match::kNo) continue;
+    }
+    positions.push_back(i);
+  }
+  return positions;
 }
 
 }  // namespace ravlin

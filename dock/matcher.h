@@ -1,13 +1,16 @@
-// The selection that remove, find and move share: which sections are
-// searched, and whether a tile matches the argument by path, label or bundle
-// identifier, exactly or as a regular expression.
+// The selection that remove, find, move and set share: which sections are
+// searched, which kinds of tile and which position, and whether a tile
+// matches the argument by path, label, URL or bundle identifier, exactly or
+// as a regular expression.
 #pragma once
 
 #include "platform/platform.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,10 +26,26 @@ unsigned selectionMode(const std::string& item, unsigned options);
 // bundle identifier, else both.
 std::vector<const char*> selectedSections(unsigned mode);
 
+// -kind, -section and -at: which tiles a selection may take at all, beside
+// what its argument asks. Left empty, a selection takes the file and folder
+// tiles of the mode's sections, as remove always has.
+struct SelectionScope {
+  std::optional<std::string> kind;        // list's KIND word ("url", "spacer", ...) or "any"; never empty
+  std::optional<std::string> sectionKey;  // the stored key of the one section searched
+  std::optional<std::size_t> at;          // from 1: only the tile there; given with sectionKey
+
+  // With -kind or -at the argument may be left out.
+  bool argumentOptional() const { return kind.has_value() || at.has_value(); }
+};
+
+// -at: a whole number from 1 ("01" too); a number too large for a position
+// still names one, past any end. nullopt for anything else.
+std::optional<std::size_t> parseTileNumber(std::string_view text);
+
 class TileMatcher {
  public:
-  // With kRegexOption, item is an ICU pattern compiled once; item and
-  // platform must outlive the matcher.
+  // With kRegexOption, item is an ICU pattern compiled once; item and the
+  // services platform names must outlive the matcher.
   TileMatcher(const Platform& platform, const std::string& item, unsigned mode, unsigned options);
   ~TileMatcher();
   TileMatcher(const TileMatcher&) = delete;
@@ -42,29 +61,61 @@ class TileMatcher {
   // identifier.
   Match matches(const plist::Dictionary& tileData);
 
+  // Whether a tile of any kind matches: a file or folder tile as matches()
+  // has it; a url tile by its "label" or its URL string; any other by a
+  // non-empty "file-label". In the bundle identifier mode, a tile other
+  // than a file or folder matches only by the identifier it stores.
+  Match matchesTile(const plist::Value& tile);
+
  private:
   class Pattern;
   Match compare(const std::string& subject);
+  Match compareEither(const plist::String* first, const plist::String* second);
 
-  const Platform& platform_;
+  // A copy: the services it names outlive the run, a Platform handed over
+  // need not.
+  Platform platform_;
   const std::string& item_;
   unsigned mode_;
   bool wantsPattern_;
   std::unique_ptr<Pattern> pattern_;
 };
 
-// An argument, its mode and the matcher built on it, kept together because
-// the matcher refers to the item; a planner that runs twice compiles its
-// pattern once.
-struct TileSelection {
-  TileSelection(const Platform& platform, std::string what, unsigned options)
-      : item(std::move(what)), mode(selectionMode(item, options)), matcher(platform, item, mode, options) {}
-  TileSelection(const Platform& platform, std::string what, unsigned searchMode, unsigned options)
-      : item(std::move(what)), mode(searchMode), matcher(platform, item, mode, options) {}
+// The one selection of tiles: an argument (or none), its mode, the scope,
+// and the matcher built on the argument, kept together because the matcher
+// refers to it; a planner that runs twice compiles its pattern once.
+class TileSelection {
+ public:
+  // item nullopt: no argument, every tile the scope takes. The mode is
+  // selectionMode's unless given.
+  TileSelection(const Platform& platform, std::optional<std::string> item, unsigned options,
+                SelectionScope scope = {});
+  TileSelection(const Platform& platform, std::optional<std::string> item, unsigned mode, unsigned options,
+                SelectionScope scope);
+  TileSelection(const TileSelection&) = delete;
+  TileSelection& operator=(const TileSelection&) = delete;
 
-  std::string item;
-  unsigned mode;
-  TileMatcher matcher;
+  const std::optional<std::string>& item() const { return item_; }
+  unsigned mode() const { return mode_; }
+
+  // False when an argument was given as a pattern that does not compile.
+  bool patternCompiled() const { return matcher_ == nullptr || matcher_->patternCompiled(); }
+
+  // The sections searched, in order: the scope's one, else the mode's.
+  std::vector<const char*> sections() const;
+
+  // The positions (from 0, in order) of the tiles of one section that the
+  // selection takes; nullopt when a pattern search failed. Every section
+  // goes through here, for every verb that selects.
+  std::optional<std::vector<std::size_t>> select(const plist::Array& tiles);
+
+ private:
+  bool kindTaken(const plist::Value& tile) const;
+
+  std::optional<std::string> item_;
+  unsigned mode_;
+  SelectionScope scope_;
+  std::unique_ptr<TileMatcher> matcher_;  // null without an argument
 };
 
 }  // namespace ravlin

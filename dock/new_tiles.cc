@@ -45,7 +45,54 @@ void setItemLocation(const Platform& platform, const std::string& path, plist::D
   }
 }
 
+struct SpacerName {
+  SpacerKind kind;
+  const char* word;
+  const char* tileType;
+};
+
+constexpr SpacerName kSpacerNames[] = {
+    {SpacerKind::kNormal, "normal", kTileTypeSpacer},
+    {SpacerKind::kSmall, "small", kTileTypeSmallSpacer},
+    {SpacerKind::kFlexible, "flexible", kTileTypeFlexSpacer},
+};
+
+const SpacerName& spacerName(SpacerKind kind) {
+  for (const SpacerName& name : kSpacerNames) {
+    if (name.kind == kind) return name;
+  }
+  return kSpacerNames[0];
+}
+
 }  // namespace
+
+void FolderOptions::storeGiven(plist::Dictionary& tileData) const {
+  if (view) tileData.set(kShowAsKey, plist::Value::integer(*view));
+  if (display) tileData.set(kDisplayAsKey, plist::Value::integer(*display));
+  if (sort) tileData.set(kArrangementKey, plist::Value::integer(*sort));
+}
+
+const char* spacerWord(SpacerKind kind) {
+  return spacerName(kind).word;
+}
+
+const char* spacerTileType(SpacerKind kind) {
+  return spacerName(kind).tileType;
+}
+
+std::optional<SpacerKind> spacerKindNamed(std::string_view word) {
+  for (const SpacerName& name : kSpacerNames) {
+    if (word == name.word) return name.kind;
+  }
+  return std::nullopt;
+}
+
+std::optional<SpacerKind> spacerKindOfType(std::string_view tileType) {
+  for (const SpacerName& name : kSpacerNames) {
+    if (tileType == name.tileType) return name.kind;
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> bundleIdentifierAt(const Platform& platform, std::string_view path) {
   return infoString(platform, path, kInfoBundleIdentifierKey);
@@ -86,10 +133,10 @@ std::optional<plist::Value> newItemTile(const Platform& platform, const std::str
     }
   }
   tileData.set(kFileDataKey, std::move(fileData));
-  if (options.hasFolderOptions()) {
-    tileData.set(kShowAsKey, plist::Value::integer(options.view.value_or(0)));
-    tileData.set(kDisplayAsKey, plist::Value::integer(options.display.value_or(0)));
-    tileData.set(kArrangementKey, plist::Value::integer(options.sort.value_or(1)));
+  if (options.folder.any()) {
+    const FolderOptions& given = options.folder;
+    FolderOptions{given.view.value_or(0), given.display.value_or(0), given.sort.value_or(1)}.storeGiven(
+        tileData);
   }
 
   plist::Dictionary tile;
@@ -100,14 +147,11 @@ std::optional<plist::Value> newItemTile(const Platform& platform, const std::str
 }
 
 plist::Value newSpacerTile(SpacerKind kind) {
-  const char* type = kind == SpacerKind::kSmall      ? kTileTypeSmallSpacer
-                     : kind == SpacerKind::kFlexible ? kTileTypeFlexSpacer
-                                                     : kTileTypeSpacer;
   plist::Dictionary tileData;
   tileData.set(kFileLabelKey, "");
   plist::Dictionary tile;
   tile.set(kTileDataKey, std::move(tileData));
-  tile.set(kTileTypeKey, type);
+  tile.set(kTileTypeKey, spacerTileType(kind));
   return plist::Value(std::move(tile));
 }
 

@@ -13,16 +13,24 @@
 
 namespace ravlin {
 
-struct NewItemOptions {
-  // The "file-label"; the file name without its extension when not given.
-  std::optional<std::string> label;
-  // A folder's "showas", "displayas" and "arrangement": when any is given,
-  // all three are stored, the others at their first value.
+// A folder tile's "showas", "displayas" and "arrangement" as the stored
+// integers (parseView, parseDisplay, parseSort), each when it was given.
+struct FolderOptions {
   std::optional<std::int64_t> view;
   std::optional<std::int64_t> display;
   std::optional<std::int64_t> sort;
 
-  bool hasFolderOptions() const { return view || display || sort; }
+  bool any() const { return view || display || sort; }
+  // Sets in tileData those that were given, as integers.
+  void storeGiven(plist::Dictionary& tileData) const;
+};
+
+struct NewItemOptions {
+  // The "file-label"; the file name without its extension when not given.
+  std::optional<std::string> label;
+  // When any is given, all three are stored, the others at their first
+  // value.
+  FolderOptions folder;
 };
 
 // The tile for the item at path (absolute) in the section stored under
@@ -40,6 +48,15 @@ std::optional<plist::Value> newItemTile(const Platform& platform, const std::str
 std::optional<std::string> bundleIdentifierAt(const Platform& platform, std::string_view path);
 
 enum class SpacerKind { kNormal, kSmall, kFlexible };
+
+// The one naming of spacers: the word spacer and layouts take for a kind
+// ("normal", "small", "flexible") and the "tile-type" of its tiles.
+const char* spacerWord(SpacerKind kind);
+const char* spacerTileType(SpacerKind kind);
+// The kind a word names; nullopt for any other word.
+std::optional<SpacerKind> spacerKindNamed(std::string_view word);
+// The kind of a spacer's "tile-type"; nullopt for a tile of any other type.
+std::optional<SpacerKind> spacerKindOfType(std::string_view tileType);
 
 // {"tile-type": "spacer-tile" (or small-, flex-), "tile-data": {"file-label": ""}}, the form real Docks hold.
 plist::Value newSpacerTile(SpacerKind kind);

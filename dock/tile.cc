@@ -7,23 +7,19 @@ namespace ravlin {
 
 namespace {
 
-const plist::Value* member(const plist::Dictionary* record, const char* key) {
-  return record == nullptr ? nullptr : record->find(key);
+std::optional<std::string> stringMember(const plist::Dictionary* record, const char* key) {
+  const plist::String* value = record == nullptr ? nullptr : record->findString(key);
+  if (value == nullptr) return std::nullopt;
+  return *value;
 }
 
 const plist::Dictionary* dictionaryMember(const plist::Dictionary* record, const char* key) {
-  const plist::Value* value = member(record, key);
-  return value == nullptr ? nullptr : value->asDictionary();
-}
-
-std::optional<std::string> stringMember(const plist::Dictionary* record, const char* key) {
-  const plist::Value* value = member(record, key);
-  if (value == nullptr || value->asString() == nullptr) return std::nullopt;
-  return *value->asString();
+  return record == nullptr ? nullptr : record->findDictionary(key);
 }
 
 bool isUrlTile(const plist::Dictionary* record) {
-  return stringMember(record, kTileTypeKey) == kTileTypeUrl;
+  const plist::String* type = record == nullptr ? nullptr : record->findString(kTileTypeKey);
+  return type != nullptr && *type == kTileTypeUrl;
 }
 
 }  // namespace
@@ -31,18 +27,15 @@ bool isUrlTile(const plist::Dictionary* record) {
 const plist::Dictionary* itemTileData(const plist::Value& tile) {
   const plist::Dictionary* record = tile.asDictionary();
   if (record == nullptr) return nullptr;
-  const plist::Value* type = record->find(kTileTypeKey);
-  const plist::String* typeName = type == nullptr ? nullptr : type->asString();
+  const plist::String* typeName = record->findString(kTileTypeKey);
   if (typeName == nullptr || (*typeName != kTileTypeFile && *typeName != kTileTypeDirectory)) {
     return nullptr;
   }
-  const plist::Value* data = record->find(kTileDataKey);
-  return data == nullptr ? nullptr : data->asDictionary();
+  return record->findDictionary(kTileDataKey);
 }
 
 std::optional<std::string> tileItemPath(const plist::Dictionary& tileData) {
-  const plist::Value* fileDataValue = tileData.find(kFileDataKey);
-  const plist::Dictionary* fileData = fileDataValue == nullptr ? nullptr : fileDataValue->asDictionary();
+  const plist::Dictionary* fileData = tileData.findDictionary(kFileDataKey);
   if (fileData == nullptr) return std::nullopt;
 
   std::int64_t type = 0;
@@ -53,8 +46,7 @@ std::optional<std::string> tileItemPath(const plist::Dictionary& tileData) {
     type = static_cast<std::int32_t>(static_cast<std::uint32_t>(integer->unsignedValue()));
   }
 
-  const plist::Value* stringValue = fileData->find(kUrlStringKey);
-  const plist::String* string = stringValue == nullptr ? nullptr : stringValue->asString();
+  const plist::String* string = fileData->findString(kUrlStringKey);
   if (string == nullptr) return std::nullopt;
   if (type == kAbsoluteUrlType) return paths::pathFromURLString(*string);
   return *string;
@@ -77,17 +69,21 @@ std::string TileSummary::location() const {
   return {};
 }
 
+std::string_view tileKind(const plist::Value& tile) {
+  const plist::Dictionary* record = tile.asDictionary();
+  const plist::String* type = record == nullptr ? nullptr : record->findString(kTileTypeKey);
+  if (type == nullptr) return "?";
+  constexpr std::string_view kEnding = "-tile";
+  std::string_view kind = *type;
+  if (kind.ends_with(kEnding)) kind.remove_suffix(kEnding.size());
+  return kind;
+}
+
 TileSummary summarizeTile(const plist::Value& tile) {
   TileSummary summary;
   const plist::Dictionary* record = tile.asDictionary();
   summary.type = stringMember(record, kTileTypeKey);
-  std::string_view kind = "?";
-  if (summary.type) {
-    constexpr std::string_view kEnding = "-tile";
-    kind = *summary.type;
-    if (kind.ends_with(kEnding)) kind.remove_suffix(kEnding.size());
-  }
-  summary.kind = std::string(kind);
+  summary.kind = std::string(tileKind(tile));
   const plist::Dictionary* tileData = dictionaryMember(record, kTileDataKey);
   const bool url = isUrlTile(record);
   summary.label = stringMember(tileData, url ? kUrlLabelKey : kFileLabelKey);
@@ -97,8 +93,7 @@ TileSummary summarizeTile(const plist::Value& tile) {
   } else if (const plist::Dictionary* itemData = itemTileData(tile)) {
     summary.path = tileItemPath(*itemData);
     const plist::Dictionary* fileData = dictionaryMember(itemData, kFileDataKey);
-    const plist::Value* type = member(fileData, kUrlStringTypeKey);
-    const plist::Integer* integer = type == nullptr ? nullptr : type->asInteger();
+    const plist::Integer* integer = fileData == nullptr ? nullptr : fileData->findInteger(kUrlStringTypeKey);
     if (integer != nullptr && *integer == plist::Integer::fromSigned(kAbsoluteUrlType)) {
       summary.url = stringMember(fileData, kUrlStringKey);
     }
@@ -108,9 +103,20 @@ TileSummary summarizeTile(const plist::Value& tile) {
 
 const plist::String* tileLabel(const plist::Value& tile) {
   const plist::Dictionary* record = tile.asDictionary();
-  const plist::Value* value =
-      member(dictionaryMember(record, kTileDataKey), isUrlTile(record) ? kUrlLabelKey : kFileLabelKey);
-  return value == nullptr ? nullptr : value->asString();
+  const plist::Dictionary* tileData = dictionaryMember(record, kTileDataKey);
+  return tileData == nullptr ? nullptr
+                             : tileData->findString(isUrlTile(record) ? kUrlLabelKey : kFileLabelKey);
+}
+
+const char* tileLabelKey(const plist::Value& tile) {
+  return isUrlTile(tile.asDictionary()) ? kUrlLabelKey : kFileLabelKey;
+}
+
+plist::Dictionary* editableTileData(plist::Value& tile) {
+  plist::Dictionary* record = tile.asDictionary();
+  if (record == nullptr) return nullptr;
+  if (record->findDictionary(kTileDataKey) == nullptr) record->set(kTileDataKey, plist::Dictionary());
+  return record->findDictionary(kTileDataKey);
 }
 
 }  // namespace ravlin

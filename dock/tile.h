@@ -49,12 +49,20 @@ struct TileSummary {
 // way is left out. Looks nothing up.
 TileSummary summarizeTile(const plist::Value& tile);
 
-// Reads what the tile stores; anything missing or of the wrong kind on the
-// way is left out. Looks nothing up.
-TileSummary summarizeTile(const plist::Value& tile);
-
 // The label that -position after:/before: and apply compare: "file-label",
 // or a url tile's "label"; nullptr when the tile has none.
 const plist::String* tileLabel(const plist::Value& tile);
+
+// The key tileLabel reads: "label" for a url tile, else "file-label".
+const char* tileLabelKey(const plist::Value& tile);
+
+// list's KIND: "tile-type" without its "-tile" ending; "?" when the tile is
+// no dictionary or has no string "tile-type". Points into tile.
+std::string_view tileKind(const plist::Value& tile);
+
+// The tile's "tile-data" for an edit, made when the tile has none or one of
+// another kind (which holds nothing the Dock reads, and could not hold what
+// the edit gives); nullptr when the tile is no dictionary.
+plist::Dictionary* editableTileData(plist::Value& tile);
 
 }  // namespace ravlin

@@ -67,11 +67,6 @@ AddPlan planAddition(const Platform& platform, std::optional<plist::Array> tiles
   return {AddPlan::Outcome::kChanged, std::move(*section)};
 }
 
-const plist::Array* storedArray(const plist::Dictionary& stored, const std::string& key) {
-  const plist::Value* value = stored.find(key);
-  return value == nullptr ? nullptr : value->asArray();
-}
-
 }  // namespace
 
 const char* sectionForItem(std::string_view path) {
@@ -102,7 +97,7 @@ DockPlanner addPlanner(const Platform& platform, std::string sectionKey, std::st
       [&platform, key = std::move(sectionKey), path = std::move(path), options, choices = std::move(choices)](
           const plist::Dictionary& stored, std::string& messages) -> std::optional<DockChange> {
         std::optional<plist::Array> tiles;
-        if (const plist::Array* section = storedArray(stored, key)) tiles = *section;
+        if (const plist::Array* section = stored.findArray(key)) tiles = *section;
         AddPlan plan = planAddition(platform, std::move(tiles), key, path, options, choices, messages);
         if (plan.outcome == AddPlan::Outcome::kFailed) return std::nullopt;
         DockChange change;

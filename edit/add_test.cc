@@ -570,7 +570,7 @@ TEST(Add, TheLabelAndTheFolderOptionsGoIntoTheNewTile) {
     SCOPED_TRACE(c.name);
     World w;
     AddChoices choices;
-    choices.tile = NewItemOptions{c.label, c.view, c.display, c.sort};
+    choices.tile = NewItemOptions{c.label, FolderOptions{c.view, c.display, c.sort}};
     ASSERT_TRUE(addItemAtPath(w.fake.platform(), std::string(c.path), 0, choices));
     const char* section = std::string(c.path).ends_with(".app") ? "persistent-apps" : "persistent-others";
     const plist::Dictionary& data = tileDataOf(w.section(section).back());

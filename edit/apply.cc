@@ -5,6 +5,7 @@
 #include "dock/new_tiles.h"
 #include "dock/tile.h"
 #include "dock/words.h"
+#include "layout/known_settings.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -12,28 +13,6 @@
 namespace ravlin {
 
 namespace {
-
-const char* spacerType(SpacerKind kind) {
-  switch (kind) {
-    case SpacerKind::kSmall:
-      return kTileTypeSmallSpacer;
-    case SpacerKind::kFlexible:
-      return kTileTypeFlexSpacer;
-    case SpacerKind::kNormal:
-      break;
-  }
-  return kTileTypeSpacer;
-}
-
-const plist::String* stringAt(const plist::Dictionary& record, const char* key) {
-  const plist::Value* value = record.find(key);
-  return value == nullptr ? nullptr : value->asString();
-}
-
-const plist::Dictionary* dictionaryAt(const plist::Dictionary& record, const char* key) {
-  const plist::Value* value = record.find(key);
-  return value == nullptr ? nullptr : value->asDictionary();
-}
 
 // The stored tiles of a section, found by what names their item, each
 // taken by one entry at most.
@@ -48,14 +27,14 @@ class StoredTiles {
         continue;
       }
       const plist::Dictionary* record = tiles[i].asDictionary();
-      const plist::String* type = record == nullptr ? nullptr : stringAt(*record, kTileTypeKey);
+      const plist::String* type = record == nullptr ? nullptr : record->findString(kTileTypeKey);
       if (type == nullptr) continue;
       if (*type == kTileTypeUrl) {
-        const plist::Dictionary* data = dictionaryAt(*record, kTileDataKey);
-        const plist::Dictionary* location = data == nullptr ? nullptr : dictionaryAt(*data, kUrlKey);
-        const plist::String* url = location == nullptr ? nullptr : stringAt(*location, kUrlStringKey);
+        const plist::Dictionary* data = record->findDictionary(kTileDataKey);
+        const plist::Dictionary* location = data == nullptr ? nullptr : data->findDictionary(kUrlKey);
+        const plist::String* url = location == nullptr ? nullptr : location->findString(kUrlStringKey);
         if (url != nullptr) urls_[*url].tiles.push_back(i);
-      } else if (*type == kTileTypeSpacer || *type == kTileTypeSmallSpacer || *type == kTileTypeFlexSpacer) {
+      } else if (spacerKindOfType(*type)) {
         spacers_[*type].tiles.push_back(i);
       }
     }
@@ -72,7 +51,7 @@ class StoredTiles {
         candidates = find(urls_, entry.target);
         break;
       case LayoutEntry::Kind::kSpacer:
-        candidates = find(spacers_, spacerType(entry.spacer));
+        candidates = find(spacers_, spacerTileType(entry.spacer));
         break;
     }
     if (candidates == nullptr) return std::nullopt;
@@ -113,40 +92,23 @@ class StoredTiles {
   Index spacers_;
 };
 
-bool hasFolderOptions(const LayoutEntry& entry) {
-  return entry.view || entry.display || entry.sort;
-}
-
 bool isFolderTile(const plist::Value& tile) {
   const plist::Dictionary* record = tile.asDictionary();
-  const plist::String* type = record == nullptr ? nullptr : stringAt(*record, kTileTypeKey);
+  const plist::String* type = record == nullptr ? nullptr : record->findString(kTileTypeKey);
   return type != nullptr && *type == kTileTypeDirectory;
-}
-
-// The tile's "tile-data", made when the tile has none or one of another kind
-// (which holds nothing the Dock reads, and could not hold what the entry
-// gives); nullptr when the tile is no dictionary.
-plist::Dictionary* tileDataOf(plist::Value& tile) {
-  plist::Dictionary* record = tile.asDictionary();
-  if (record == nullptr) return nullptr;
-  const plist::Value* data = record->find(kTileDataKey);
-  if (data == nullptr || data->asDictionary() == nullptr) record->set(kTileDataKey, plist::Dictionary());
-  return record->find(kTileDataKey)->asDictionary();
 }
 
 // A kept tile, changed only by what the entry gives.
 void giveEntryOptions(const LayoutEntry& entry, plist::Value& tile) {
   // Making the "tile-data" of a tile that lacks one would change a tile the
   // entry asks nothing of, and a second apply would find it changed.
-  if (!entry.label && !hasFolderOptions(entry)) return;
-  plist::Dictionary* data = tileDataOf(tile);
+  if (!entry.label && !entry.folder.any()) return;
+  plist::Dictionary* data = editableTileData(tile);
   if (data == nullptr) return;
   if (entry.label) {
     data->set(entry.kind == LayoutEntry::Kind::kUrl ? kUrlLabelKey : kFileLabelKey, *entry.label);
   }
-  if (entry.view) data->set(kShowAsKey, plist::Value::integer(*entry.view));
-  if (entry.display) data->set(kDisplayAsKey, plist::Value::integer(*entry.display));
-  if (entry.sort) data->set(kArrangementKey, plist::Value::integer(*entry.sort));
+  entry.folder.storeGiven(*data);
 }
 
 std::string foldersOnly(const std::string& path) {
@@ -170,14 +132,13 @@ bool newTile(const Platform& platform, const char* sectionKey, const LayoutEntry
       break;
   }
   std::string made;
-  tile = newItemTile(platform, entry.target, sectionKey,
-                     NewItemOptions{entry.label, entry.view, entry.display, entry.sort}, made);
+  tile = newItemTile(platform, entry.target, sectionKey, NewItemOptions{entry.label, entry.folder}, made);
   if (!tile) {
     if (entry.optional) return true;
     messages += verbMessage("apply", escapeField(entry.target) + ": No such file or directory");
     return false;
   }
-  if (hasFolderOptions(entry) && !isFolderTile(*tile)) {
+  if (entry.folder.any() && !isFolderTile(*tile)) {
     messages += foldersOnly(entry.target);
     return false;
   }
@@ -188,15 +149,14 @@ bool newTile(const Platform& platform, const char* sectionKey, const LayoutEntry
 std::optional<plist::Array> planSection(const Platform& platform, const LayoutSection& section,
                                         const plist::Dictionary& stored, std::string& messages) {
   static const plist::Array kNone;
-  const plist::Value* value = stored.find(section.key);
-  const plist::Array* old = value == nullptr ? nullptr : value->asArray();
+  const plist::Array* old = stored.findArray(section.key);
   StoredTiles tiles(old == nullptr ? kNone : *old);
   plist::Array result;
   result.reserve(section.entries.size());
   for (const LayoutEntry& entry : section.entries) {
     std::optional<plist::Value> tile = tiles.take(entry);
     if (tile) {
-      if (hasFolderOptions(entry) && !isFolderTile(*tile)) {
+      if (entry.folder.any() && !isFolderTile(*tile)) {
         messages += foldersOnly(entry.target);
         return std::nullopt;
       }
@@ -248,6 +208,29 @@ plist::Value settingValue(const plist::Value& given, const plist::Value* old) {
   return plist::Value(plist::Real{realValue(given), false});
 }
 
+// "a boolean", "a number" or "a string" for what a layout can set; nullptr
+// for any other kind.
+const char* settingKindName(const plist::Value& value) {
+  if (value.asBoolean() != nullptr) return "a boolean";
+  if (isNumber(value)) return "a number";
+  if (value.asString() != nullptr) return "a string";
+  return nullptr;
+}
+
+// A key the table does not know keeps the kind stored under it, so that a
+// layout's typo cannot turn a number into a string.
+bool keepsStoredKind(const std::string& key, const plist::Value& given, const plist::Value* old,
+                     std::string& messages) {
+  if (old == nullptr || knownSetting(key) != nullptr) return true;
+  const char* stored = settingKindName(*old);
+  if (stored != nullptr && std::string_view(stored) == settingKindName(given)) return true;
+  const std::string where = "settings \"" + escapeField(key) + "\": ";
+  messages +=
+      verbMessage("apply", stored == nullptr ? where + "the stored value is no boolean, number or string"
+                                             : where + "must be " + stored + ", as the stored value is");
+  return false;
+}
+
 }  // namespace
 
 std::optional<DockChange> planLayout(const Platform& platform, const Layout& layout,
@@ -259,6 +242,7 @@ std::optional<DockChange> planLayout(const Platform& platform, const Layout& lay
     change.sections.emplace_back(section.key, std::move(*tiles));
   }
   for (const auto& [key, given] : layout.settings) {
+    if (!keepsStoredKind(key, given, stored.find(key), messages)) return std::nullopt;
     change.settings.emplace_back(key, settingValue(given, stored.find(key)));
   }
   return change;

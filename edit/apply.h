@@ -20,9 +20,11 @@ namespace ravlin {
 // or none when it is optional and nothing is at its path. Stored tiles no
 // entry took are dropped. Each setting takes the kind of the number stored
 // under its key; one equal to the stored value gives that value, so that it
-// changes nothing. Looks at the file system only for new tiles. nullopt,
-// with "ravlin: apply: ..." lines in messages, when a path leads to nothing
-// or a file is given folder options.
+// changes nothing; a key that the known settings do not hold must keep the
+// kind (boolean, number or string) of the value stored under it. Looks at
+// the file system only for new tiles. nullopt, with "ravlin: apply: ..."
+// lines in messages, when a path leads to nothing, a file is given folder
+// options or a setting would change its stored kind.
 std::optional<DockChange> planLayout(const Platform& platform, const Layout& layout,
                                      const plist::Dictionary& stored, std::string& messages);
 

@@ -118,7 +118,7 @@ TEST(PlanLayout, RebuildsEachNamedSectionFromStoredTilesAndNewOnes) {
        kOthers,
        R"({"others": [{"path": "~/Downloads", "display": "stack"}]})",
        {w.madeTile("/Users/u/Downloads", kOthers,
-                   NewItemOptions{std::nullopt, std::nullopt, 0, std::nullopt})}},
+                   NewItemOptions{std::nullopt, FolderOptions{std::nullopt, 0, std::nullopt}})}},
       {"URL tiles by their URL string, labels in \"label\"",
        {kIntranet},
        kOthers,
@@ -246,11 +246,10 @@ TEST(PlanLayout, NumbersTakeTheKindStoredUnderTheirKey) {
       {"nothing stored, a fraction", std::nullopt, "0.25", Value(plist::Real{0.25, false})},
       {"nothing stored, a whole number too large for 64 bits", std::nullopt, "1e20",
        Value(plist::Real{1e20, false})},
-      {"a string stored", Value("big"), "3", Value::integer(3)},
       {"the largest unsigned integer", Value(plist::Integer::fromUnsigned(UINT64_MAX)),
        "18446744073709551615", Value(plist::Integer::fromUnsigned(UINT64_MAX))},
-      {"a boolean replaces an integer", Value::integer(1), "true", Value::boolean(true)},
-      {"a string", Value::integer(1), "\"left\"", Value("left")},
+      {"a string for a stored string", Value("old"), "\"left\"", Value("left")},
+      {"a boolean for a stored boolean", Value::boolean(false), "true", Value::boolean(true)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,6 +263,41 @@ TEST(PlanLayout, NumbersTakeTheKindStoredUnderTheirKey) {
     ASSERT_EQ(change->settings.size(), 1u);
     EXPECT_EQ(change->settings[0].first, "x");
     EXPECT_EQ(change->settings[0].second, c.set);
+  }
+}
+
+TEST(PlanLayout, AnUnknownKeyKeepsItsStoredKind) {
+  static const struct {
+    const char* name;
+    const char* key;
+    Value stored;
+    const char* given;
+    const char* message;
+  } cases[] = {
+      {"a string over a number", "version", Value::integer(1), "\"big\"",
+       "ravlin: apply: settings \"version\": must be a number, as the stored value is\n"},
+      {"a boolean over an integer", "x", Value::integer(1), "true",
+       "ravlin: apply: settings \"x\": must be a number, as the stored value is\n"},
+      {"a number over a boolean", "x", Value::boolean(true), "1",
+       "ravlin: apply: settings \"x\": must be a boolean, as the stored value is\n"},
+      {"a number over a string", "loc", Value("ja_JP"), "1",
+       "ravlin: apply: settings \"loc\": must be a string, as the stored value is\n"},
+      {"anything over a date", "when", Value(plist::Date{0}), "\"now\"",
+       "ravlin: apply: settings \"when\": the stored value is no boolean, number or string\n"},
+      // The table, not what is stored, decides a known key.
+      {"a known key over another kind", "autohide", Value::integer(0), "true", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    plist::Dictionary stored;
+    stored.set(c.key, c.stored);
+    std::string messages;
+    std::optional<DockChange> change = planLayout(
+        fake.platform(), layoutOf(std::string(R"({"settings": {")") + c.key + "\": " + c.given + "}}"),
+        stored, messages);
+    EXPECT_EQ(messages, c.message);
+    EXPECT_EQ(change.has_value(), std::string(c.message).empty());
   }
 }
 

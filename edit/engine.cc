@@ -14,22 +14,17 @@ namespace {
 
 constexpr long kWaitStepNanoseconds = 250000000;  // four looks a second
 
-const plist::Array* storedSection(const plist::Dictionary& stored, const std::string& key) {
-  const plist::Value* value = stored.find(key);
-  return value == nullptr ? nullptr : value->asArray();
-}
-
 bool sectionsReady(const Platform& platform) {
   std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
-  return stored && storedSection(*stored, kPersistentAppsSection) != nullptr &&
-         storedSection(*stored, kPersistentOthersSection) != nullptr;
+  return stored && stored->findArray(kPersistentAppsSection) != nullptr &&
+         stored->findArray(kPersistentOthersSection) != nullptr;
 }
 
 }  // namespace
 
 void dropUnchanged(const plist::Dictionary& stored, DockChange& change) {
   std::erase_if(change.sections, [&](const auto& section) {
-    const plist::Array* old = storedSection(stored, section.first);
+    const plist::Array* old = stored.findArray(section.first);
     return old != nullptr && *old == section.second;
   });
   std::erase_if(change.settings, [&](const auto& setting) {

@@ -4,6 +4,7 @@
 // their edits of the first release with the same decisions.
 #pragma once
 
+#include "dock/matcher.h"
 #include "dock/new_tiles.h"
 #include "dock/tile.h"
 #include "dock/words.h"
@@ -11,7 +12,9 @@
 #include "edit/positions.h"
 #include "platform/platform.h"
 #include "plist/value.h"
+#include "show/reading.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,25 +50,57 @@ DockPlanner addPlanner(const Platform& platform, std::string sectionKey, std::st
 ChangeSettings addEditSettings(bool noKill);
 ChangeSettings removeEditSettings(bool noKill);
 
-// The planner of remove, for an item that remove does not refuse: each
-// searched section that is stored, without the tiles that match.
-DockPlanner removePlanner(const Platform& platform, std::string item, unsigned options);
 // The same, searching as mode says (kCompareByPath, kCompareByName or
-// kCompareByBundleIdentifier).
+// kCompareByBundleIdentifier), with no scope.
 DockPlanner removePlanner(const Platform& platform, std::string item, unsigned mode, unsigned options);
 
-// move: the file and folder tiles selected as find selects them (an empty
-// item selects none), each moved to position within its own section, those
-// of one section keeping their order. nullopt, after "ravlin: move: invalid
-// regular expression" in messages, when a pattern was asked for, for a non-empty item, and does not
-// compile. The planner fails on a missing section (each searched one,
-// before anything else), a failed search, no tile selected, a missing
-// anchor.
-std::optional<DockPlanner> movePlanner(const Platform& platform, std::string item, unsigned options,
-                                       Position position, std::string& messages);
+// The planner of remove, for an item that remove does not refuse (nullopt:
+// no argument, every tile the scope takes): each searched section that is
+// stored, without the tiles selected.
+DockPlanner removePlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
+                          SelectionScope scope = {});
 
-// The kind that spacer's optional word names: normal, small or flexible.
-std::optional<SpacerKind> spacerKindNamed(std::string_view word);
+// move: the tiles selected as find selects them (an empty item selects
+// none), each moved to position within its own section, those of one
+// section keeping their order. nullopt as compiledSelection gives it. The
+// planner fails on a missing section (each searched one, before anything
+// else), a failed search, no tile selected, a missing anchor.
+std::optional<DockPlanner> movePlanner(const Platform& platform, std::optional<std::string> item,
+                                       unsigned options, SelectionScope scope, Position position,
+                                       std::string& messages);
+
+// What set gives the tiles it selects.
+struct SetChoices {
+  std::optional<std::string> label;  // -label: never empty
+  FolderOptions folder;              // -view, -display, -sort
+
+  bool empty() const { return !label && !folder.any(); }
+};
+
+// set: the tiles selected as find selects them, each given the label (a
+// url tile's "label", any other's "file-label") and the folder options
+// asked for, only those; a tile already so stays as stored, so that the
+// change is then empty. nullopt as compiledSelection gives it. The planner
+// fails on a failed search, no tile selected, folder options for a
+// selection holding any tile but a "directory-tile", and a selected element
+// that is no dictionary.
+std::optional<DockPlanner> setPlanner(const Platform& platform, std::optional<std::string> item,
+                                      unsigned options, SelectionScope scope, SetChoices choices,
+                                      std::string& messages);
+
+// The selection that move and set plan with, its pattern compiled once;
+// nullptr, after "ravlin: VERB: invalid regular expression" in messages,
+// when a non-empty argument is a pattern that does not compile.
+std::shared_ptr<TileSelection> compiledSelection(const Platform& platform, std::optional<std::string> item,
+                                                 unsigned options, SelectionScope scope,
+                                                 std::string_view verb, std::string& messages);
+
+// The tiles a change selects (selectTiles); nullopt, after "ravlin: VERB:
+// regular expression search failed" or "ravlin: VERB: no matching tile" in
+// messages, when the search failed or took none.
+std::optional<std::vector<PlacedTile>> selectedForChange(TileSelection& selection,
+                                                         const plist::Dictionary& stored,
+                                                         std::string_view verb, std::string& messages);
 
 // spacer: a new spacer tile of that kind placed in the section.
 DockPlanner spacerPlanner(SpacerKind kind, std::string sectionKey, Position position);

@@ -11,48 +11,24 @@ namespace ravlin {
 
 namespace {
 
-// remove's decision on one section: the positions (from 0) of the file and
-// folder tiles that match, in order; nullopt, after the message, when a
-// search failed.
-std::optional<std::vector<std::size_t>> removalPositions(TileMatcher& matcher, const plist::Array& tiles,
+// remove's decision on one section: the positions (from 0) of the tiles the
+// selection takes, in order; nullopt, after the message, when a search
+// failed.
+std::optional<std::vector<std::size_t>> removalPositions(TileSelection& selection, const plist::Array& tiles,
                                                          std::string& messages) {
-  std::vector<std::size_t> positions;
-  for (std::size_t position = 0; position < tiles.size(); ++position) {
-    const plist::Dictionary* tileData = itemTileData(tiles[position]);
-    if (tileData == nullptr) continue;
-    const Match match = matcher.matches(*tileData);
-    if (match == Match::kFailed) {
-      messages += verbMessage("remove", "regular expression search failed");
-      return std::nullopt;
-    }
-    if (match == Match::kYes) positions.push_back(position);
-  }
+  std::optional<std::vector<std::size_t>> positions = selection.select(tiles);
+  if (!positions) messages += verbMessage("remove", "regular expression search failed");
   return positions;
 }
 
-}  // namespace
-
-ChangeSettings removeEditSettings(bool noKill) {
-  ChangeSettings settings = addEditSettings(noKill);
-  settings.verb = "remove";
-  settings.writeUnchanged = true;
-  return settings;
-}
-
-DockPlanner removePlanner(const Platform& platform, std::string item, unsigned options) {
-  const unsigned mode = selectionMode(item, options);
-  return removePlanner(platform, std::move(item), mode, options);
-}
-
-DockPlanner removePlanner(const Platform& platform, std::string item, unsigned mode, unsigned options) {
-  auto search = std::make_shared<TileSelection>(platform, std::move(item), mode, options);
+// Each searched section that is stored, without the tiles selected.
+DockPlanner sectionsWithout(std::shared_ptr<TileSelection> search) {
   return [search](const plist::Dictionary& stored, std::string& messages) -> std::optional<DockChange> {
     DockChange change;
-    for (const char* key : selectedSections(search->mode)) {
-      const plist::Value* value = stored.find(key);
-      const plist::Array* tiles = value == nullptr ? nullptr : value->asArray();
+    for (const char* key : search->sections()) {
+      const plist::Array* tiles = stored.findArray(key);
       if (tiles == nullptr) continue;
-      std::optional<std::vector<std::size_t>> positions = removalPositions(search->matcher, *tiles, messages);
+      std::optional<std::vector<std::size_t>> positions = removalPositions(*search, *tiles, messages);
       if (!positions) return std::nullopt;
       plist::Array kept;
       kept.reserve(tiles->size());
@@ -68,6 +44,26 @@ DockPlanner removePlanner(const Platform& platform, std::string item, unsigned m
     }
     return change;
   };
+}
+
+}  // namespace
+
+ChangeSettings removeEditSettings(bool noKill) {
+  ChangeSettings settings = addEditSettings(noKill);
+  settings.verb = "remove";
+  settings.writeUnchanged = true;
+  return settings;
+}
+
+DockPlanner removePlanner(const Platform& platform, std::string item, unsigned mode, unsigned options) {
+  return sectionsWithout(
+      std::make_shared<TileSelection>(platform, std::move(item), mode, options, SelectionScope{}));
+}
+
+DockPlanner removePlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
+                          SelectionScope scope) {
+  return sectionsWithout(
+      std::make_shared<TileSelection>(platform, std::move(item), options, std::move(scope)));
 }
 
 }  // namespace ravlin

@@ -248,5 +248,55 @@ TEST(Remove, AFailedSaveIsReported) {
   EXPECT_EQ(*t.stored("persistent-apps"), Value(baseApps()));
 }
 
+// -kind, -section and -at: the links and spacers that no argument reached,
+// removed through the first release's flow.
+TEST(Remove, TheSelectionOptionsReachEveryTile) {
+  static const std::optional<std::string> kNone;
+  const plist::Value intranet =
+      tile("url-tile", dict({{"label", "Intranet"},
+                             {"url", dict({{"_CFURLString", "https://intranet.example/"},
+                                           {"_CFURLStringType", Value::integer(15)}})}}));
+  static const struct {
+    const char* name;
+    std::optional<std::string> item;
+    SelectionScope scope;
+    std::vector<std::size_t> keptApps;    // positions of baseApps() kept
+    std::vector<std::size_t> keptOthers;  // of baseOthers() and the link, at 7
+  } cases[] = {
+      {"a link by label", "Intranet", {"url", {}, {}}, {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6}},
+      {"a link by URL",
+       "https://intranet.example/",
+       {"url", {}, {}},
+       {0, 1, 2, 3, 4, 5, 6},
+       {0, 1, 2, 3, 4, 5, 6}},
+      {"every normal spacer", kNone, {"spacer", {}, {}}, {1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"a small spacer without tile data",
+       kNone,
+       {"small-spacer", {}, {}},
+       {0, 1, 2, 3, 4, 5, 6},
+       {0, 1, 3, 4, 5, 6, 7}},
+      {"one position", kNone, {{}, "persistent-others", 8}, {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6}},
+      {"a label in one section",
+       "Editor",
+       {{}, "persistent-others", {}},
+       {0, 1, 2, 3, 4, 5, 6},
+       {1, 2, 3, 4, 5, 6, 7}},
+      {"nothing matched", "Nothing", {"any", {}, {}}, {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoredDock t;
+    plist::Array others = baseOthers();
+    others.push_back(intranet);
+    t.fake.preferences.stored["com.apple.dock"].set("persistent-others", others);
+    EXPECT_EQ(runDockChange(t.fake.platform(), removeEditSettings(true),
+                            removePlanner(t.fake.platform(), c.item, 0, c.scope)),
+              0);
+    EXPECT_EQ(t.fake.terminal.err, "");
+    EXPECT_EQ(*t.stored("persistent-apps"), Value(keep(baseApps(), c.keptApps)));
+    EXPECT_EQ(*t.stored("persistent-others"), Value(keep(others, c.keptOthers)));
+  }
+}
+
 }  // namespace
 }  // namespace ravlin

@@ -15,33 +15,20 @@ namespace ravlin {
 
 namespace {
 
-const plist::Array* storedArray(const plist::Dictionary& stored, std::string_view key) {
-  const plist::Value* value = stored.find(key);
-  return value == nullptr ? nullptr : value->asArray();
-}
-
 std::optional<DockChange> planMove(TileSelection& selection, const Position& position,
                                    const plist::Dictionary& stored, std::string& messages) {
-  const std::vector<const char*> keys = selectedSections(selection.mode);
+  const std::vector<const char*> keys = selection.sections();
   for (const char* key : keys) {
-    if (storedArray(stored, key) == nullptr) {
+    if (stored.findArray(key) == nullptr) {
       messages += missingSectionMessage(key);
       return std::nullopt;
     }
   }
-  std::optional<std::vector<PlacedTile>> selected =
-      selectTiles(stored, selection.item, selection.mode, selection.matcher);
-  if (!selected) {
-    messages += verbMessage("move", "regular expression search failed");
-    return std::nullopt;
-  }
-  if (selected->empty()) {
-    messages += verbMessage("move", "no matching tile");
-    return std::nullopt;
-  }
+  std::optional<std::vector<PlacedTile>> selected = selectedForChange(selection, stored, "move", messages);
+  if (!selected) return std::nullopt;
   DockChange change;
   for (const char* key : keys) {
-    const plist::Array& tiles = *storedArray(stored, key);
+    const plist::Array& tiles = *stored.findArray(key);
     std::vector<bool> moves(tiles.size(), false);
     bool any = false;
     for (const PlacedTile& placed : *selected) {
@@ -65,7 +52,7 @@ std::optional<DockChange> planMove(TileSelection& selection, const Position& pos
 std::optional<DockChange> planNewTile(const plist::Dictionary& stored, const std::string& key,
                                       plist::Value tile, const Position& position, std::string_view verb,
                                       std::string& messages) {
-  const plist::Array* tiles = storedArray(stored, key);
+  const plist::Array* tiles = stored.findArray(key);
   if (tiles == nullptr) {
     messages += missingSectionMessage(key);
     return std::nullopt;
@@ -89,26 +76,44 @@ bool holdsUrl(const plist::Array& tiles, const std::string& url) {
 
 }  // namespace
 
-std::optional<DockPlanner> movePlanner(const Platform& platform, std::string item, unsigned options,
-                                       Position position, std::string& messages) {
-  auto selection = std::make_shared<TileSelection>(platform, std::move(item), options);
+std::shared_ptr<TileSelection> compiledSelection(const Platform& platform, std::optional<std::string> item,
+                                                 unsigned options, SelectionScope scope,
+                                                 std::string_view verb, std::string& messages) {
+  auto selection = std::make_shared<TileSelection>(platform, std::move(item), options, std::move(scope));
   // As for find, an empty argument names nothing, so ICU's refusal of an
   // empty pattern is no error: the run finds no matching tile.
-  if (!selection->item.empty() && !selection->matcher.patternCompiled()) {
-    messages += verbMessage("move", "invalid regular expression");
+  if (selection->item() && !selection->item()->empty() && !selection->patternCompiled()) {
+    messages += verbMessage(verb, "invalid regular expression");
+    return nullptr;
+  }
+  return selection;
+}
+
+std::optional<std::vector<PlacedTile>> selectedForChange(TileSelection& selection,
+                                                         const plist::Dictionary& stored,
+                                                         std::string_view verb, std::string& messages) {
+  std::optional<std::vector<PlacedTile>> selected = selectTiles(stored, selection);
+  if (!selected) {
+    messages += verbMessage(verb, "regular expression search failed");
     return std::nullopt;
   }
+  if (selected->empty()) {
+    messages += verbMessage(verb, "no matching tile");
+    return std::nullopt;
+  }
+  return selected;
+}
+
+std::optional<DockPlanner> movePlanner(const Platform& platform, std::optional<std::string> item,
+                                       unsigned options, SelectionScope scope, Position position,
+                                       std::string& messages) {
+  std::shared_ptr<TileSelection> selection =
+      compiledSelection(platform, std::move(item), options, std::move(scope), "move", messages);
+  if (selection == nullptr) return std::nullopt;
   return DockPlanner([selection, position = std::move(position)](const plist::Dictionary& stored,
                                                                  std::string& planMessages) {
     return planMove(*selection, position, stored, planMessages);
   });
-}
-
-std::optional<SpacerKind> spacerKindNamed(std::string_view word) {
-  if (word == "normal") return SpacerKind::kNormal;
-  if (word == "small") return SpacerKind::kSmall;
-  if (word == "flexible") return SpacerKind::kFlexible;
-  return std::nullopt;
 }
 
 DockPlanner spacerPlanner(SpacerKind kind, std::string sectionKey, Position position) {
@@ -123,7 +128,7 @@ DockPlanner linkPlanner(std::string url, std::string label, std::string sectionK
   return [url = std::move(url), label = std::move(label), key = std::move(sectionKey),
           position = std::move(position)](const plist::Dictionary& stored,
                                           std::string& messages) -> std::optional<DockChange> {
-    const plist::Array* tiles = storedArray(stored, key);
+    const plist::Array* tiles = stored.findArray(key);
     if (tiles != nullptr && holdsUrl(*tiles, url)) return DockChange{};
     return planNewTile(stored, key, newUrlTile(url, label), position, "link", messages);
   };

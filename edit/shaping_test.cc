@@ -61,12 +61,12 @@ Planned plan(const DockPlanner& planner, const plist::Dictionary& stored) {
   return planned;
 }
 
-Planned planMove(const plist::Dictionary& stored, const std::string& item, unsigned options,
-                 const char* position) {
+Planned planMove(const plist::Dictionary& stored, const std::optional<std::string>& item, unsigned options,
+                 const char* position, SelectionScope scope = {}) {
   testing::FakePlatform fake;
   std::string messages;
   std::optional<DockPlanner> planner =
-      movePlanner(fake.platform(), item, options, *parsePosition(position), messages);
+      movePlanner(fake.platform(), item, options, std::move(scope), *parsePosition(position), messages);
   if (!planner) return {false, messages, {}};
   EXPECT_EQ(messages, "");
   return plan(*planner, stored);
@@ -127,6 +127,56 @@ TEST(Move, MovesTheSelectedTilesWithinTheirOwnSections) {
     EXPECT_EQ(planned.messages, "");
     EXPECT_EQ(planned.changed, c.changed);
   }
+}
+
+// -kind, -section and -at reach the links and spacers move never could.
+TEST(Move, TheSelectionOptionsReachEveryTile) {
+  static const std::optional<std::string> kNone;
+  static const struct {
+    const char* name;
+    std::optional<std::string> item;
+    SelectionScope scope;
+    const char* position;
+    Sections changed;
+    const char* messages;
+  } cases[] = {
+      {"a link by its label",
+       "Intranet",
+       {"url", {}, {}},
+       "1",
+       {{kOthers, {"Intranet", "Documents", "Mail", "Downloads"}}},
+       ""},
+      {"every spacer, no argument",
+       kNone,
+       {"spacer", {}, {}},
+       "end",
+       {{kApps, {"Editor", "Mail", "Notes", "Mail", "_"}}},
+       ""},
+      {"the tile at a position, whatever it is",
+       kNone,
+       {{}, kOthers, 3},
+       "beginning",
+       {{kOthers, {"Intranet", "Documents", "Mail", "Downloads"}}},
+       ""},
+      {"one section only",
+       "Mail",
+       {{}, kOthers, {}},
+       "end",
+       {{kOthers, {"Documents", "Intranet", "Downloads", "Mail"}}},
+       ""},
+      {"a position past the end", kNone, {{}, kApps, 99}, "1", {}, "ravlin: move: no matching tile\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Planned planned = planMove(smallDock(), c.item, 0, c.position, c.scope);
+    EXPECT_EQ(planned.ok, std::string(c.messages).empty());
+    EXPECT_EQ(planned.messages, c.messages);
+    EXPECT_EQ(planned.changed, c.changed);
+  }
+  // With a section given, only that one must be stored.
+  plist::Dictionary stored = smallDock();
+  stored.erase(kApps);
+  EXPECT_TRUE(planMove(stored, "Intranet", 0, "1", {"url", kOthers, {}}).ok);
 }
 
 TEST(Move, FailsWithoutAChangeWhenItCannotMove) {
@@ -204,12 +254,21 @@ TEST(Spacer, NamesItsKindsExactly) {
   static const struct {
     const char* word;
     std::optional<SpacerKind> kind;
-  } cases[] = {
-      {"normal", SpacerKind::kNormal}, {"small", SpacerKind::kSmall}, {"flexible", SpacerKind::kFlexible},
-      {"Small", std::nullopt},         {"flex", std::nullopt},        {"", std::nullopt}};
+    const char* type;  // the kind's "tile-type"
+  } cases[] = {{"normal", SpacerKind::kNormal, "spacer-tile"},
+               {"small", SpacerKind::kSmall, "small-spacer-tile"},
+               {"flexible", SpacerKind::kFlexible, "flex-spacer-tile"},
+               {"Small", std::nullopt, nullptr},
+               {"flex", std::nullopt, nullptr},
+               {"", std::nullopt, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(spacerKindNamed(c.word), c.kind);
+    if (!c.kind) continue;
+    EXPECT_STREQ(spacerWord(*c.kind), c.word);
+    EXPECT_STREQ(spacerTileType(*c.kind), c.type);
+    EXPECT_EQ(spacerKindOfType(c.type), c.kind);
+    EXPECT_EQ(spacerKindOfType(c.word), std::nullopt);
   }
 }
 

@@ -16,8 +16,7 @@ bool acceptable(const LayoutEntry& entry) {
   if (entry.label && (entry.label->empty() || entry.label->find('\0') != std::string::npos)) return false;
   if (entry.kind == LayoutEntry::Kind::kPath && (entry.target.empty() || entry.target.front() != '/'))
     return false;
-  if (entry.kind != LayoutEntry::Kind::kPath &&
-      (entry.optional || entry.view || entry.display || entry.sort)) {
+  if (entry.kind != LayoutEntry::Kind::kPath && (entry.optional || entry.folder.any())) {
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include "dock/messages.h"
 #include "dock/tile.h"
 #include "dock/words.h"
+#include "layout/known_settings.h"
 #include "platform/paths.h"
 #include "plist/codec.h"
 
@@ -323,6 +324,10 @@ class LayoutChecker {
       const bool takes = setting.asBoolean() != nullptr || setting.asString() != nullptr ||
                          setting.asInteger() != nullptr || (real != nullptr && std::isfinite(real->value));
       if (!takes) return refused("settings: " + inQuotes(key) + " must be a boolean, a number or a string");
+      if (const KnownSetting* known = knownSetting(key)) {
+        std::string fault = settingFault(*known, setting);
+        if (!fault.empty()) return refused("settings " + inQuotes(key) + ": " + fault);
+      }
       layout.settings.emplace_back(key, setting);
     }
     return true;
@@ -402,7 +407,9 @@ class LayoutChecker {
         }
         if (word == nullptr) return refuse(where + inQuotes(key) + " must be a string");
         if (!parsed) return refuse(where + "invalid value " + inQuotes(*word) + " for " + inQuotes(key));
-        (key == "view" ? entry.view : key == "display" ? entry.display : entry.sort) = parsed;
+        (key == "view"      ? entry.folder.view
+         : key == "display" ? entry.folder.display
+                            : entry.folder.sort) = parsed;
         if (folderOption == nullptr) {
           folderOption = &member;
           folderOptionName = key;
@@ -436,15 +443,9 @@ class LayoutChecker {
     } else {
       const plist::String* word = spacer->asString();
       entry.kind = LayoutEntry::Kind::kSpacer;
-      if (word != nullptr && *word == "normal") {
-        entry.spacer = SpacerKind::kNormal;
-      } else if (word != nullptr && *word == "small") {
-        entry.spacer = SpacerKind::kSmall;
-      } else if (word != nullptr && *word == "flexible") {
-        entry.spacer = SpacerKind::kFlexible;
-      } else {
-        return refuse(where + "\"spacer\" must be \"normal\", \"small\" or \"flexible\"");
-      }
+      std::optional<SpacerKind> kind = word == nullptr ? std::nullopt : spacerKindNamed(*word);
+      if (!kind) return refuse(where + "\"spacer\" must be \"normal\", \"small\" or \"flexible\"");
+      entry.spacer = *kind;
     }
     return entry;
   }

@@ -27,10 +27,8 @@ struct LayoutEntry {
   SpacerKind spacer = SpacerKind::kNormal;
   std::optional<std::string> label;  // never empty
   bool optional = false;             // kPath only
-  // A folder's options as stored integers (kPath in "persistent-others" only).
-  std::optional<std::int64_t> view;
-  std::optional<std::int64_t> display;
-  std::optional<std::int64_t> sort;
+  // A folder's options (kPath in "persistent-others" only).
+  FolderOptions folder;
 };
 
 struct LayoutSection {

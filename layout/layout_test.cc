@@ -27,9 +27,9 @@ std::vector<std::string> render(const Layout& layout) {
       line += e.kind == LayoutEntry::Kind::kSpacer ? kSpacers[static_cast<int>(e.spacer)] : e.target;
       if (e.label) line += " label=" + *e.label;
       if (e.optional) line += " optional";
-      if (e.view) line += " view=" + std::to_string(*e.view);
-      if (e.display) line += " display=" + std::to_string(*e.display);
-      if (e.sort) line += " sort=" + std::to_string(*e.sort);
+      if (e.folder.view) line += " view=" + std::to_string(*e.folder.view);
+      if (e.folder.display) line += " display=" + std::to_string(*e.folder.display);
+      if (e.folder.sort) line += " sort=" + std::to_string(*e.folder.sort);
       lines.push_back(line);
     }
   }

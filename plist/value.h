@@ -14,6 +14,9 @@
 namespace ravlin::plist {
 
 class Value;
+struct Integer;
+struct Real;
+struct Boolean;
 
 using Array = std::vector<Value>;
 
@@ -74,6 +77,16 @@ class Dictionary {
   // same key twice.
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);
+
+  // The value under key taken as one kind: nullptr when the key is absent or
+  // holds a value of another kind. Defined below Value.
+  const Dictionary* findDictionary(std::string_view key) const;
+  Dictionary* findDictionary(std::string_view key);
+  const Array* findArray(std::string_view key) const;
+  const String* findString(std::string_view key) const;
+  const Integer* findInteger(std::string_view key) const;
+  const Real* findReal(std::string_view key) const;
+  const Boolean* findBoolean(std::string_view key) const;
 
   // Replaces the value of an existing key in place, else appends.
   void set(Key key, Value value);
@@ -214,6 +227,35 @@ class Value {
 // A hash that equal values share: a dictionary's does not depend on the
 // order of its keys.
 std::size_t hashValue(const Value& value);
+
+inline const Dictionary* Dictionary::findDictionary(std::string_view key) const {
+  const Value* value = find(key);
+  return value == nullptr ? nullptr : value->asDictionary();
+}
+inline Dictionary* Dictionary::findDictionary(std::string_view key) {
+  Value* value = find(key);
+  return value == nullptr ? nullptr : value->asDictionary();
+}
+inline const Array* Dictionary::findArray(std::string_view key) const {
+  const Value* value = find(key);
+  return value == nullptr ? nullptr : value->asArray();
+}
+inline const String* Dictionary::findString(std::string_view key) const {
+  const Value* value = find(key);
+  return value == nullptr ? nullptr : value->asString();
+}
+inline const Integer* Dictionary::findInteger(std::string_view key) const {
+  const Value* value = find(key);
+  return value == nullptr ? nullptr : value->asInteger();
+}
+inline const Real* Dictionary::findReal(std::string_view key) const {
+  const Value* value = find(key);
+  return value == nullptr ? nullptr : value->asReal();
+}
+inline const Boolean* Dictionary::findBoolean(std::string_view key) const {
+  const Value* value = find(key);
+  return value == nullptr ? nullptr : value->asBoolean();
+}
 
 inline std::size_t Dictionary::size() const {
   return entries_.size();

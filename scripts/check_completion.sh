@@ -30,20 +30,41 @@ trap 'rm -rf "$work"' EXIT
 # The folder the lines are completed in, for the verbs that take a path.
 mkdir -p "$work/cwd/Editor.app"
 touch "$work/cwd/notes.txt"
+# A ravlin whose Dock holds a few labelled tiles, first on every shell's
+# PATH, for the verbs that complete the labels of the current Dock.
+mkdir -p "$work/bin"
+cat >"$work/bin/ravlin" <<'EOF'
+#!/bin/sh
+[ "$1" = list ] && printf 'apps\t1\tfile\tMail\t/Applications/Mail.app\napps\t2\tspacer\t\t\nothers\t1\turl\tIntranet\thttps://intranet.example/\n'
+exit 0
+EOF
+chmod +x "$work/bin/ravlin"
+export PATH="$work/bin:$PATH"
 
 # A line, then what it completes to, in any order (a folder without its
 # trailing /).
 cases=(
   "ravlin a|add apply"
   "ravlin re|remove restore"
-  "ravlin |add remove help list find move spacer link save restore apply"
+  "ravlin |add remove help list find move spacer link save restore apply set export"
+  "ravlin s|spacer save set"
+  "ravlin e|export"
   "ravlin -position 3 a|add apply"
   "ravlin -- a|add apply"
   "ravlin add -vi|-view"
   "ravlin add --vi|--view"
   "ravlin -no|-no-kill -no-duplicate"
   "ravlin -ve|-version"
-  "ravlin remove -|-no-kill -bundle-identifier -regex -dry-run -check -wait -help -user"
+  "ravlin remove -|-no-kill -bundle-identifier -regex -kind -section -at -dry-run -check -wait -help -user"
+  "ravlin export -|-help -user"
+  "ravlin find -kind |any file directory url spacer small-spacer flex-spacer"
+  "ravlin remove -k=s|-k=spacer -k=small-spacer"
+  "ravlin set -section |apps others"
+  "ravlin set -at 2 -section apps -l|-label"
+  "ravlin set -kind url I|Intranet"
+  "ravlin find M|Mail"
+  "ravlin remove -kind spacer |Mail Intranet Editor.app notes.txt"
+  "ravlin move -position end n|notes.txt"
   "ravlin save -|-dry-run -check -help -user"
   "ravlin -ch|-check"
   "ravlin listing -|-json -help -user"
@@ -163,12 +184,6 @@ fish_driver() {
   # the vendor folders through its own configuration: no --no-config, but a
   # HOME of its own, so that no user's configuration is read.
   local path=$PATH
-  if [ -n "$from" ]; then
-    mkdir -p "$work/bin"
-    printf '#!/bin/sh\n' >"$work/bin/ravlin"
-    chmod +x "$work/bin/ravlin"
-    path=$work/bin:$PATH
-  fi
   mkdir -p "$work/fish-home"
   (cd "$work/cwd" && env HOME="$work/fish-home" XDG_CONFIG_HOME="$work/fish-home/.config" \
      XDG_DATA_HOME="$work/fish-home/.local/share" PATH="$path" fish -c '

@@ -87,11 +87,6 @@ nlohmann::json toJson(const plist::Value& value) {
   return nullptr;
 }
 
-const plist::Array* storedSection(const plist::Dictionary& stored, const std::string& key) {
-  const plist::Value* value = stored.find(key);
-  return value == nullptr ? nullptr : value->asArray();
-}
-
 void describeSection(const std::string& key, const plist::Array* before, const plist::Array& after,
                      std::string& text) {
   static const plist::Array kNone;
@@ -157,7 +152,7 @@ std::string plistValueAsJson(const plist::Value& value) {
 std::string describeChange(const plist::Dictionary& stored, const DockChange& change) {
   std::string text;
   for (const auto& [key, tiles] : change.sections) {
-    const plist::Array* old = storedSection(stored, key);
+    const plist::Array* old = stored.findArray(key);
     if (old != nullptr && *old == tiles) continue;
     describeSection(key, old, tiles, text);
   }

@@ -61,31 +61,24 @@ Json tileObject(const PlacedTile& placed) {
 std::vector<PlacedTile> dockTiles(const plist::Dictionary& dock) {
   std::vector<PlacedTile> tiles;
   for (const char* key : {kPersistentAppsSection, kPersistentOthersSection}) {
-    const plist::Value* section = dock.find(key);
-    const plist::Array* elements = section == nullptr ? nullptr : section->asArray();
+    const plist::Array* elements = dock.findArray(key);
     if (elements == nullptr) continue;
     for (std::size_t i = 0; i < elements->size(); ++i) tiles.push_back({key, i + 1, &(*elements)[i]});
   }
   return tiles;
 }
 
-std::optional<std::vector<PlacedTile>> selectTiles(const plist::Dictionary& dock, const std::string& item,
-                                                   unsigned mode, TileMatcher& matcher) {
+std::optional<std::vector<PlacedTile>> selectTiles(const plist::Dictionary& dock, TileSelection& selection) {
   std::vector<PlacedTile> selected;
   // An empty pattern would be found in every subject, and an empty
   // identifier equal a stored empty one: neither names anything.
-  if (item.empty()) return selected;
-  for (const char* key : selectedSections(mode)) {
-    const plist::Value* section = dock.find(key);
-    const plist::Array* elements = section == nullptr ? nullptr : section->asArray();
+  if (selection.item() && selection.item()->empty()) return selected;
+  for (const char* key : selection.sections()) {
+    const plist::Array* elements = dock.findArray(key);
     if (elements == nullptr) continue;
-    for (std::size_t i = 0; i < elements->size(); ++i) {
-      const plist::Dictionary* tileData = itemTileData((*elements)[i]);
-      if (tileData == nullptr) continue;
-      const Match match = matcher.matches(*tileData);
-      if (match == Match::kFailed) return std::nullopt;
-      if (match == Match::kYes) selected.push_back({key, i + 1, &(*elements)[i]});
-    }
+    std::optional<std::vector<std::size_t>> positions = selection.select(*elements);
+    if (!positions) return std::nullopt;
+    for (std::size_t i : *positions) selected.push_back({key, i + 1, &(*elements)[i]});
   }
   return selected;
 }

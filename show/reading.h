@@ -25,11 +25,10 @@ struct PlacedTile {
 // that is absent or not an array gives none.
 std::vector<PlacedTile> dockTiles(const plist::Dictionary& dock);
 
-// The file and folder tiles that matcher selects for item in the sections
-// that mode searches, in the same order. An empty item selects nothing.
-// nullopt when a pattern search failed.
-std::optional<std::vector<PlacedTile>> selectTiles(const plist::Dictionary& dock, const std::string& item,
-                                                   unsigned mode, TileMatcher& matcher);
+// The tiles that the selection takes in the sections it searches, in
+// order: those of find, move and set. An argument given empty selects
+// nothing. nullopt when a pattern search failed.
+std::optional<std::vector<PlacedTile>> selectTiles(const plist::Dictionary& dock, TileSelection& selection);
 
 // listLine for each tile, in order; empty for no tiles.
 std::string listingLines(std::span<const PlacedTile> tiles);

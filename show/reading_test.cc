@@ -35,7 +35,7 @@ Json parsedJson(const plist::Dictionary& dock) {
   return Json::parse(listingJson(dockTiles(dock)), nullptr, false);
 }
 
-Value urlTile(const char* label, const char* url) {
+Value urlTile(const std::string& label, const char* url) {
   return tile("url-tile",
               dict({{"label", label},
                     {"url", dict({{"_CFURLString", url}, {"_CFURLStringType", Value::integer(15)}})}}));
@@ -219,10 +219,8 @@ TEST(SelectTiles, SelectsWhatRemoveWouldRemoveAtItsPositions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::FakePlatform fake;
-    const std::string item = c.item;
-    const unsigned mode = selectionMode(item, c.options);
-    TileMatcher matcher(fake.platform(), item, mode, c.options);
-    std::optional<std::vector<PlacedTile>> selected = selectTiles(dock, item, mode, matcher);
+    TileSelection selection(fake.platform(), std::string(c.item), c.options);
+    std::optional<std::vector<PlacedTile>> selected = selectTiles(dock, selection);
     ASSERT_TRUE(selected);
     std::vector<std::string> found;
     for (const PlacedTile& p : *selected) {
@@ -237,9 +235,102 @@ TEST(SelectTiles, ASearchThatFailsInsideICUSelectsNothing) {
   testing::FakePlatform fake;
   const plist::Dictionary dock =
       dict({{"persistent-apps", plist::Array{fileTile(std::string(40, 'a') + "b", "/Users/u/runaway")}}});
-  const std::string item = "(a|aa)+$";
-  TileMatcher matcher(fake.platform(), item, selectionMode(item, kRegexOption), kRegexOption);
-  EXPECT_FALSE(selectTiles(dock, item, selectionMode(item, kRegexOption), matcher));
+  TileSelection selection(fake.platform(), std::string("(a|aa)+$"), kRegexOption);
+  EXPECT_FALSE(selectTiles(dock, selection));
+  // The same search on a url tile's label fails the same way.
+  const plist::Dictionary links =
+      dict({{"persistent-others", plist::Array{urlTile(std::string(40, 'a') + "b", "https://x.example/")}}});
+  TileSelection anyKind(fake.platform(), std::string("(a|aa)+$"), kRegexOption,
+                        SelectionScope{"any", {}, {}});
+  EXPECT_FALSE(selectTiles(links, anyKind));
+}
+
+// -kind, -section and -at reach every tile: links and spacers by their
+// labels and URLs, any element by its position; without them the selection
+// is the one above.
+TEST(SelectTiles, TheScopeReachesEveryKindOfTile) {
+  plist::Dictionary oddData = dict({{"file-label", "Odd"}, {"bundle-identifier", "com.example.odd"}});
+  const plist::Dictionary dock = dict({
+      {"persistent-apps", plist::Array{appTile("Mail", "/Applications/Mail.app", "com.example.mail"),
+                                       spacerTile(), tile("small-spacer-tile", dict({{"file-label", ""}})),
+                                       tile("flex-spacer-tile", dict({{"file-label", ""}})),
+                                       Value("not a tile"), tile("dashboard-tile", oddData)}},
+      {"persistent-others",
+       plist::Array{urlTile("Intranet", "https://intranet.example/"), fileTile("Mail", "/Users/u/Mail", true),
+                    urlTile("Wiki", "https://wiki.example/Mail"),
+                    dict({{"tile-data", Value::integer(3)}, {"tile-type", "url-tile"}}), spacerTile()}},
+  });
+  const unsigned kRegex = kRegexOption;
+  const unsigned kBundle = kBundleIdentifierOption;
+  const SelectionScope none;
+  const SelectionScope url{"url", {}, {}};
+  const SelectionScope any{"any", {}, {}};
+  const SelectionScope spacers{"spacer", {}, {}};
+  const SelectionScope apps{{}, "persistent-apps", {}};
+  const SelectionScope others{{}, "persistent-others", {}};
+  static const std::optional<std::string> kNone;
+  const struct {
+    const char* name;
+    std::optional<std::string> item;
+    unsigned options;
+    SelectionScope scope;
+    std::vector<std::string> found;  // "SECTION POSITION"
+  } cases[] = {
+      {"a link by label, which no selection reached before", "Intranet", 0, url, {"others 1"}},
+      {"a link by URL", "https://intranet.example/", 0, url, {"others 1"}},
+      {"a link's URL, though it begins like a path", "/", 0, url, {}},
+      {"a link's URL is compared whole", "https://intranet.example", 0, url, {}},
+      {"a pattern on labels and URLs", "Mail$", kRegex, url, {"others 3"}},
+      {"every link, no argument", kNone, 0, url, {"others 1", "others 3", "others 4"}},
+      {"every normal spacer", kNone, 0, spacers, {"apps 2", "others 5"}},
+      {"every small spacer", kNone, 0, SelectionScope{"small-spacer", {}, {}}, {"apps 3"}},
+      {"normal spacers in one section",
+       kNone,
+       0,
+       SelectionScope{"spacer", "persistent-others", {}},
+       {"others 5"}},
+      {"an empty label names no spacer", "", 0, spacers, {}},
+      {"a kind ravlin does not know", "Odd", 0, SelectionScope{"dashboard", {}, {}}, {"apps 6"}},
+      {"the kind of an element that is no tile", kNone, 0, SelectionScope{"?", {}, {}}, {"apps 5"}},
+      {"a kind no tile has", kNone, 0, SelectionScope{"grod", {}, {}}, {}},
+      {"any kind by label", "Mail", 0, any, {"apps 1", "others 2"}},
+      {"any kind, by a stored identifier only", "com.example.odd", kBundle, any, {"apps 6"}},
+      {"files only, by default", "Mail", 0, none, {"apps 1", "others 2"}},
+      {"one section", "Mail", 0, others, {"others 2"}},
+      {"the section replaces the identifier's", "com.example.mail", kBundle, others, {}},
+      {"a position takes any kind", kNone, 0, SelectionScope{{}, "persistent-apps", 5}, {"apps 5"}},
+      {"a position and a kind that differ", kNone, 0, SelectionScope{"url", "persistent-apps", 1}, {}},
+      {"a position and an argument", "Intranet", 0, SelectionScope{{}, "persistent-others", 1}, {"others 1"}},
+      {"a position and an argument that differs", "Wiki", 0, SelectionScope{{}, "persistent-others", 1}, {}},
+      {"a position past the end", kNone, 0, SelectionScope{{}, "persistent-others", 6}, {}},
+      {"a position far past the end", kNone, 0, SelectionScope{{}, "persistent-apps", SIZE_MAX}, {}},
+      {"a section alone", kNone, 0, apps, {"apps 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform fake;
+    TileSelection selection(fake.platform(), c.item, c.options, c.scope);
+    std::optional<std::vector<PlacedTile>> selected = selectTiles(dock, selection);
+    ASSERT_TRUE(selected);
+    std::vector<std::string> found;
+    for (const PlacedTile& p : *selected) {
+      found.push_back(std::string(sectionDisplayName(p.sectionKey)) + " " + std::to_string(p.position));
+    }
+    EXPECT_EQ(found, c.found);
+  }
+}
+
+TEST(SelectTiles, AtTakesWholeNumbersFromOne) {
+  static const struct {
+    const char* text;
+    std::optional<std::size_t> number;
+  } cases[] = {{"1", 1},  {"12", 12}, {"01", 1},  {"99999999999999999999999", SIZE_MAX},
+               {"0", {}}, {"00", {}}, {"-1", {}}, {"1.5", {}},
+               {"x", {}}, {"", {}},   {" 1", {}}, {"+1", {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parseTileNumber(c.text), c.number);
+  }
 }
 
 }  // namespace

@@ -84,6 +84,10 @@ inline constexpr const char* kUsageFindText =
     "Exits 0 when a tile matched, 1 when none did, 2 on an error.\n"
     "   -bundle-identifier   Look for items with a bundle-identifier identical to name\n"
     "   -regex               Evaluate path|name as a regular expression\n"
-    "   -json                Print one JSON array of objects instead of lines\n";
+    "   -kind KIND           Only tiles of that kind (file, directory, url, spacer, ...; any)\n"
+    "   -section apps|others Only that section\n"
+    "   -at N                Only the tile at position N of -section's section\n"
+    "   -json                Print one JSON array of objects instead of lines\n"
+    "With -kind or -at, path|name may be left out: every tile they select.\n";
 
 }  // namespace ravlin::testing

@@ -1,0 +1,111 @@
+#include "layout/known_settings.h"
+
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace ravlin {
+
+namespace {
+
+using Rule = KnownSetting::Rule;
+
+constexpr KnownSetting kKnownSettings[] = {
+    {"autohide", Rule::kBoolean},
+    {"launchanim", Rule::kBoolean},
+    {"magnification", Rule::kBoolean},
+    {"minimize-to-application", Rule::kBoolean},
+    {"mru-spaces", Rule::kBoolean},
+    {"show-process-indicators", Rule::kBoolean},
+    {"show-recents", Rule::kBoolean},
+    {"showhidden", Rule::kBoolean},
+    {"static-only", Rule::kBoolean},
+    {"autohide-delay", Rule::kNotNegative},
+    {"autohide-time-modifier", Rule::kNotNegative},
+    {"tilesize", Rule::kTileSize},
+    {"largesize", Rule::kTileSize},
+    {"orientation", Rule::kOrientation},
+    {"mineffect", Rule::kEffect},
+    {"wvous-tl-corner", Rule::kCornerAction},
+    {"wvous-tr-corner", Rule::kCornerAction},
+    {"wvous-bl-corner", Rule::kCornerAction},
+    {"wvous-br-corner", Rule::kCornerAction},
+    {"wvous-tl-modifier", Rule::kCornerModifier},
+    {"wvous-tr-modifier", Rule::kCornerModifier},
+    {"wvous-bl-modifier", Rule::kCornerModifier},
+    {"wvous-br-modifier", Rule::kCornerModifier},
+};
+
+// The value of a number, integer or finite real; nullopt for anything else.
+std::optional<double> numberValue(const plist::Value& value) {
+  if (const plist::Integer* integer = value.asInteger()) {
+    return integer->isUnsigned ? static_cast<double>(integer->unsignedValue())
+                               : static_cast<double>(integer->value);
+  }
+  if (const plist::Real* real = value.asReal()) {
+    if (std::isfinite(real->value)) return real->value;
+  }
+  return std::nullopt;
+}
+
+// A whole number small enough to be one of the table's; nullopt otherwise.
+std::optional<long> smallWholeNumber(const plist::Value& value) {
+  std::optional<double> number = numberValue(value);
+  if (!number || std::floor(*number) != *number || std::fabs(*number) > 1e9) return std::nullopt;
+  return static_cast<long>(*number);
+}
+
+bool isOneOf(const plist::Value& value, std::initializer_list<std::string_view> words) {
+  const plist::String* text = value.asString();
+  if (text == nullptr) return false;
+  for (std::string_view word : words) {
+    if (*text == word) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::span<const KnownSetting> knownSettings() {
+  return kKnownSettings;
+}
+
+const KnownSetting* knownSetting(std::string_view key) {
+  for (const KnownSetting& setting : kKnownSettings) {
+    if (key == setting.key) return &setting;
+  }
+  return nullptr;
+}
+
+std::string settingFault(const KnownSetting& setting, const plist::Value& value) {
+  switch (setting.rule) {
+    case Rule::kBoolean:
+      return value.asBoolean() != nullptr ? "" : "must be true or false";
+    case Rule::kNotNegative: {
+      std::optional<double> number = numberValue(value);
+      return number && *number >= 0 ? "" : "must be a number, at least 0";
+    }
+    case Rule::kTileSize: {
+      std::optional<double> number = numberValue(value);
+      return number && *number >= 16 && *number <= 128 ? "" : "must be a number from 16 to 128";
+    }
+    case Rule::kOrientation:
+      return isOneOf(value, {"bottom", "left", "right"}) ? "" : "must be \"bottom\", \"left\" or \"right\"";
+    case Rule::kEffect:
+      return isOneOf(value, {"genie", "scale", "suck"}) ? "" : "must be \"genie\", \"scale\" or \"suck\"";
+    case Rule::kCornerAction: {
+      std::optional<long> n = smallWholeNumber(value);
+      return n && ((*n >= 0 && *n <= 7) || (*n >= 10 && *n <= 14))
+                 ? ""
+                 : "must be a whole number: 0 to 7, or 10 to 14";
+    }
+    case Rule::kCornerModifier: {
+      std::optional<long> n = smallWholeNumber(value);
+      const bool fits = n && (*n == 0 || *n == 131072 || *n == 262144 || *n == 524288 || *n == 1048576);
+      return fits ? "" : "must be 0, 131072, 262144, 524288 or 1048576";
+    }
+  }
+  return {};
+}
+
+}  // namespace ravlin
