@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace ravlin::paths {
@@ -25,22 +26,6 @@ std::size_t extensionDot(std::string_view component) {
   std::size_t dot = component.find_last_of('.');
   if (dot == std::string_view::npos || dot == 0) return std::string_view::npos;
   return dot;
-}
-
-// The UTF-16 form of text; nullopt when text is not well-formed UTF-8.
-std::optional<std::vector<UChar>> toUTF16(std::string_view text) {
-  if (text.size() > INT32_MAX) return std::nullopt;
-  auto length = static_cast<int32_t>(text.size());
-  int32_t needed = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8(nullptr, 0, &needed, text.data(), length, &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
-  std::vector<UChar> units(static_cast<std::size_t>(needed) + 1);
-  status = U_ZERO_ERROR;
-  u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &needed, text.data(), length, &status);
-  if (U_FAILURE(status)) return std::nullopt;
-  units.resize(static_cast<std::size_t>(needed));
-  return units;
 }
 
 bool isDigit(char c) {
@@ -116,8 +101,8 @@ bool caseInsensitiveEqual(std::string_view a, std::string_view b) {
   // under ASCII's: the common case needs no conversion, and a path search of
   // a large Dock compares every tile's path.
   if (isAsciiText(a) && isAsciiText(b)) return asciiCaseEqual(a, b);
-  auto a16 = toUTF16(a);
-  auto b16 = toUTF16(b);
+  auto a16 = toUtf16(a, IllFormed::kRefuse);
+  auto b16 = toUtf16(b, IllFormed::kRefuse);
   // Bytes that are not UTF-8 have no letter case to fold; only the same bytes
   // name the same item then.
   if (!a16 || !b16) return a == b;
@@ -219,6 +204,25 @@ bool isAbsoluteURI(std::string_view text) {
   }
   std::unique_ptr<UriUriA, UriMembersDeleter> members(&uri);
   return uri.scheme.first != nullptr;
+}
+
+std::optional<std::u16string> toUtf16(std::string_view text, IllFormed illFormed) {
+  if (text.size() > INT32_MAX / 2) return std::nullopt;
+  static_assert(std::is_same_v<UChar, char16_t>);
+  // UTF-16 never needs more units than UTF-8 has bytes.
+  std::u16string units(text.size() + 1, u'\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  if (illFormed == IllFormed::kReplace) {
+    u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, text.data(),
+                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+  } else {
+    u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &length, text.data(),
+                  static_cast<int32_t>(text.size()), &status);
+  }
+  if (U_FAILURE(status)) return std::nullopt;
+  units.resize(static_cast<std::size_t>(length));
+  return units;
 }
 
 }  // namespace ravlin::paths

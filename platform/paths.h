@@ -8,6 +8,13 @@
 
 namespace ravlin::paths {
 
+// How toUtf16 treats bytes that are not well-formed UTF-8.
+enum class IllFormed { kRefuse, kReplace };
+
+// The UTF-16 code units of text. Ill-formed bytes make it nullopt, or with
+// kReplace become U+FFFD; nullopt too for a text too long for ICU.
+std::optional<std::u16string> toUtf16(std::string_view text, IllFormed illFormed);
+
 // The last component, ignoring one trailing "/" ("/" itself gives "/").
 std::string lastPathComponent(std::string_view path);
 

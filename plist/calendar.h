@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace ravlin::plist {
 
@@ -50,5 +52,22 @@ constexpr unsigned daysInMonth(std::int64_t y, unsigned m) {
 // 0001-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
 inline constexpr std::int64_t kFirstXmlSecond = (daysFromCivil(1, 1, 1) - kReferenceDay) * 86400;
 inline constexpr std::int64_t kLastXmlSecond = (daysFromCivil(9999, 12, 31) - kReferenceDay) * 86400 + 86399;
+
+// A whole number of seconds since the reference date as ISO 8601 text in
+// UTC, "YYYY-MM-DDTHH:MM:SSZ", the form XML property lists write.
+inline std::string isoDateText(std::int64_t secondsSinceReference) {
+  std::int64_t days = secondsSinceReference / 86400;
+  std::int64_t rest = secondsSinceReference % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  const CivilDate date = civilFromDays(days + kReferenceDay);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ",
+                static_cast<long long>(date.year), date.month, date.day, static_cast<long long>(rest / 3600),
+                static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+  return text;
+}
 
 }  // namespace ravlin::plist

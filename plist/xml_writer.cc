@@ -93,19 +93,7 @@ void appendDate(std::string& out, double seconds) {
   double whole = std::isnan(seconds) ? 0.0 : std::floor(seconds);
   if (whole < static_cast<double>(kFirstXmlSecond)) whole = static_cast<double>(kFirstXmlSecond);
   if (whole > static_cast<double>(kLastXmlSecond)) whole = static_cast<double>(kLastXmlSecond);
-  const auto s = static_cast<std::int64_t>(whole);
-  std::int64_t days = s / 86400;
-  std::int64_t rest = s % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  const CivilDate date = civilFromDays(days + kReferenceDay);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(date.year),
-                date.month, date.day, static_cast<long long>(rest / 3600),
-                static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
-  out.append(buf);
+  out += isoDateText(static_cast<std::int64_t>(whole));
 }
 
 void appendBase64Lines(std::string& out, const Data& data, std::string_view indent) {

@@ -39,15 +39,7 @@ std::string isoDate(double secondsSinceReference) {
       whole > static_cast<double>(plist::kLastXmlSecond)) {
     return "invalid date";
   }
-  const auto seconds = static_cast<std::int64_t>(whole);
-  const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-  const std::int64_t inDay = seconds - days * 86400;
-  const plist::CivilDate date = plist::civilFromDays(days + plist::kReferenceDay);
-  char text[96];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ",
-                static_cast<long long>(date.year), date.month, date.day, static_cast<long long>(inDay / 3600),
-                static_cast<long long>(inDay / 60 % 60), static_cast<long long>(inDay % 60));
-  return text;
+  return plist::isoDateText(static_cast<std::int64_t>(whole));
 }
 
 nlohmann::json toJson(const plist::Value& value) {

@@ -2,8 +2,6 @@
 #include "platform/posix/file_ops.h"
 #include "platform/posix/posix_services.h"
 
-#include <unicode/ustring.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -164,18 +162,12 @@ class AliasWriter {
   // A 16-bit count of UTF-16 code units, then the units big-endian; bytes
   // that are not UTF-8 become U+FFFD.
   bool unicodeItem(std::int16_t tag, std::string_view text) {
-    if (text.size() > INT32_MAX / 2) return false;
-    std::vector<UChar> units(text.size() + 1);
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, text.data(),
-                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status) || length > UINT16_MAX) return false;
+    std::optional<std::u16string> units = paths::toUtf16(text, paths::IllFormed::kReplace);
+    if (!units || units->size() > UINT16_MAX) return false;
     std::vector<std::uint8_t> value;
-    value.push_back(static_cast<std::uint8_t>(length >> 8));
-    value.push_back(static_cast<std::uint8_t>(length));
-    for (int32_t i = 0; i < length; ++i) {
-      auto unit = static_cast<std::uint16_t>(units[static_cast<std::size_t>(i)]);
+    value.push_back(static_cast<std::uint8_t>(units->size() >> 8));
+    value.push_back(static_cast<std::uint8_t>(units->size()));
+    for (char16_t unit : *units) {
       value.push_back(static_cast<std::uint8_t>(unit >> 8));
       value.push_back(static_cast<std::uint8_t>(unit));
     }
