@@ -51,55 +51,81 @@ bool waitForDockSections(const Platform& platform, const char* verb, double seco
   return false;
 }
 
-int runDockChange(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner) {
-  if (settings.waitSeconds && !waitForDockSections(platform, settings.verb, *settings.waitSeconds)) return 1;
+namespace {
 
+// The decision made on what is stored now, without the lock: true when the
+// run must go on to the locked write. Its read and plan end with it, so that
+// the run never holds two reads of a large file at once.
+bool worthALockedRun(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner,
+                     int& status) {
   std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
   if (!stored) {
     platform.terminal.writeError(verbMessage(settings.verb, "unable to read the Dock preferences"));
-    return 1;
+    status = 1;
+    return false;
   }
   std::string messages;
   std::optional<DockChange> change = planner(*stored, messages);
   if (change) dropUnchanged(*stored, *change);
-  if (!change || change->empty() || settings.dryRun) {
-    platform.terminal.writeError(messages);
-    if (!change) return 1;
-    if (settings.dryRun && !platform.terminal.writeOutput(describeChange(*stored, *change))) {
-      platform.terminal.writeError(verbMessage(settings.verb, "unable to write to standard output"));
-      return 1;
-    }
+  if (change && !change->empty() && !settings.dryRun) return true;
+  platform.terminal.writeError(messages);
+  status = 0;
+  if (!change) {
+    status = 1;
+  } else if (settings.dryRun && !platform.terminal.writeOutput(describeChange(*stored, *change))) {
+    platform.terminal.writeError(verbMessage(settings.verb, "unable to write to standard output"));
+    status = 1;
+  } else if (!settings.dryRun) {
     // Without a write to make, nothing else would clear what killed runs left.
-    if (!settings.dryRun) platform.preferences.removeLeftovers(kDockBundleIdentifier);
-    return 0;
+    platform.preferences.removeLeftovers(kDockBundleIdentifier);
   }
+  return false;
+}
 
-  if (!settings.noKill && !quitAndStopDock(platform)) return 1;
-  bool ok = false;
-  // The Dock may have written its own values as it quit: the change is
-  // worked out again on what is stored now, under the lock.
+// Plans on what the lock lets the store read and writes what changed; false
+// after the message when the values cannot be read or written.
+bool planAndWriteLocked(const Platform& platform, const ChangeSettings& settings,
+                        const DockPlanner& planner) {
   std::optional<plist::Dictionary> locked = platform.preferences.copyAppValues(kDockBundleIdentifier);
   if (!locked) {
     platform.terminal.writeError(verbMessage(settings.verb, "unable to read the Dock preferences"));
     platform.preferences.appSynchronize(kDockBundleIdentifier);
-  } else {
-    messages.clear();
-    std::optional<DockChange> final = planner(*locked, messages);
-    platform.terminal.writeError(messages);
-    if (final) {
-      dropUnchanged(*locked, *final);
-      for (auto& [key, tiles] : final->sections) {
-        platform.preferences.setAppValue(key, plist::Value(std::move(tiles)), kDockBundleIdentifier);
-      }
-      for (auto& [key, value] : final->settings) {
-        platform.preferences.setAppValue(key, std::move(value), kDockBundleIdentifier);
-      }
-      ok = platform.preferences.appSynchronize(kDockBundleIdentifier);
-      if (!ok) platform.terminal.writeError("ravlin: unable to write the Dock preferences\n");
-    } else {
-      platform.preferences.appSynchronize(kDockBundleIdentifier);
-    }
+    return false;
   }
+  std::string messages;
+  std::optional<DockChange> final = planner(*locked, messages);
+  platform.terminal.writeError(messages);
+  if (!final) {
+    platform.preferences.appSynchronize(kDockBundleIdentifier);
+    return false;
+  }
+  dropUnchanged(*locked, *final);
+  // What the plan was made from is not needed by the write: it goes before
+  // the writer's own tables are made.
+  locked.reset();
+  for (auto& [key, tiles] : final->sections) {
+    platform.preferences.setAppValue(key, plist::Value(std::move(tiles)), kDockBundleIdentifier);
+  }
+  for (auto& [key, value] : final->settings) {
+    platform.preferences.setAppValue(key, std::move(value), kDockBundleIdentifier);
+  }
+  final.reset();
+  if (platform.preferences.appSynchronize(kDockBundleIdentifier)) return true;
+  platform.terminal.writeError("ravlin: unable to write the Dock preferences\n");
+  return false;
+}
+
+}  // namespace
+
+int runDockChange(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner) {
+  if (settings.waitSeconds && !waitForDockSections(platform, settings.verb, *settings.waitSeconds)) return 1;
+  int status = 0;
+  if (!worthALockedRun(platform, settings, planner, status)) return status;
+
+  if (!settings.noKill && !quitAndStopDock(platform)) return 1;
+  // The Dock may have written its own values as it quit: the change is
+  // worked out again on what is stored now, under the lock.
+  const bool ok = planAndWriteLocked(platform, settings, planner);
   if (!settings.noKill && !resumeAndKillDock(platform)) return 1;
   return ok ? 0 : 1;
 }

@@ -211,9 +211,14 @@ std::size_t headerSize(std::uint64_t count) {
 class BinaryWriter {
  public:
   bool write(const Value& top, const ByteSink& sink) {
-    // The references are most of what the writer keeps: made at their
-    // number, not grown to twice it.
-    refs_.reserve(referencesIn(top));
+    // The references and the objects are most of what the writer keeps:
+    // made at their number, not grown to twice it (a growth would hold the
+    // old table and the new one at once). There is at most one object for
+    // each reference and the top one; the room that sharing leaves unused
+    // is never touched.
+    const std::size_t references = referencesIn(top);
+    refs_.reserve(references);
+    objects_.reserve(references + 1);
     add(top);
     return layOut(sink);
   }
