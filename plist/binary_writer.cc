@@ -211,16 +211,13 @@ std::size_t headerSize(std::uint64_t count) {
 class BinaryWriter {
  public:
   bool write(const Value& top, const ByteSink& sink) {
-    // The references and the objects are most of what the writer keeps:
-    // made at their number, not grown to twice it (a growth would hold the
-    // old table and the new one at once). There is at most one object for
-    // each reference and the top one; the room that sharing leaves unused
-    // is never touched.
-    const std::size_t references = referencesIn(top);
-    refs_.reserve(references);
-    objects_.reserve(references + 1);
-    add(top);
-    return layOut(sink);
+    // One place for each object at most: one for each reference and the
+    // top one. Sharing leaves some of the room unused, and it is never
+    // touched.
+    sources_.reserve(referencesIn(top) + 1);
+    number(top);
+    if (tooLarge_) return false;
+    return layOut(top, sink);
   }
 
  private:
@@ -236,31 +233,48 @@ class BinaryWriter {
     return n;
   }
 
-  enum class Type : std::uint8_t { kArray, kDictionary, kAscii, kData, kEncoded };
+  enum class Type : std::uint8_t { kAscii, kData, kEncoded };
 
-  // What one object of the file is made from: for a container, its
-  // references (from where, in refs_); for an ASCII string or data, the
-  // bytes of the value itself; for any other scalar, its encoding, made once
-  // into encoded_. Two words, as a large list has a great many of them.
-  struct Object {
-    Object(const void* from, std::uint64_t size, Type kind)
-        : where(reinterpret_cast<std::uintptr_t>(from)),
-          packed(size << 4 | static_cast<std::uint64_t>(kind)) {}
-    Object(std::uint64_t at, std::uint64_t size, Type kind)
-        : where(at), packed(size << 4 | static_cast<std::uint64_t>(kind)) {}
+  // Where a scalar object comes from, one word: the string (a key's or a
+  // value's), the data or the other scalar value it is made from, told apart
+  // by the low bits of its address. Its content is made again from it when
+  // it is needed, rather than kept.
+  using Source = std::uintptr_t;
+  static constexpr Source kStringSource = 1;
+  static constexpr Source kDataSource = 2;
+  static constexpr Source kSourceTag = 3;
+  static Source sourceOf(const std::string& s) { return reinterpret_cast<Source>(&s) | kStringSource; }
+  static Source sourceOf(const Data& d) { return reinterpret_cast<Source>(&d) | kDataSource; }
+  static Source sourceOf(const Value& v) { return reinterpret_cast<Source>(&v); }
 
-    Type kind() const { return static_cast<Type>(packed & 0xF); }
-    std::uint64_t length() const { return packed >> 4; }  // references, or bytes
-    const char* bytes() const { return reinterpret_cast<const char*>(where); }
-
-    std::uint64_t where;  // the bytes or value pointed at, or the refs_ or encoded_ index
-    std::uint64_t packed;
+  struct Content {
+    Type type;
+    std::string_view bytes;  // for kEncoded, the whole encoding
   };
-  static_assert(sizeof(Object) == 16);
 
-  std::string_view content(const Object& o) const {
-    if (o.kind() == Type::kEncoded) return std::string_view(encoded_).substr(o.where, o.length());
-    return std::string_view(o.bytes(), o.length());
+  // What the object made from source holds, its encoding made in scratch
+  // when it needs one.
+  static Content contentOf(Source source, std::string& scratch) {
+    const auto* at = reinterpret_cast<const void*>(source & ~kSourceTag);
+    switch (source & kSourceTag) {
+      case kStringSource: {
+        const std::string& s = *static_cast<const std::string*>(at);
+        if (isAscii(s)) return {Type::kAscii, s};
+        scratch.clear();
+        encodeString(scratch, s);
+        return {Type::kEncoded, scratch};
+      }
+      case kDataSource:
+        return {Type::kData, static_cast<const Data*>(at)->view()};
+      default:
+        scratch.clear();
+        encodeScalar(scratch, *static_cast<const Value*>(at));
+        return {Type::kEncoded, scratch};
+    }
+  }
+
+  static std::uint64_t sizeOf(const Content& c) {
+    return c.type == Type::kEncoded ? c.bytes.size() : headerSize(c.bytes.size()) + c.bytes.size();
   }
 
   // Equal objects are written once: two scalars with the same encoding
@@ -308,25 +322,22 @@ class BinaryWriter {
     return h;
   }
 
-  std::uint64_t share(Object object) {
-    const std::uint64_t index = objects_.size();
-    // Past the table's reach the rest are written without sharing; no list
-    // that fits in memory as values comes near it.
-    if (index >= kNoSlot) {
-      objects_.push_back(object);
-      return index;
-    }
-    const std::string_view bytes = content(object);
-    const Short key = shortOf(bytes, object.kind());
-    const std::uint64_t hash = hashOf(key, bytes, object.kind());
+  // The number of the object with source's content: the one found, or,
+  // while numbering, a new one. Writing finds every scalar it meets, since
+  // numbering met it first.
+  std::uint64_t share(Source source, bool numbering) {
+    const Content content = contentOf(source, scratch_);
+    const Short key = shortOf(content.bytes, content.type);
+    const std::uint64_t hash = hashOf(key, content.bytes, content.type);
     // Keys and the common scalars come back in every record: a small table
     // of the recent ones finds them without a walk through the large one.
     Recent& recent = recent_[hash % kRecent];
     if (recent.index != kNoSlot && recent.hash == hash && recent.key == key &&
-        (key.lengthAndType != kLong || same(objects_[recent.index], object))) {
-      return dropped(object, recent.index);
+        (key.lengthAndType != kLong || same(content, recent.index))) {
+      return recent.index;
     }
-    if (4 * (used_ + 1) > 3 * slots_.size()) grow();
+    if (numbering && 4 * (used_ + 1) > 3 * slots_.size()) grow();
+    if (slots_.empty()) return kNoSlot;
     const std::size_t mask = slots_.size() - 1;
     // The slot comes from the bits the table keeps, so that growing it
     // needs no hash made again.
@@ -334,28 +345,24 @@ class BinaryWriter {
     for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.index == kNoSlot) {
+        if (!numbering) return kNoSlot;
+        const std::uint64_t index = newObject(source, sizeOf(content));
+        if (index >= kNoSlot) return index;
         slot = {tag, static_cast<std::uint32_t>(index)};
         ++used_;
-        objects_.push_back(object);
         recent = {hash, key, slot.index};
         return index;
       }
-      if (slot.hash == tag && same(objects_[slot.index], object)) {
+      if (slot.hash == tag && same(content, slot.index)) {
         recent = {hash, key, slot.index};
-        return dropped(object, slot.index);
+        return slot.index;
       }
     }
   }
 
-  bool same(const Object& a, const Object& b) const {
-    if (a.kind() != b.kind()) return false;
-    return content(a) == content(b);
-  }
-
-  // The object just made is one written before: its encoding is not kept.
-  std::uint64_t dropped(const Object& object, std::uint64_t existing) {
-    if (object.kind() == Type::kEncoded) encoded_.resize(object.where);
-    return existing;
+  bool same(const Content& content, std::uint32_t index) {
+    const Content other = contentOf(sources_[index], otherScratch_);
+    return other.type == content.type && other.bytes == content.bytes;
   }
 
   void grow() {
@@ -370,105 +377,165 @@ class BinaryWriter {
     }
   }
 
-  std::uint64_t addString(std::string_view s) {
-    if (isAscii(s)) return share(Object(s.data(), s.size(), Type::kAscii));
-    const std::size_t start = encoded_.size();
-    encodeString(encoded_, s);
-    return share(Object(std::uint64_t{start}, encoded_.size() - start, Type::kEncoded));
-  }
-
-  // A container's references are gathered on pending_, above those of the
-  // containers it is in, then moved to refs_ once its members are numbered.
-  std::uint64_t add(const Value& value) {
-    if (const Array* array = value.asArray()) {
-      const std::uint64_t index = objects_.size();
-      objects_.emplace_back(std::uint64_t{0}, array->size(), Type::kArray);
-      const std::size_t mark = pending_.size();
-      for (const Value& element : *array) pending_.push_back(reference(add(element)));
-      return placed(index, mark);
-    }
-    if (const Dictionary* dictionary = value.asDictionary()) {
-      const std::uint64_t index = objects_.size();
-      objects_.emplace_back(std::uint64_t{0}, dictionary->size(), Type::kDictionary);
-      const std::size_t mark = pending_.size();
-      for (const auto& entry : *dictionary) pending_.push_back(reference(addString(entry.first)));
-      for (const auto& entry : *dictionary) pending_.push_back(reference(add(entry.second)));
-      return placed(index, mark);
-    }
-    if (const String* string = value.asString()) return addString(*string);
-    if (const Data* data = value.asData()) return share(Object(data->data(), data->size(), Type::kData));
-    const std::size_t start = encoded_.size();
-    encodeScalar(encoded_, value);
-    return share(Object(std::uint64_t{start}, encoded_.size() - start, Type::kEncoded));
-  }
-
   // References are kept in 32 bits; a list with more objects than that is
   // not written.
-  std::uint32_t reference(std::uint64_t index) {
-    if (index >= kNoSlot) tooLarge_ = true;
-    return static_cast<std::uint32_t>(index);
-  }
-
-  std::uint64_t placed(std::uint64_t index, std::size_t mark) {
-    objects_[index].where = refs_.size();
-    refs_.insert(refs_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(mark), pending_.end());
-    pending_.resize(mark);
+  std::uint64_t newObject(Source source, std::uint64_t bytes) {
+    const std::uint64_t index = sources_.size();
+    if (index >= kNoSlot) {
+      tooLarge_ = true;
+      return kNoSlot;
+    }
+    sources_.push_back(source);
+    objectBytes_ += bytes;
     return index;
   }
 
-  std::uint64_t sizeOf(const Object& o, std::size_t refWidth) const {
-    switch (o.kind()) {
-      case Type::kArray:
-        return headerSize(o.length()) + o.length() * refWidth;
-      case Type::kDictionary:
-        return headerSize(o.length()) + 2 * o.length() * refWidth;
-      case Type::kAscii:
-      case Type::kData:
-        return headerSize(o.length()) + o.length();
-      case Type::kEncoded:
-        return o.length();
+  // The first walk: numbers every object in the order the system's writer
+  // does (a container, then its keys, then its members, each container's
+  // below it), sharing equal scalars, and counts what the file will hold.
+  // A container's number and how many containers lie within it are kept
+  // in the order the walk met them, so that the second walk knows the
+  // number of a container before it reaches it.
+  void number(const Value& value) {
+    const Array* array = value.asArray();
+    const Dictionary* dictionary = value.asDictionary();
+    if (array == nullptr && dictionary == nullptr) {
+      numberScalar(value);
+      return;
     }
-    return 0;
+    const std::size_t members = array != nullptr ? array->size() : dictionary->size();
+    const std::uint64_t index = newObject(0, headerSize(members));
+    if (index >= kNoSlot) return;
+    const std::size_t at = containers_.size();
+    containers_.push_back({static_cast<std::uint32_t>(index), 0});
+    if (array != nullptr) {
+      references_ += members;
+      for (const Value& element : *array) number(element);
+    } else {
+      references_ += 2 * members;
+      for (const auto& entry : *dictionary) share(sourceOf(entry.first.str()), true);
+      for (const auto& entry : *dictionary) number(entry.second);
+    }
+    containers_[at].within = static_cast<std::uint32_t>(containers_.size() - at);
   }
 
-  bool layOut(const ByteSink& sink) const {
-    if (tooLarge_) return false;
-    const std::uint64_t count = objects_.size();
+  static Source scalarSource(const Value& value) {
+    if (const String* string = value.asString()) return sourceOf(*string);
+    if (const Data* data = value.asData()) return sourceOf(*data);
+    return sourceOf(value);
+  }
+
+  void numberScalar(const Value& value) { share(scalarSource(value), true); }
+
+  // The second walk writes the objects in the order the first numbered
+  // them: a container as it meets it, a scalar where it meets it first.
+  class Writing {
+   public:
+    Writing(BinaryWriter& writer, Output& out, std::size_t refWidth, std::size_t offsetWidth)
+        : w_(writer), out_(out), refWidth_(refWidth), offsetWidth_(offsetWidth) {
+      offsets_.reserve(w_.sources_.size() * offsetWidth);
+    }
+
+    // The container value, numbered at containers_[at].
+    bool container(const Value& value, std::size_t at) {
+      if (!begin(w_.containers_[at].index)) return false;
+      const std::size_t mark = pending_.size();
+      std::size_t next = at + 1;  // where the next member container is numbered
+      auto member = [&](const Value& v) {
+        if (v.asArray() != nullptr || v.asDictionary() != nullptr) {
+          pending_.push_back(w_.containers_[next].index);
+          next += w_.containers_[next].within;
+        } else {
+          pending_.push_back(w_.share(scalarSource(v), false));
+        }
+      };
+      if (const Array* array = value.asArray()) {
+        out_.header(0xA, array->size());
+        for (const Value& element : *array) member(element);
+      } else {
+        const Dictionary& dictionary = *value.asDictionary();
+        out_.header(0xD, dictionary.size());
+        for (const auto& entry : dictionary) pending_.push_back(w_.share(sourceOf(entry.first.str()), false));
+        for (const auto& entry : dictionary) member(entry.second);
+      }
+      for (std::size_t i = mark; i < pending_.size(); ++i) {
+        if (pending_[i] >= kNoSlot) return false;
+        out_.bigEndian(pending_[i], refWidth_);
+      }
+      const std::size_t members =
+          value.asArray() != nullptr ? value.asArray()->size() : value.asDictionary()->size();
+      at_ += headerSize(members) + (pending_.size() - mark) * refWidth_;
+      // Members in order; a container below this one is numbered after
+      // everything met before it.
+      std::size_t i = mark;
+      next = at + 1;
+      auto visit = [&](const Value& v, Source source) {
+        const std::uint64_t index = pending_[i++];
+        if (v.asArray() != nullptr || v.asDictionary() != nullptr) {
+          const std::size_t here = next;
+          next += w_.containers_[here].within;
+          return container(v, here);
+        }
+        return index != written_ || scalar(source);
+      };
+      bool ok = true;
+      if (const Array* array = value.asArray()) {
+        for (const Value& element : *array) ok = ok && visit(element, scalarSource(element));
+      } else {
+        const Dictionary& dictionary = *value.asDictionary();
+        for (const auto& entry : dictionary) {
+          ok = ok && (pending_[i++] != written_ || scalar(sourceOf(entry.first.str())));
+        }
+        for (const auto& entry : dictionary) ok = ok && visit(entry.second, scalarSource(entry.second));
+      }
+      pending_.resize(mark);
+      return ok;
+    }
+
+    bool scalar(Source source) {
+      if (!begin(written_)) return false;
+      const Content content = contentOf(source, w_.scratch_);
+      if (content.type == Type::kAscii) out_.header(0x5, content.bytes.size());
+      if (content.type == Type::kData) out_.header(0x4, content.bytes.size());
+      out_.append(content.bytes);
+      at_ += sizeOf(content);
+      return true;
+    }
+
+    const std::string& offsets() const { return offsets_; }
+    std::uint64_t end() const { return at_; }
+
+   private:
+    // The object numbered index starts here; false when the walks disagree.
+    bool begin(std::uint64_t index) {
+      if (index != written_) return false;
+      ++written_;
+      appendBigEndian(offsets_, at_, offsetWidth_);
+      return true;
+    }
+
+    BinaryWriter& w_;
+    Output& out_;
+    std::size_t refWidth_;
+    std::size_t offsetWidth_;
+    std::uint64_t written_ = 0;
+    std::uint64_t at_ = 8;
+    std::vector<std::uint64_t> pending_;  // the references of the containers being written
+    std::string offsets_;                 // the offset table, as it is written
+  };
+
+  bool layOut(const Value& top, const ByteSink& sink) {
+    const std::uint64_t count = sources_.size();
     const std::size_t refWidth = widthFor(count - 1);
-    std::uint64_t tableStart = 8;
-    for (const Object& o : objects_) tableStart += sizeOf(o, refWidth);
+    const std::uint64_t tableStart = 8 + objectBytes_ + references_ * refWidth;
     const std::size_t offsetWidth = widthFor(tableStart);
 
     Output out(sink, tableStart + count * offsetWidth + 32);
     out.append("bplist00");
-    for (const Object& o : objects_) {
-      switch (o.kind()) {
-        case Type::kArray:
-        case Type::kDictionary: {
-          const bool dictionary = o.kind() == Type::kDictionary;
-          out.header(dictionary ? 0xD : 0xA, o.length());
-          const std::uint64_t references = dictionary ? 2 * o.length() : o.length();
-          for (std::uint64_t r = 0; r < references; ++r) out.bigEndian(refs_[o.where + r], refWidth);
-          break;
-        }
-        case Type::kAscii:
-          out.header(0x5, o.length());
-          out.append(content(o));
-          break;
-        case Type::kData:
-          out.header(0x4, o.length());
-          out.append(content(o));
-          break;
-        case Type::kEncoded:
-          out.append(content(o));
-          break;
-      }
-    }
-    std::uint64_t offset = 8;
-    for (const Object& o : objects_) {
-      out.bigEndian(offset, offsetWidth);
-      offset += sizeOf(o, refWidth);
-    }
+    Writing writing(*this, out, refWidth, offsetWidth);
+    const bool ok = containers_.empty() ? writing.scalar(sources_[0]) : writing.container(top, 0);
+    if (!ok || writing.end() != tableStart) return false;
+    out.append(writing.offsets());
     out.append(std::string_view("\0\0\0\0\0\0", 6));
     out.push(static_cast<char>(offsetWidth));
     out.push(static_cast<char>(refWidth));
@@ -487,17 +554,23 @@ class BinaryWriter {
     Short key;
     std::uint32_t index = kNoSlot;
   };
+  struct Container {
+    std::uint32_t index;   // its number
+    std::uint32_t within;  // containers in it, itself included
+  };
   static constexpr std::size_t kRecent = 251;
   static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
 
-  std::vector<Object> objects_;
-  std::string encoded_;
-  std::vector<std::uint32_t> refs_;
-  std::vector<std::uint32_t> pending_;
+  std::vector<Source> sources_;  // by number; 0 for a container
+  std::vector<Container> containers_;
+  std::uint64_t objectBytes_ = 0;  // every object's size but its references
+  std::uint64_t references_ = 0;
   bool tooLarge_ = false;
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
   Recent recent_[kRecent];
+  std::string scratch_;
+  std::string otherScratch_;
 };
 
 }  // namespace
