@@ -1,7 +1,9 @@
 // The "bplist00" writer. One walk numbers the objects, sharing equal scalars
-// through a hash table; a second pass writes them out in pieces. Strings and
-// data are not copied on the way: the objects point at the values' own bytes.
-// Both passes are linear in the size of the file written.
+// through a hash table, and keeps the containers' references; a second walk
+// over the values writes them out in pieces. Nothing of a value is copied
+// on the way: an object is known by the value it comes from, and its bytes
+// are made again from it when they are needed. Both walks are linear in the
+// size of the file written.
 #include "plist/codec.h"
 #include "plist/text.h"
 
@@ -211,10 +213,13 @@ std::size_t headerSize(std::uint64_t count) {
 class BinaryWriter {
  public:
   bool write(const Value& top, const ByteSink& sink) {
-    // One place for each object at most: one for each reference and the
-    // top one. Sharing leaves some of the room unused, and it is never
-    // touched.
-    sources_.reserve(referencesIn(top) + 1);
+    // The references are made at their number, not grown to twice it; so
+    // is the place of each object's source, of which there is at most one
+    // for each reference and the top one (the room that sharing leaves
+    // unused is never touched).
+    const std::size_t references = referencesIn(top);
+    sources_.reserve(references + 1);
+    refs_.reserve(references);
     number(top);
     if (tooLarge_) return false;
     return layOut(top, sink);
@@ -322,10 +327,9 @@ class BinaryWriter {
     return h;
   }
 
-  // The number of the object with source's content: the one found, or,
-  // while numbering, a new one. Writing finds every scalar it meets, since
-  // numbering met it first.
-  std::uint64_t share(Source source, bool numbering) {
+  // The number of the object with source's content: the one made before,
+  // else a new one.
+  std::uint64_t share(Source source) {
     const Content content = contentOf(source, scratch_);
     const Short key = shortOf(content.bytes, content.type);
     const std::uint64_t hash = hashOf(key, content.bytes, content.type);
@@ -336,8 +340,7 @@ class BinaryWriter {
         (key.lengthAndType != kLong || same(content, recent.index))) {
       return recent.index;
     }
-    if (numbering && 4 * (used_ + 1) > 3 * slots_.size()) grow();
-    if (slots_.empty()) return kNoSlot;
+    if (4 * (used_ + 1) > 3 * slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     // The slot comes from the bits the table keeps, so that growing it
     // needs no hash made again.
@@ -345,7 +348,6 @@ class BinaryWriter {
     for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.index == kNoSlot) {
-        if (!numbering) return kNoSlot;
         const std::uint64_t index = newObject(source, sizeOf(content));
         if (index >= kNoSlot) return index;
         slot = {tag, static_cast<std::uint32_t>(index)};
@@ -393,30 +395,31 @@ class BinaryWriter {
   // The first walk: numbers every object in the order the system's writer
   // does (a container, then its keys, then its members, each container's
   // below it), sharing equal scalars, and counts what the file will hold.
-  // A container's number and how many containers lie within it are kept
-  // in the order the walk met them, so that the second walk knows the
-  // number of a container before it reaches it.
-  void number(const Value& value) {
+  // Each container's references are kept in the order the walk met the
+  // containers, which the second walk meets them in too.
+  std::uint64_t number(const Value& value) {
     const Array* array = value.asArray();
     const Dictionary* dictionary = value.asDictionary();
-    if (array == nullptr && dictionary == nullptr) {
-      numberScalar(value);
-      return;
-    }
+    if (array == nullptr && dictionary == nullptr) return share(scalarSource(value));
     const std::size_t members = array != nullptr ? array->size() : dictionary->size();
     const std::uint64_t index = newObject(0, headerSize(members));
-    if (index >= kNoSlot) return;
-    const std::size_t at = containers_.size();
-    containers_.push_back({static_cast<std::uint32_t>(index), 0});
+    if (index >= kNoSlot) return index;
+    const std::size_t at = refs_.size();
     if (array != nullptr) {
-      references_ += members;
-      for (const Value& element : *array) number(element);
+      refs_.resize(at + members);
+      for (std::size_t i = 0; i < members; ++i) refs_[at + i] = reference(number((*array)[i]));
     } else {
-      references_ += 2 * members;
-      for (const auto& entry : *dictionary) share(sourceOf(entry.first.str()), true);
-      for (const auto& entry : *dictionary) number(entry.second);
+      refs_.resize(at + 2 * members);
+      std::size_t i = at;
+      for (const auto& entry : *dictionary) refs_[i++] = reference(share(sourceOf(entry.first.str())));
+      for (const auto& entry : *dictionary) refs_[i++] = reference(number(entry.second));
     }
-    containers_[at].within = static_cast<std::uint32_t>(containers_.size() - at);
+    return index;
+  }
+
+  std::uint32_t reference(std::uint64_t index) {
+    if (index >= kNoSlot) tooLarge_ = true;
+    return static_cast<std::uint32_t>(index);
   }
 
   static Source scalarSource(const Value& value) {
@@ -425,76 +428,53 @@ class BinaryWriter {
     return sourceOf(value);
   }
 
-  void numberScalar(const Value& value) { share(scalarSource(value), true); }
-
   // The second walk writes the objects in the order the first numbered
-  // them: a container as it meets it, a scalar where it meets it first.
+  // them: a container as it meets it, a scalar where it meets it first. It
+  // needs only the references: what found the shared scalars is gone.
   class Writing {
    public:
-    Writing(BinaryWriter& writer, Output& out, std::size_t refWidth, std::size_t offsetWidth)
-        : w_(writer), out_(out), refWidth_(refWidth), offsetWidth_(offsetWidth) {
-      offsets_.reserve(w_.sources_.size() * offsetWidth);
+    Writing(const BinaryWriter& writer, Output& out, std::uint64_t count, std::size_t refWidth,
+            std::size_t offsetWidth)
+        : refs_(writer.refs_), out_(out), refWidth_(refWidth), offsetWidth_(offsetWidth) {
+      offsets_.reserve(count * offsetWidth);
     }
 
-    // The container value, numbered at containers_[at].
-    bool container(const Value& value, std::size_t at) {
-      if (!begin(w_.containers_[at].index)) return false;
-      const std::size_t mark = pending_.size();
-      std::size_t next = at + 1;  // where the next member container is numbered
-      auto member = [&](const Value& v) {
-        if (v.asArray() != nullptr || v.asDictionary() != nullptr) {
-          pending_.push_back(w_.containers_[next].index);
-          next += w_.containers_[next].within;
-        } else {
-          pending_.push_back(w_.share(scalarSource(v), false));
-        }
+    bool container(const Value& value) {
+      if (!begin()) return false;
+      const Array* array = value.asArray();
+      const Dictionary* dictionary = value.asDictionary();
+      const std::size_t members = array != nullptr ? array->size() : dictionary->size();
+      const std::size_t references = array != nullptr ? members : 2 * members;
+      const std::size_t at = next_;
+      next_ += references;
+      out_.header(array != nullptr ? 0xA : 0xD, members);
+      for (std::size_t i = 0; i < references; ++i) out_.bigEndian(refs_[at + i], refWidth_);
+      at_ += headerSize(members) + references * refWidth_;
+      // A member is written here when it was numbered here: a container
+      // always is, a scalar when no object before it shares it.
+      auto member = [this](std::uint32_t index, const Value& v) {
+        if (v.asArray() != nullptr || v.asDictionary() != nullptr) return container(v);
+        return index != written_ || scalar(scalarSource(v));
       };
-      if (const Array* array = value.asArray()) {
-        out_.header(0xA, array->size());
-        for (const Value& element : *array) member(element);
-      } else {
-        const Dictionary& dictionary = *value.asDictionary();
-        out_.header(0xD, dictionary.size());
-        for (const auto& entry : dictionary) pending_.push_back(w_.share(sourceOf(entry.first.str()), false));
-        for (const auto& entry : dictionary) member(entry.second);
-      }
-      for (std::size_t i = mark; i < pending_.size(); ++i) {
-        if (pending_[i] >= kNoSlot) return false;
-        out_.bigEndian(pending_[i], refWidth_);
-      }
-      const std::size_t members =
-          value.asArray() != nullptr ? value.asArray()->size() : value.asDictionary()->size();
-      at_ += headerSize(members) + (pending_.size() - mark) * refWidth_;
-      // Members in order; a container below this one is numbered after
-      // everything met before it.
-      std::size_t i = mark;
-      next = at + 1;
-      auto visit = [&](const Value& v, Source source) {
-        const std::uint64_t index = pending_[i++];
-        if (v.asArray() != nullptr || v.asDictionary() != nullptr) {
-          const std::size_t here = next;
-          next += w_.containers_[here].within;
-          return container(v, here);
+      if (array != nullptr) {
+        for (std::size_t i = 0; i < members; ++i) {
+          if (!member(refs_[at + i], (*array)[i])) return false;
         }
-        return index != written_ || scalar(source);
-      };
-      bool ok = true;
-      if (const Array* array = value.asArray()) {
-        for (const Value& element : *array) ok = ok && visit(element, scalarSource(element));
-      } else {
-        const Dictionary& dictionary = *value.asDictionary();
-        for (const auto& entry : dictionary) {
-          ok = ok && (pending_[i++] != written_ || scalar(sourceOf(entry.first.str())));
-        }
-        for (const auto& entry : dictionary) ok = ok && visit(entry.second, scalarSource(entry.second));
+        return true;
       }
-      pending_.resize(mark);
-      return ok;
+      std::size_t i = at;
+      for (const auto& entry : *dictionary) {
+        if (refs_[i++] == written_ && !scalar(sourceOf(entry.first.str()))) return false;
+      }
+      for (const auto& entry : *dictionary) {
+        if (!member(refs_[i++], entry.second)) return false;
+      }
+      return true;
     }
 
     bool scalar(Source source) {
-      if (!begin(written_)) return false;
-      const Content content = contentOf(source, w_.scratch_);
+      if (!begin()) return false;
+      const Content content = contentOf(source, scratch_);
       if (content.type == Type::kAscii) out_.header(0x5, content.bytes.size());
       if (content.type == Type::kData) out_.header(0x4, content.bytes.size());
       out_.append(content.bytes);
@@ -503,38 +483,46 @@ class BinaryWriter {
     }
 
     const std::string& offsets() const { return offsets_; }
+    std::uint64_t written() const { return written_; }
     std::uint64_t end() const { return at_; }
 
    private:
-    // The object numbered index starts here; false when the walks disagree.
-    bool begin(std::uint64_t index) {
-      if (index != written_) return false;
+    // The next object starts here.
+    bool begin() {
       ++written_;
       appendBigEndian(offsets_, at_, offsetWidth_);
       return true;
     }
 
-    BinaryWriter& w_;
+    const std::vector<std::uint32_t>& refs_;
     Output& out_;
     std::size_t refWidth_;
     std::size_t offsetWidth_;
     std::uint64_t written_ = 0;
     std::uint64_t at_ = 8;
-    std::vector<std::uint64_t> pending_;  // the references of the containers being written
-    std::string offsets_;                 // the offset table, as it is written
+    std::size_t next_ = 0;  // where the next container's references start
+    std::string scratch_;
+    std::string offsets_;  // the offset table, as it is written
   };
 
   bool layOut(const Value& top, const ByteSink& sink) {
     const std::uint64_t count = sources_.size();
+    // What found the shared scalars is not needed to write them: it goes
+    // before the offset table and the output are made.
+    std::vector<Source>().swap(sources_);
+    std::vector<Slot>().swap(slots_);
     const std::size_t refWidth = widthFor(count - 1);
-    const std::uint64_t tableStart = 8 + objectBytes_ + references_ * refWidth;
+    const std::uint64_t tableStart = 8 + objectBytes_ + refs_.size() * refWidth;
     const std::size_t offsetWidth = widthFor(tableStart);
 
     Output out(sink, tableStart + count * offsetWidth + 32);
     out.append("bplist00");
-    Writing writing(*this, out, refWidth, offsetWidth);
-    const bool ok = containers_.empty() ? writing.scalar(sources_[0]) : writing.container(top, 0);
-    if (!ok || writing.end() != tableStart) return false;
+    Writing writing(*this, out, count, refWidth, offsetWidth);
+    const bool ok = top.asArray() != nullptr || top.asDictionary() != nullptr
+                        ? writing.container(top)
+                        : writing.scalar(scalarSource(top));
+    // The two walks agree, or nothing of a list made wrong is kept.
+    if (!ok || writing.written() != count || writing.end() != tableStart) return false;
     out.append(writing.offsets());
     out.append(std::string_view("\0\0\0\0\0\0", 6));
     out.push(static_cast<char>(offsetWidth));
@@ -554,17 +542,12 @@ class BinaryWriter {
     Short key;
     std::uint32_t index = kNoSlot;
   };
-  struct Container {
-    std::uint32_t index;   // its number
-    std::uint32_t within;  // containers in it, itself included
-  };
   static constexpr std::size_t kRecent = 251;
   static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
 
-  std::vector<Source> sources_;  // by number; 0 for a container
-  std::vector<Container> containers_;
-  std::uint64_t objectBytes_ = 0;  // every object's size but its references
-  std::uint64_t references_ = 0;
+  std::vector<Source> sources_;      // by number; 0 for a container
+  std::vector<std::uint32_t> refs_;  // each container's, in the order the walks meet them
+  std::uint64_t objectBytes_ = 0;    // every object's size but its references
   bool tooLarge_ = false;
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
