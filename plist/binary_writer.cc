@@ -439,8 +439,8 @@ class BinaryWriter {
       offsets_.reserve(count * offsetWidth);
     }
 
-    bool container(const Value& value) {
-      if (!begin()) return false;
+    void container(const Value& value) {
+      begin();
       const Array* array = value.asArray();
       const Dictionary* dictionary = value.asDictionary();
       const std::size_t members = array != nullptr ? array->size() : dictionary->size();
@@ -453,33 +453,30 @@ class BinaryWriter {
       // A member is written here when it was numbered here: a container
       // always is, a scalar when no object before it shares it.
       auto member = [this](std::uint32_t index, const Value& v) {
-        if (v.asArray() != nullptr || v.asDictionary() != nullptr) return container(v);
-        return index != written_ || scalar(scalarSource(v));
+        if (v.asArray() != nullptr || v.asDictionary() != nullptr) {
+          container(v);
+        } else if (index == written_) {
+          scalar(scalarSource(v));
+        }
       };
       if (array != nullptr) {
-        for (std::size_t i = 0; i < members; ++i) {
-          if (!member(refs_[at + i], (*array)[i])) return false;
-        }
-        return true;
+        for (std::size_t i = 0; i < members; ++i) member(refs_[at + i], (*array)[i]);
+        return;
       }
       std::size_t i = at;
       for (const auto& entry : *dictionary) {
-        if (refs_[i++] == written_ && !scalar(sourceOf(entry.first.str()))) return false;
+        if (refs_[i++] == written_) scalar(sourceOf(entry.first.str()));
       }
-      for (const auto& entry : *dictionary) {
-        if (!member(refs_[i++], entry.second)) return false;
-      }
-      return true;
+      for (const auto& entry : *dictionary) member(refs_[i++], entry.second);
     }
 
-    bool scalar(Source source) {
-      if (!begin()) return false;
+    void scalar(Source source) {
+      begin();
       const Content content = contentOf(source, scratch_);
       if (content.type == Type::kAscii) out_.header(0x5, content.bytes.size());
       if (content.type == Type::kData) out_.header(0x4, content.bytes.size());
       out_.append(content.bytes);
       at_ += sizeOf(content);
-      return true;
     }
 
     const std::string& offsets() const { return offsets_; }
@@ -488,10 +485,9 @@ class BinaryWriter {
 
    private:
     // The next object starts here.
-    bool begin() {
+    void begin() {
       ++written_;
       appendBigEndian(offsets_, at_, offsetWidth_);
-      return true;
     }
 
     const std::vector<std::uint32_t>& refs_;
@@ -518,11 +514,13 @@ class BinaryWriter {
     Output out(sink, tableStart + count * offsetWidth + 32);
     out.append("bplist00");
     Writing writing(*this, out, count, refWidth, offsetWidth);
-    const bool ok = top.asArray() != nullptr || top.asDictionary() != nullptr
-                        ? writing.container(top)
-                        : writing.scalar(scalarSource(top));
-    // The two walks agree, or nothing of a list made wrong is kept.
-    if (!ok || writing.written() != count || writing.end() != tableStart) return false;
+    if (top.asArray() != nullptr || top.asDictionary() != nullptr) {
+      writing.container(top);
+    } else {
+      writing.scalar(scalarSource(top));
+    }
+    // The two walks agree, or what was written is not finished as a list.
+    if (writing.written() != count || writing.end() != tableStart) return false;
     out.append(writing.offsets());
     out.append(std::string_view("\0\0\0\0\0\0", 6));
     out.push(static_cast<char>(offsetWidth));
