@@ -67,27 +67,30 @@ bool editUnderLock(const Platform& platform, const ChangeSettings& settings, con
   }
   if (!settings.writeUnchanged) dropUnchanged(*locked, *change);
   if (settings.bracketFirst && !settings.writeUnchanged && change->empty()) return true;
+  // What the plan was made from is not needed by the write: it goes before
+  // the writer's own tables are made.
+  locked.reset();
   for (auto& [key, tiles] : change->sections) {
     platform.preferences.setAppValue(key, plist::Value(std::move(tiles)), kDockBundleIdentifier);
   }
   for (auto& [key, value] : change->settings) {
     platform.preferences.setAppValue(key, std::move(value), kDockBundleIdentifier);
   }
+  change.reset();
   if (platform.preferences.appSynchronize(kDockBundleIdentifier)) return true;
   platform.terminal.writeError("ravlin: unable to write the Dock preferences\n");
   return false;
 }
 
-int runDockChange(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner) {
-  if (settings.waitSeconds && !waitForDockSections(platform, settings.verb, *settings.waitSeconds)) return 1;
-  const bool lookOnly = settings.dryRun || settings.check;
-  if (settings.bracketFirst && !lookOnly) {
-    return runInDockBracket(platform, settings.noKill, [&] {
-      if (settings.admit && !settings.admit()) return false;
-      return editUnderLock(platform, settings, planner);
-    });
-  }
+namespace {
 
+// The look at what is stored now, without the lock: the status to end with
+// when it settles the run (a plan that fails or changes nothing, a dry run,
+// a check), else nullopt. Its read and plan end with it, so that the run
+// never holds two reads of a large file at once.
+std::optional<int> lookFirst(const Platform& platform, const ChangeSettings& settings,
+                             const DockPlanner& planner) {
+  const bool lookOnly = settings.dryRun || settings.check;
   std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
   if (!stored) {
     platform.terminal.writeError(verbMessage(settings.verb, "unable to read the Dock preferences"));
@@ -108,6 +111,22 @@ int runDockChange(const Platform& platform, const ChangeSettings& settings, cons
     platform.preferences.removeLeftovers(kDockBundleIdentifier);
     return 0;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int runDockChange(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner) {
+  if (settings.waitSeconds && !waitForDockSections(platform, settings.verb, *settings.waitSeconds)) return 1;
+  const bool lookOnly = settings.dryRun || settings.check;
+  if (settings.bracketFirst && !lookOnly) {
+    return runInDockBracket(platform, settings.noKill, [&] {
+      if (settings.admit && !settings.admit()) return false;
+      return editUnderLock(platform, settings, planner);
+    });
+  }
+
+  if (std::optional<int> status = lookFirst(platform, settings, planner)) return *status;
 
   if (!settings.noKill && !quitAndStopDock(platform)) return 1;
   const bool ok = editUnderLock(platform, settings, planner);

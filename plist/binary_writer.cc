@@ -1,7 +1,9 @@
 // The "bplist00" writer. One walk numbers the objects, sharing equal scalars
-// through a hash table; a second pass writes them out in pieces. Strings and
-// data are not copied on the way: the objects point at the values' own bytes.
-// Both passes are linear in the size of the file written.
+// through a hash table, and keeps the containers' references; a second walk
+// over the values writes them out in pieces. Nothing of a value is copied
+// on the way: an object is known by the value it comes from, and its bytes
+// are made again from it when they are needed. Both walks are linear in the
+// size of the file written.
 #include "plist/codec.h"
 #include "plist/text.h"
 
@@ -211,11 +213,16 @@ std::size_t headerSize(std::uint64_t count) {
 class BinaryWriter {
  public:
   bool write(const Value& top, const ByteSink& sink) {
-    // The references are most of what the writer keeps: made at their
-    // number, not grown to twice it.
-    refs_.reserve(referencesIn(top));
-    add(top);
-    return layOut(sink);
+    // The references are made at their number, not grown to twice it; so
+    // is the place of each object's source, of which there is at most one
+    // for each reference and the top one (the room that sharing leaves
+    // unused is never touched).
+    const std::size_t references = referencesIn(top);
+    sources_.reserve(references + 1);
+    refs_.reserve(references);
+    number(top);
+    if (tooLarge_) return false;
+    return layOut(top, sink);
   }
 
  private:
@@ -231,31 +238,48 @@ class BinaryWriter {
     return n;
   }
 
-  enum class Type : std::uint8_t { kArray, kDictionary, kAscii, kData, kEncoded };
+  enum class Type : std::uint8_t { kAscii, kData, kEncoded };
 
-  // What one object of the file is made from: for a container, its
-  // references (from where, in refs_); for an ASCII string or data, the
-  // bytes of the value itself; for any other scalar, its encoding, made once
-  // into encoded_. Two words, as a large list has a great many of them.
-  struct Object {
-    Object(const void* from, std::uint64_t size, Type kind)
-        : where(reinterpret_cast<std::uintptr_t>(from)),
-          packed(size << 4 | static_cast<std::uint64_t>(kind)) {}
-    Object(std::uint64_t at, std::uint64_t size, Type kind)
-        : where(at), packed(size << 4 | static_cast<std::uint64_t>(kind)) {}
+  // Where a scalar object comes from, one word: the string (a key's or a
+  // value's), the data or the other scalar value it is made from, told apart
+  // by the low bits of its address. Its content is made again from it when
+  // it is needed, rather than kept.
+  using Source = std::uintptr_t;
+  static constexpr Source kStringSource = 1;
+  static constexpr Source kDataSource = 2;
+  static constexpr Source kSourceTag = 3;
+  static Source sourceOf(const std::string& s) { return reinterpret_cast<Source>(&s) | kStringSource; }
+  static Source sourceOf(const Data& d) { return reinterpret_cast<Source>(&d) | kDataSource; }
+  static Source sourceOf(const Value& v) { return reinterpret_cast<Source>(&v); }
 
-    Type kind() const { return static_cast<Type>(packed & 0xF); }
-    std::uint64_t length() const { return packed >> 4; }  // references, or bytes
-    const char* bytes() const { return reinterpret_cast<const char*>(where); }
-
-    std::uint64_t where;  // the bytes or value pointed at, or the refs_ or encoded_ index
-    std::uint64_t packed;
+  struct Content {
+    Type type;
+    std::string_view bytes;  // for kEncoded, the whole encoding
   };
-  static_assert(sizeof(Object) == 16);
 
-  std::string_view content(const Object& o) const {
-    if (o.kind() == Type::kEncoded) return std::string_view(encoded_).substr(o.where, o.length());
-    return std::string_view(o.bytes(), o.length());
+  // What the object made from source holds, its encoding made in scratch
+  // when it needs one.
+  static Content contentOf(Source source, std::string& scratch) {
+    const auto* at = reinterpret_cast<const void*>(source & ~kSourceTag);
+    switch (source & kSourceTag) {
+      case kStringSource: {
+        const std::string& s = *static_cast<const std::string*>(at);
+        if (isAscii(s)) return {Type::kAscii, s};
+        scratch.clear();
+        encodeString(scratch, s);
+        return {Type::kEncoded, scratch};
+      }
+      case kDataSource:
+        return {Type::kData, static_cast<const Data*>(at)->view()};
+      default:
+        scratch.clear();
+        encodeScalar(scratch, *static_cast<const Value*>(at));
+        return {Type::kEncoded, scratch};
+    }
+  }
+
+  static std::uint64_t sizeOf(const Content& c) {
+    return c.type == Type::kEncoded ? c.bytes.size() : headerSize(c.bytes.size()) + c.bytes.size();
   }
 
   // Equal objects are written once: two scalars with the same encoding
@@ -303,23 +327,18 @@ class BinaryWriter {
     return h;
   }
 
-  std::uint64_t share(Object object) {
-    const std::uint64_t index = objects_.size();
-    // Past the table's reach the rest are written without sharing; no list
-    // that fits in memory as values comes near it.
-    if (index >= kNoSlot) {
-      objects_.push_back(object);
-      return index;
-    }
-    const std::string_view bytes = content(object);
-    const Short key = shortOf(bytes, object.kind());
-    const std::uint64_t hash = hashOf(key, bytes, object.kind());
+  // The number of the object with source's content: the one made before,
+  // else a new one.
+  std::uint64_t share(Source source) {
+    const Content content = contentOf(source, scratch_);
+    const Short key = shortOf(content.bytes, content.type);
+    const std::uint64_t hash = hashOf(key, content.bytes, content.type);
     // Keys and the common scalars come back in every record: a small table
     // of the recent ones finds them without a walk through the large one.
     Recent& recent = recent_[hash % kRecent];
     if (recent.index != kNoSlot && recent.hash == hash && recent.key == key &&
-        (key.lengthAndType != kLong || same(objects_[recent.index], object))) {
-      return dropped(object, recent.index);
+        (key.lengthAndType != kLong || same(content, recent.index))) {
+      return recent.index;
     }
     if (4 * (used_ + 1) > 3 * slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
@@ -329,28 +348,23 @@ class BinaryWriter {
     for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.index == kNoSlot) {
+        const std::uint64_t index = newObject(source, sizeOf(content));
+        if (index >= kNoSlot) return index;
         slot = {tag, static_cast<std::uint32_t>(index)};
         ++used_;
-        objects_.push_back(object);
         recent = {hash, key, slot.index};
         return index;
       }
-      if (slot.hash == tag && same(objects_[slot.index], object)) {
+      if (slot.hash == tag && same(content, slot.index)) {
         recent = {hash, key, slot.index};
-        return dropped(object, slot.index);
+        return slot.index;
       }
     }
   }
 
-  bool same(const Object& a, const Object& b) const {
-    if (a.kind() != b.kind()) return false;
-    return content(a) == content(b);
-  }
-
-  // The object just made is one written before: its encoding is not kept.
-  std::uint64_t dropped(const Object& object, std::uint64_t existing) {
-    if (object.kind() == Type::kEncoded) encoded_.resize(object.where);
-    return existing;
+  bool same(const Content& content, std::uint32_t index) {
+    const Content other = contentOf(sources_[index], otherScratch_);
+    return other.type == content.type && other.bytes == content.bytes;
   }
 
   void grow() {
@@ -365,105 +379,149 @@ class BinaryWriter {
     }
   }
 
-  std::uint64_t addString(std::string_view s) {
-    if (isAscii(s)) return share(Object(s.data(), s.size(), Type::kAscii));
-    const std::size_t start = encoded_.size();
-    encodeString(encoded_, s);
-    return share(Object(std::uint64_t{start}, encoded_.size() - start, Type::kEncoded));
-  }
-
-  // A container's references are gathered on pending_, above those of the
-  // containers it is in, then moved to refs_ once its members are numbered.
-  std::uint64_t add(const Value& value) {
-    if (const Array* array = value.asArray()) {
-      const std::uint64_t index = objects_.size();
-      objects_.emplace_back(std::uint64_t{0}, array->size(), Type::kArray);
-      const std::size_t mark = pending_.size();
-      for (const Value& element : *array) pending_.push_back(reference(add(element)));
-      return placed(index, mark);
-    }
-    if (const Dictionary* dictionary = value.asDictionary()) {
-      const std::uint64_t index = objects_.size();
-      objects_.emplace_back(std::uint64_t{0}, dictionary->size(), Type::kDictionary);
-      const std::size_t mark = pending_.size();
-      for (const auto& entry : *dictionary) pending_.push_back(reference(addString(entry.first)));
-      for (const auto& entry : *dictionary) pending_.push_back(reference(add(entry.second)));
-      return placed(index, mark);
-    }
-    if (const String* string = value.asString()) return addString(*string);
-    if (const Data* data = value.asData()) return share(Object(data->data(), data->size(), Type::kData));
-    const std::size_t start = encoded_.size();
-    encodeScalar(encoded_, value);
-    return share(Object(std::uint64_t{start}, encoded_.size() - start, Type::kEncoded));
-  }
-
   // References are kept in 32 bits; a list with more objects than that is
   // not written.
+  std::uint64_t newObject(Source source, std::uint64_t bytes) {
+    const std::uint64_t index = sources_.size();
+    if (index >= kNoSlot) {
+      tooLarge_ = true;
+      return kNoSlot;
+    }
+    sources_.push_back(source);
+    objectBytes_ += bytes;
+    return index;
+  }
+
+  // The first walk: numbers every object in the order the system's writer
+  // does (a container, then its keys, then its members, each container's
+  // below it), sharing equal scalars, and counts what the file will hold.
+  // Each container's references are kept in the order the walk met the
+  // containers, which the second walk meets them in too.
+  std::uint64_t number(const Value& value) {
+    const Array* array = value.asArray();
+    const Dictionary* dictionary = value.asDictionary();
+    if (array == nullptr && dictionary == nullptr) return share(scalarSource(value));
+    const std::size_t members = array != nullptr ? array->size() : dictionary->size();
+    const std::uint64_t index = newObject(0, headerSize(members));
+    if (index >= kNoSlot) return index;
+    const std::size_t at = refs_.size();
+    if (array != nullptr) {
+      refs_.resize(at + members);
+      for (std::size_t i = 0; i < members; ++i) refs_[at + i] = reference(number((*array)[i]));
+    } else {
+      refs_.resize(at + 2 * members);
+      std::size_t i = at;
+      for (const auto& entry : *dictionary) refs_[i++] = reference(share(sourceOf(entry.first.str())));
+      for (const auto& entry : *dictionary) refs_[i++] = reference(number(entry.second));
+    }
+    return index;
+  }
+
   std::uint32_t reference(std::uint64_t index) {
     if (index >= kNoSlot) tooLarge_ = true;
     return static_cast<std::uint32_t>(index);
   }
 
-  std::uint64_t placed(std::uint64_t index, std::size_t mark) {
-    objects_[index].where = refs_.size();
-    refs_.insert(refs_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(mark), pending_.end());
-    pending_.resize(mark);
-    return index;
+  static Source scalarSource(const Value& value) {
+    if (const String* string = value.asString()) return sourceOf(*string);
+    if (const Data* data = value.asData()) return sourceOf(*data);
+    return sourceOf(value);
   }
 
-  std::uint64_t sizeOf(const Object& o, std::size_t refWidth) const {
-    switch (o.kind()) {
-      case Type::kArray:
-        return headerSize(o.length()) + o.length() * refWidth;
-      case Type::kDictionary:
-        return headerSize(o.length()) + 2 * o.length() * refWidth;
-      case Type::kAscii:
-      case Type::kData:
-        return headerSize(o.length()) + o.length();
-      case Type::kEncoded:
-        return o.length();
+  // The second walk writes the objects in the order the first numbered
+  // them: a container as it meets it, a scalar where it meets it first. It
+  // needs only the references: what found the shared scalars is gone.
+  class Writing {
+   public:
+    Writing(const BinaryWriter& writer, Output& out, std::uint64_t count, std::size_t refWidth,
+            std::size_t offsetWidth)
+        : refs_(writer.refs_), out_(out), refWidth_(refWidth), offsetWidth_(offsetWidth) {
+      offsets_.reserve(count * offsetWidth);
     }
-    return 0;
-  }
 
-  bool layOut(const ByteSink& sink) const {
-    if (tooLarge_) return false;
-    const std::uint64_t count = objects_.size();
+    void container(const Value& value) {
+      begin();
+      const Array* array = value.asArray();
+      const Dictionary* dictionary = value.asDictionary();
+      const std::size_t members = array != nullptr ? array->size() : dictionary->size();
+      const std::size_t references = array != nullptr ? members : 2 * members;
+      const std::size_t at = next_;
+      next_ += references;
+      out_.header(array != nullptr ? 0xA : 0xD, members);
+      for (std::size_t i = 0; i < references; ++i) out_.bigEndian(refs_[at + i], refWidth_);
+      at_ += headerSize(members) + references * refWidth_;
+      // A member is written here when it was numbered here: a container
+      // always is, a scalar when no object before it shares it.
+      auto member = [this](std::uint32_t index, const Value& v) {
+        if (v.asArray() != nullptr || v.asDictionary() != nullptr) {
+          container(v);
+        } else if (index == written_) {
+          scalar(scalarSource(v));
+        }
+      };
+      if (array != nullptr) {
+        for (std::size_t i = 0; i < members; ++i) member(refs_[at + i], (*array)[i]);
+        return;
+      }
+      std::size_t i = at;
+      for (const auto& entry : *dictionary) {
+        if (refs_[i++] == written_) scalar(sourceOf(entry.first.str()));
+      }
+      for (const auto& entry : *dictionary) member(refs_[i++], entry.second);
+    }
+
+    void scalar(Source source) {
+      begin();
+      const Content content = contentOf(source, scratch_);
+      if (content.type == Type::kAscii) out_.header(0x5, content.bytes.size());
+      if (content.type == Type::kData) out_.header(0x4, content.bytes.size());
+      out_.append(content.bytes);
+      at_ += sizeOf(content);
+    }
+
+    const std::string& offsets() const { return offsets_; }
+    std::uint64_t written() const { return written_; }
+    std::uint64_t end() const { return at_; }
+
+   private:
+    // The next object starts here.
+    void begin() {
+      ++written_;
+      appendBigEndian(offsets_, at_, offsetWidth_);
+    }
+
+    const std::vector<std::uint32_t>& refs_;
+    Output& out_;
+    std::size_t refWidth_;
+    std::size_t offsetWidth_;
+    std::uint64_t written_ = 0;
+    std::uint64_t at_ = 8;
+    std::size_t next_ = 0;  // where the next container's references start
+    std::string scratch_;
+    std::string offsets_;  // the offset table, as it is written
+  };
+
+  bool layOut(const Value& top, const ByteSink& sink) {
+    const std::uint64_t count = sources_.size();
+    // What found the shared scalars is not needed to write them: it goes
+    // before the offset table and the output are made.
+    std::vector<Source>().swap(sources_);
+    std::vector<Slot>().swap(slots_);
     const std::size_t refWidth = widthFor(count - 1);
-    std::uint64_t tableStart = 8;
-    for (const Object& o : objects_) tableStart += sizeOf(o, refWidth);
+    const std::uint64_t tableStart = 8 + objectBytes_ + refs_.size() * refWidth;
     const std::size_t offsetWidth = widthFor(tableStart);
 
     Output out(sink, tableStart + count * offsetWidth + 32);
     out.append("bplist00");
-    for (const Object& o : objects_) {
-      switch (o.kind()) {
-        case Type::kArray:
-        case Type::kDictionary: {
-          const bool dictionary = o.kind() == Type::kDictionary;
-          out.header(dictionary ? 0xD : 0xA, o.length());
-          const std::uint64_t references = dictionary ? 2 * o.length() : o.length();
-          for (std::uint64_t r = 0; r < references; ++r) out.bigEndian(refs_[o.where + r], refWidth);
-          break;
-        }
-        case Type::kAscii:
-          out.header(0x5, o.length());
-          out.append(content(o));
-          break;
-        case Type::kData:
-          out.header(0x4, o.length());
-          out.append(content(o));
-          break;
-        case Type::kEncoded:
-          out.append(content(o));
-          break;
-      }
+    Writing writing(*this, out, count, refWidth, offsetWidth);
+    if (top.asArray() != nullptr || top.asDictionary() != nullptr) {
+      writing.container(top);
+    } else {
+      writing.scalar(scalarSource(top));
     }
-    std::uint64_t offset = 8;
-    for (const Object& o : objects_) {
-      out.bigEndian(offset, offsetWidth);
-      offset += sizeOf(o, refWidth);
-    }
+    // The two walks agree, or what was written is not finished as a list.
+    if (writing.written() != count || writing.end() != tableStart) return false;
+    out.append(writing.offsets());
     out.append(std::string_view("\0\0\0\0\0\0", 6));
     out.push(static_cast<char>(offsetWidth));
     out.push(static_cast<char>(refWidth));
@@ -485,14 +543,15 @@ class BinaryWriter {
   static constexpr std::size_t kRecent = 251;
   static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
 
-  std::vector<Object> objects_;
-  std::string encoded_;
-  std::vector<std::uint32_t> refs_;
-  std::vector<std::uint32_t> pending_;
+  std::vector<Source> sources_;      // by number; 0 for a container
+  std::vector<std::uint32_t> refs_;  // each container's, in the order the walks meet them
+  std::uint64_t objectBytes_ = 0;    // every object's size but its references
   bool tooLarge_ = false;
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
   Recent recent_[kRecent];
+  std::string scratch_;
+  std::string otherScratch_;
 };
 
 }  // namespace

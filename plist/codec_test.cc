@@ -300,6 +300,21 @@ print(len(d['persistent-apps']), len(d['persistent-others']), d['tilesize'], lis
     ASSERT_TRUE(own.value) << own.error;
     EXPECT_TRUE(*own.value == (format == Format::kBinary ? dock : widthless(dock)));
   }
+
+  // plistlib numbers, shares and sizes a binary list's objects as the
+  // system's writer does: values it can hold (reals of 64 bits) give the
+  // same bytes from either.
+  const std::string path = (folder.path() / "wide.plist").string();
+  const std::string ours = writeBinary(widthless(dock));
+  writeFile(path, ours);
+  const testing::RunResult run = testing::runPython(R"(
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f: d = plistlib.load(f)
+sys.stdout.buffer.write(plistlib.dumps(d, fmt=plistlib.FMT_BINARY, sort_keys=False))
+)",
+                                                    {path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out == ours) << "plistlib wrote " << run.out.size() << " bytes, ravlin " << ours.size();
 }
 
 // What only a byte-level check can see: things plistlib cannot express, and

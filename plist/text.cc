@@ -64,17 +64,24 @@ std::size_t decodeWtf8(std::string_view text, std::size_t pos, std::uint32_t& co
 }
 
 std::string wtf8FromUtf16(const std::vector<std::uint16_t>& units) {
-  std::string out;
-  out.reserve(units.size() * 3);
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    std::uint32_t cp = units[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
-      ++i;
+  auto eachCodePoint = [&units](auto&& take) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      std::uint32_t cp = units[i];
+      if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+          units[i + 1] <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+        ++i;
+      }
+      take(cp);
     }
-    appendCodePoint(out, cp);
-  }
+  };
+  // Made at its exact size, which a short one holds in place: a string read
+  // from a file lives as long as the values, a large Dock has thousands.
+  std::size_t size = 0;
+  eachCodePoint([&size](std::uint32_t cp) { size += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; });
+  std::string out;
+  out.reserve(size);
+  eachCodePoint([&out](std::uint32_t cp) { appendCodePoint(out, cp); });
   return out;
 }
 

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace ravlin {
@@ -147,6 +148,9 @@ struct PosixPreferencesStore::App {
   // should the store need them.
   Snapshot snapshot;
   std::set<std::string, std::less<>> lent;
+  // The same for all of them at once, handed to a caller of copyAppValues:
+  // values then holds only what was set since, in the order it was set.
+  bool handedOver = false;
   std::set<std::string, std::less<>> set;  // keys set since the read
 
   plist::Dictionary& dictionary() { return *values.asDictionary(); }
@@ -271,6 +275,20 @@ std::optional<plist::Value> PosixPreferencesStore::readAgain(const App& app, std
 }
 
 bool PosixPreferencesStore::takeBack(App& app) {
+  if (app.handedOver) {
+    std::optional<plist::ParseResult> parsed = parseValues(app.snapshot);
+    if (!parsed) return false;
+    plist::Dictionary& read = *parsed->value->asDictionary();
+    // Each set as it would have been on values never handed over: in place
+    // of the value read, or after them when the key is new.
+    std::vector<plist::Key> keys;
+    keys.reserve(app.dictionary().size());
+    for (const auto& entry : app.dictionary()) keys.push_back(entry.first);
+    for (const plist::Key& key : keys) read.set(key, std::move(*app.dictionary().find(key)));
+    app.values = std::move(*parsed->value);
+    app.handedOver = false;
+    return true;
+  }
   if (app.lent.empty()) return true;
   std::optional<plist::ParseResult> parsed = parseValues(app.snapshot);
   if (!parsed) return false;
@@ -301,13 +319,18 @@ std::optional<plist::Dictionary> PosixPreferencesStore::peekAppValues(std::strin
 std::optional<plist::Dictionary> PosixPreferencesStore::copyAppValues(std::string_view appId) {
   App& a = app(appId);
   if (!a.readable || !takeBack(a)) return std::nullopt;
-  return a.dictionary();
+  // With nothing set since the read the values go to the caller whole, not
+  // copied: the caller of a large Dock's values then does not hold them
+  // twice with the store.
+  if (!a.snapshot || !a.set.empty()) return a.dictionary();
+  a.handedOver = true;
+  return std::exchange(a.dictionary(), plist::Dictionary());
 }
 
 std::optional<plist::Value> PosixPreferencesStore::copyAppValue(std::string_view key,
                                                                 std::string_view appId) {
   App& a = app(appId);
-  if (!a.readable) return std::nullopt;
+  if (!a.readable || (a.handedOver && !takeBack(a))) return std::nullopt;
   plist::Value* value = a.dictionary().find(key);
   if (value == nullptr) return std::nullopt;
   if (a.lent.count(key) != 0) return readAgain(a, key);

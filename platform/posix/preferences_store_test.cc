@@ -613,13 +613,17 @@ TEST(PreferencesStore, WithoutTheLockTheWriteIsRefused) {
   }
 }
 
-// The store hands a value read from the file to its first reader instead of
-// copying it; whatever the order of reads, sets and synchronizations, every
-// read gives what is stored and the file keeps what was not set.
+// The store hands a value read from the file (or all of them) to its first
+// reader instead of copying it; whatever the order of reads, sets and
+// synchronizations, every read gives what is stored, and the file is written
+// as the values never handed out would be: what was not set kept, each set
+// in place, a new key after the others.
 TEST(PreferencesStore, EveryReadGivesTheStoredValueWhateverTheOrder) {
   static const struct {
     const char* name;
-    const char* steps;  // r: read apps, R: read others, s: set apps, a: read all, w: synchronize
+    // r: read apps, R: read others, s: set apps, n: set a new key, a: read all,
+    // w: synchronize
+    const char* steps;
   } cases[] = {
       {"read twice", "rrw"},
       {"read, not set, another set", "rRsw"},
@@ -627,6 +631,11 @@ TEST(PreferencesStore, EveryReadGivesTheStoredValueWhateverTheOrder) {
       {"read one, read all, set", "rasw"},
       {"set before the first read", "srRw"},
       {"read both, set one, read both", "rRsrRw"},
+      {"read all, set", "asw"},
+      {"read all twice, then one", "aarw"},
+      {"read all, set a new key, then one that exists", "answ"},
+      {"read all, set, read all, set again", "asasw"},
+      {"read all, nothing set", "aw"},
   };
   const Value dock = testing::sampleDock(12);
   const plist::Dictionary& stored = *dock.asDictionary();
@@ -637,6 +646,7 @@ TEST(PreferencesStore, EveryReadGivesTheStoredValueWhateverTheOrder) {
     writeFile(t.file(), plist::writeBinary(dock));
     PosixPreferencesStore store(t.home().string());
     bool set = false;
+    bool added = false;
     for (const char* step = c.steps; *step != '\0'; ++step) {
       SCOPED_TRACE(std::string("step ") + *step);
       const Value& apps = set ? replacement : *stored.find("persistent-apps");
@@ -662,9 +672,14 @@ TEST(PreferencesStore, EveryReadGivesTheStoredValueWhateverTheOrder) {
           ASSERT_TRUE(all);
           plist::Dictionary expected = stored;
           expected.set("persistent-apps", apps);
+          if (added) expected.set("new-key", Value("added"));
           EXPECT_TRUE(*all == expected);
           break;
         }
+        case 'n':
+          store.setAppValue("new-key", Value("added"), kDock);
+          added = true;
+          break;
         case 'w':
           ASSERT_TRUE(store.appSynchronize(kDock));
           break;
@@ -672,9 +687,9 @@ TEST(PreferencesStore, EveryReadGivesTheStoredValueWhateverTheOrder) {
     }
     plist::Dictionary expected = stored;
     if (set) expected.set("persistent-apps", replacement);
-    plist::ParseResult back = plist::parse(readFile(t.file()));
-    ASSERT_TRUE(back.value) << back.error;
-    EXPECT_TRUE(*back.value == Value(expected));
+    if (added) expected.set("new-key", Value("added"));
+    // Byte for byte, so that the order of the keys counts too.
+    EXPECT_EQ(readFile(t.file()), plist::writeBinary(Value(expected)));
   }
 }
 
