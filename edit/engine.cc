@@ -4,6 +4,7 @@
 #include "dock/messages.h"
 #include "dock/words.h"
 #include "dockproc/dock_process.h"
+#include "platform/terminal.h"
 #include "show/dry_run.h"
 
 #include <cmath>
@@ -109,11 +110,18 @@ int runDockChange(const Platform& platform, const ChangeSettings& settings, cons
     return 0;
   }
 
-  if (!settings.noKill && !quitAndStopDock(platform)) return 1;
+  if (settings.noKill) return editUnderLock(platform, settings, planner) ? 0 : 1;
+  if (Status stopped = quitAndStopDock(platform); !stopped) {
+    reportFailure(platform.terminal, stopped);
+    return 1;
+  }
   const bool ok = editUnderLock(platform, settings, planner);
-  // false only when no Dock is left to restart: the write stands, and the
-  // next Dock to start reads it.
-  if (!settings.noKill) resumeAndKillDock(platform);
+  // No Dock left to restart is no failure: the write stands, and the next
+  // Dock to start reads it.
+  if (Result<bool> restarted = resumeAndKillDock(platform); !restarted) {
+    reportFailure(platform.terminal, restarted.status());
+    return 1;
+  }
   return ok ? 0 : 1;
 }
 

@@ -282,11 +282,7 @@ struct EngineRun {
       journal.emplace_back("plan");
       return planner(stored, messages);
     };
-    try {
-      return runDockChange(fake.platform(), settings, journaled);
-    } catch (const testing::FakeExit& exit) {
-      return exit.status;
-    }
+    return runDockChange(fake.platform(), settings, journaled);
   }
 
   plist::Dictionary& dock() { return fake.preferences.stored[kDockBundleIdentifier]; }
