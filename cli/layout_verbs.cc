@@ -79,9 +79,9 @@ int runRestoreVerb(const Platform& platform, const Invocation& invocation) {
     platform.terminal.writeError(verbMessage("restore", fileInMessage(file) + ": not a saved Dock layout"));
     return 1;
   }
-  return runDockChange(
-      platform, changeSettings("restore", invocation),
-      [&saved](const plist::Dictionary& /*stored*/, std::string& /*messages*/) { return saved; });
+  return runDockChange(platform, changeSettings("restore", invocation),
+                       [&saved](const plist::Dictionary& /*stored*/,
+                                std::string& /*notes*/) -> Result<DockChange> { return *saved; });
 }
 
 int runApplyVerb(const Platform& platform, const Invocation& invocation) {
@@ -96,8 +96,8 @@ int runApplyVerb(const Platform& platform, const Invocation& invocation) {
   }
   const Layout& layout = *reading.layout;
   return runDockChange(platform, changeSettings("apply", invocation),
-                       [&](const plist::Dictionary& stored, std::string& messages) {
-                         return planLayout(platform, layout, stored, messages);
+                       [&](const plist::Dictionary& stored, std::string& notes) {
+                         return planLayout(platform, layout, stored, notes);
                        });
 }
 

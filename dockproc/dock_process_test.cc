@@ -1,5 +1,6 @@
 #include "dockproc/dock_process.h"
 
+#include "tests/support/failure_line.h"
 #include "tests/support/fake_platform.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 namespace ravlin {
 namespace {
 
+using testing::failureLine;
 using testing::FakePlatform;
 using testing::FakeProcess;
 using Snapshots = std::vector<std::vector<FakeProcess>>;
@@ -61,11 +63,6 @@ std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> 
   std::vector<std::string> all;
   for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
-}
-
-// The line a caller prints for status; empty on success.
-std::string failureLine(const Status& status) {
-  return status.ok() ? "" : status.message() + "\n";
 }
 
 TEST(FindDockPID, TakesTheFirstReadableProcessWithTheExactIdentifier) {

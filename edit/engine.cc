@@ -21,6 +21,13 @@ bool sectionsReady(const Platform& platform) {
          stored->findArray(kPersistentOthersSection) != nullptr;
 }
 
+// What a plan tells the user: its notes, then the failure's line if it
+// failed, in one write.
+std::string toldOf(std::string notes, const Status& plan) {
+  if (!plan.ok()) notes += plan.message() + "\n";
+  return notes;
+}
+
 }  // namespace
 
 void dropUnchanged(const plist::Dictionary& stored, DockChange& change) {
@@ -57,9 +64,9 @@ bool editUnderLock(const Platform& platform, const ChangeSettings& settings, con
     platform.preferences.appSynchronize(kDockBundleIdentifier);
     return false;
   }
-  std::string messages;
-  std::optional<DockChange> change = planner(*locked, messages);
-  platform.terminal.writeError(messages);
+  std::string notes;
+  Result<DockChange> change = planner(*locked, notes);
+  platform.terminal.writeError(toldOf(notes, change.status()));
   // The first release synchronizes only what it sets, holding the lock to
   // the end of the run otherwise; a later verb lets it go at once.
   if (!change) {
@@ -94,11 +101,11 @@ int runDockChange(const Platform& platform, const ChangeSettings& settings, cons
     platform.terminal.writeError(verbMessage(settings.verb, "unable to read the Dock preferences"));
     return 1;
   }
-  std::string messages;
-  std::optional<DockChange> change = planner(*stored, messages);
+  std::string notes;
+  Result<DockChange> change = planner(*stored, notes);
   if (change) dropUnchanged(*stored, *change);
   if (!change || change->empty() || lookOnly) {
-    platform.terminal.writeError(messages);
+    platform.terminal.writeError(toldOf(notes, change.status()));
     if (!change) return 1;
     if (settings.dryRun && !platform.terminal.writeOutput(describeChange(*stored, *change))) {
       platform.terminal.writeError(verbMessage(settings.verb, "unable to write to standard output"));

@@ -1,7 +1,10 @@
 #include "dock/constants.h"
 #include "dock/new_tiles.h"
 #include "edit/engine.h"
-#include "edit/planners.h"
+#include "edit/link.h"
+#include "edit/move.h"
+#include "edit/spacer.h"
+#include "tests/support/failure_line.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 
@@ -52,8 +55,9 @@ struct Planned {
 
 Planned plan(const DockPlanner& planner, const plist::Dictionary& stored) {
   Planned planned;
-  std::optional<DockChange> change = planner(stored, planned.messages);
-  planned.ok = change.has_value();
+  Result<DockChange> change = planner(stored, planned.messages);
+  planned.messages += testing::failureLine(change.status());
+  planned.ok = change.ok();
   if (!change) return planned;
   EXPECT_TRUE(change->settings.empty());
   dropUnchanged(stored, *change);
@@ -64,11 +68,9 @@ Planned plan(const DockPlanner& planner, const plist::Dictionary& stored) {
 Planned planMove(const plist::Dictionary& stored, const std::optional<std::string>& item, unsigned options,
                  const char* position, SelectionScope scope = {}) {
   testing::FakePlatform fake;
-  std::string messages;
-  std::optional<DockPlanner> planner =
-      movePlanner(fake.platform(), item, options, std::move(scope), *parsePosition(position), messages);
-  if (!planner) return {false, messages, {}};
-  EXPECT_EQ(messages, "");
+  Result<DockPlanner> planner =
+      movePlanner(fake.platform(), item, options, std::move(scope), *parsePosition(position));
+  if (!planner) return {false, testing::failureLine(planner.status()), {}};
   return plan(*planner, stored);
 }
 
@@ -288,10 +290,10 @@ TEST(Spacer, AddsASpacerEveryTimeWhereItIsAsked) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const plist::Dictionary stored = smallDock();
-    std::string messages;
-    std::optional<DockChange> change =
-        spacerPlanner(c.kind, c.section, *parsePosition(c.position))(stored, messages);
-    ASSERT_TRUE(change.has_value()) << messages;
+    std::string notes;
+    Result<DockChange> change = spacerPlanner(c.kind, c.section, *parsePosition(c.position))(stored, notes);
+    ASSERT_TRUE(change.ok()) << change.message();
+    EXPECT_EQ(notes, "");
     ASSERT_EQ(change->sections.size(), 1u);
     EXPECT_EQ(change->sections[0].first, c.section);
     plist::Array expected = *stored.find(c.section)->asArray();
@@ -346,10 +348,10 @@ TEST(Link, AddsAUrlTileUnlessTheSectionHoldsThatUrl) {
     EXPECT_EQ(planned.messages, "");
     EXPECT_EQ(planned.changed, c.changed);
   }
-  std::string messages;
-  std::optional<DockChange> change =
-      linkPlanner("https://wiki.example/", "Wiki", kOthers, Position{})(smallDock(), messages);
-  ASSERT_TRUE(change.has_value());
+  std::string notes;
+  Result<DockChange> change =
+      linkPlanner("https://wiki.example/", "Wiki", kOthers, Position{})(smallDock(), notes);
+  ASSERT_TRUE(change.ok());
   EXPECT_EQ(change->sections.at(0).second.back(), newUrlTile("https://wiki.example/", "Wiki"));
 }
 
