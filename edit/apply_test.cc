@@ -35,9 +35,9 @@ constexpr const char* kApps = kPersistentAppsSection;
 constexpr const char* kOthers = kPersistentOthersSection;
 
 Layout layoutOf(const std::string& json) {
-  LayoutReading reading = readLayout(json, "/Users/u");
-  EXPECT_TRUE(reading.layout.has_value()) << reading.error;
-  return reading.layout.value_or(Layout{});
+  Result<Layout> reading = readLayout(json, "/Users/u");
+  EXPECT_TRUE(reading.ok()) << reading.message();
+  return reading ? *reading : Layout{};
 }
 
 Value withLabel(Value tile, const char* key, const char* label) {

@@ -11,7 +11,8 @@ namespace ravlin {
 
 namespace {
 
-Result<DockChange> planMove(TileSelection& selection, const Position& position, const plist::Dictionary& stored) {
+Result<DockChange> planMove(TileSelection& selection, const Position& position,
+                            const plist::Dictionary& stored) {
   const std::vector<const char*> keys = selection.sections();
   for (const char* key : keys) {
     if (stored.findArray(key) == nullptr) return missingSection(key);

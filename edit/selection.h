@@ -19,9 +19,9 @@ namespace ravlin {
 // The selection that move and set plan with, its pattern compiled once;
 // fails with "ravlin: VERB: invalid regular expression" when a non-empty
 // argument is a pattern that does not compile.
-Result<std::shared_ptr<TileSelection>> compiledSelection(const Platform& platform, std::optional<std::string> item,
-                                                         unsigned options, SelectionScope scope,
-                                                         std::string_view verb);
+Result<std::shared_ptr<TileSelection>> compiledSelection(const Platform& platform,
+                                                         std::optional<std::string> item, unsigned options,
+                                                         SelectionScope scope, std::string_view verb);
 
 // The tiles a change selects (selectTiles); fails with "ravlin: VERB:
 // regular expression search failed" or "ravlin: VERB: no matching tile"

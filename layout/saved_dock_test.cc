@@ -41,9 +41,12 @@ TEST(SavedDockBytes, HoldsBothSectionsAsStoredInXmlWhenItCan) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<std::string> bytes = savedDockBytes(c.stored);
-    ASSERT_EQ(bytes.has_value(), c.saved.has_value());
-    if (!bytes) continue;
+    Result<std::string> bytes = savedDockBytes(c.stored);
+    ASSERT_EQ(bytes.ok(), c.saved.has_value());
+    if (!bytes) {
+      EXPECT_EQ(bytes.message(), "the Dock preferences hold no tiles");
+      continue;
+    }
     plist::ParseResult read = plist::parse(*bytes);
     ASSERT_TRUE(read.value.has_value()) << read.error;
     EXPECT_EQ(read.format, c.format);
@@ -71,8 +74,8 @@ TEST(SavedDockChange, SetsEachSavedSectionExactly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<DockChange> change = savedDockChange(c.bytes);
-    ASSERT_TRUE(change.has_value());
+    Result<DockChange> change = savedDockChange(c.bytes);
+    ASSERT_TRUE(change.ok());
     EXPECT_TRUE(change->settings.empty());
     ASSERT_EQ(change->sections.size(), c.sections.size());
     for (std::size_t i = 0; i < c.sections.size(); ++i) {
@@ -101,7 +104,9 @@ TEST(SavedDockChange, RefusesWhatIsNoSavedLayout) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(savedDockChange(c.bytes).has_value());
+    const Result<DockChange> change = savedDockChange(c.bytes);
+    EXPECT_FALSE(change.ok());
+    EXPECT_EQ(change.message(), "not a saved Dock layout");
   }
 }
 
