@@ -47,21 +47,21 @@ bool sameAsXmlKeepsIt(const Value& a, const Value& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const ParseResult read = parse(bytes);
-  const ParseResult fromFile = parse(std::make_shared<const std::string>(bytes));
-  if (fromFile.error != read.error || fromFile.value.has_value() != read.value.has_value()) std::abort();
-  if (!read.value) {
-    if (read.error.empty()) std::abort();
+  const Result<Parsed> read = parse(bytes);
+  const Result<Parsed> fromFile = parse(std::make_shared<const std::string>(bytes));
+  if (fromFile.message() != read.message() || fromFile.ok() != read.ok()) std::abort();
+  if (!read.ok()) {
+    if (read.message().empty()) std::abort();
     return 0;
   }
-  if (!(*fromFile.value == *read.value)) std::abort();
-  const ParseResult rewritten = parse(writeBinary(*fromFile.value));
-  if (!rewritten.value || !(*rewritten.value == *read.value)) std::abort();
-  const ParseResult binary = parse(writeBinary(*read.value));
-  if (!binary.value || !(*binary.value == *read.value)) std::abort();
-  if (xmlCanHold(*read.value)) {
-    const ParseResult xml = parse(writeXml(*read.value));
-    if (!xml.value || !sameAsXmlKeepsIt(*xml.value, *read.value)) std::abort();
+  if (!(fromFile->value == read->value)) std::abort();
+  const Result<Parsed> rewritten = parse(writeBinary(fromFile->value).value());
+  if (!rewritten.ok() || !(rewritten->value == read->value)) std::abort();
+  const Result<Parsed> binary = parse(writeBinary(read->value).value());
+  if (!binary.ok() || !(binary->value == read->value)) std::abort();
+  if (xmlCanHold(read->value)) {
+    const Result<Parsed> xml = parse(writeXml(read->value));
+    if (!xml.ok() || !sameAsXmlKeepsIt(xml->value, read->value)) std::abort();
   }
   return 0;
 }

@@ -504,11 +504,10 @@ std::string layoutTooLargeReason() {
 namespace {
 
 Result<plist::Value> readPropertyList(std::string_view bytes) {
-  plist::ParseResult parsed = plist::parse(bytes);
+  Result<plist::Parsed> parsed = plist::parse(bytes);
   // The reader's reason may quote the file, line breaks and all.
-  if (!parsed.value)
-    return Status::failure("not a readable property list (" + escapeField(parsed.error) + ")");
-  return *std::move(parsed.value);
+  if (!parsed) return Status::failure("not a readable property list (" + escapeField(parsed.message()) + ")");
+  return std::move(parsed->value);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(ReadLayout, ReadsJsonAndPropertyListsOfTheSameShape) {
   } cases[] = {
       {"the JSON example", kExample, "/Users/u", kExampleLines},
       {"the example in XML", plist::writeXml(examplePlist()), "/Users/u", kExampleLines},
-      {"the example in binary", plist::writeBinary(examplePlist()), "/Users/u", kExampleLines},
+      {"the example in binary", plist::writeBinary(examplePlist()).value(), "/Users/u", kExampleLines},
       {"XML after white space", " \n\t" + plist::writeXml(examplePlist()), "/Users/u", kExampleLines},
       {"an empty layout changes nothing", "{}", "/Users/u", {}},
       {"empty sections", R"({"others": [], "apps": []})", "/Users/u", {}},
@@ -291,7 +291,7 @@ TEST(ReadLayout, RefusesPropertyListsThatAreNoLayouts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const std::string& bytes : {plist::writeXml(c.value), plist::writeBinary(c.value)}) {
+    for (const std::string& bytes : {plist::writeXml(c.value), plist::writeBinary(c.value).value()}) {
       // XML has no NUL character to hold.
       if (bytes.rfind("bplist", 0) != 0 && !plist::xmlCanHold(c.value)) continue;
       Result<Layout> reading = readLayout(bytes, "/Users/u");

@@ -24,16 +24,16 @@ Result<std::string> savedDockBytes(const plist::Dictionary& stored) {
   }
   if (saved.empty()) return Status::failure("the Dock preferences hold no tiles");
   const plist::Value value(std::move(saved));
-  std::string bytes =
+  Result<std::string> bytes =
       plist::write(value, plist::xmlCanHold(value) ? plist::Format::kXml : plist::Format::kBinary);
-  if (bytes.empty()) return Status::failure("unable to read the Dock preferences");
+  if (!bytes) return Status::failure("unable to read the Dock preferences");
   return bytes;
 }
 
 Result<DockChange> savedDockChange(std::string_view bytes) {
-  plist::ParseResult parsed = plist::parse(bytes);
-  if (!parsed.value) return noSavedLayout();
-  plist::Dictionary* file = parsed.value->asDictionary();
+  Result<plist::Parsed> parsed = plist::parse(bytes);
+  if (!parsed) return noSavedLayout();
+  plist::Dictionary* file = parsed->value.asDictionary();
   if (file == nullptr) return noSavedLayout();
   DockChange change;
   for (const char* key : kSections) {

@@ -239,7 +239,7 @@ TEST_F(PeekTest, PeekReadsWithoutTheLockAndKeepsNothing) {
   plist::Dictionary values;
   values.set("persistent-apps", plist::Array{});
   values.set("tilesize", plist::Value::integer(48));
-  put("Library/Preferences/com.apple.dock.plist", plist::writeBinary(plist::Value(values)));
+  put("Library/Preferences/com.apple.dock.plist", plist::writeBinary(plist::Value(values)).value());
   PosixPreferencesStore store(root_);
   std::optional<plist::Dictionary> peeked = store.peekAppValues("com.apple.dock");
   ASSERT_TRUE(peeked.has_value());
@@ -249,7 +249,7 @@ TEST_F(PeekTest, PeekReadsWithoutTheLockAndKeepsNothing) {
   // A peek is a snapshot: what a later edit reads comes from the file again.
   plist::Dictionary changed = values;
   changed.set("tilesize", plist::Value::integer(64));
-  put("Library/Preferences/com.apple.dock.plist", plist::writeBinary(plist::Value(changed)));
+  put("Library/Preferences/com.apple.dock.plist", plist::writeBinary(plist::Value(changed)).value());
   std::optional<plist::Dictionary> copied = store.copyAppValues("com.apple.dock");
   ASSERT_TRUE(copied.has_value());
   EXPECT_EQ(*copied, changed);
