@@ -55,9 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!(fromFile->value == read->value)) std::abort();
-  const Result<Parsed> rewritten = parse(writeBinary(fromFile->value).value());
+  // What was read is far below what the writer refuses.
+  const Result<std::string> rewrittenBytes = writeBinary(fromFile->value);
+  const Result<std::string> binaryBytes = writeBinary(read->value);
+  if (!rewrittenBytes.ok() || !binaryBytes.ok()) std::abort();
+  const Result<Parsed> rewritten = parse(*rewrittenBytes);
   if (!rewritten.ok() || !(rewritten->value == read->value)) std::abort();
-  const Result<Parsed> binary = parse(writeBinary(read->value).value());
+  const Result<Parsed> binary = parse(*binaryBytes);
   if (!binary.ok() || !(binary->value == read->value)) std::abort();
   if (xmlCanHold(read->value)) {
     const Result<Parsed> xml = parse(writeXml(read->value));
