@@ -27,7 +27,7 @@ void read(benchmark::State& state, Format format) {
   const std::string bytes =
       ravlin::plist::write(ravlin::testing::sampleDock(static_cast<int>(state.range(0))), format).value();
   for (auto _ : state) {
-    Result<plist::Parsed> result = ravlin::plist::parse(bytes);
+    ravlin::Result<ravlin::plist::Parsed> result = ravlin::plist::parse(bytes);
     if (!result.ok()) state.SkipWithError(result.message().c_str());
     benchmark::DoNotOptimize(result.ok());
   }

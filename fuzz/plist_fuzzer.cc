@@ -15,6 +15,7 @@
 namespace {
 
 using namespace ravlin::plist;
+using ravlin::Result;
 
 // Equal up to what XML does not keep: the width of reals and NaN payloads.
 bool sameAsXmlKeepsIt(const Value& a, const Value& b) {
