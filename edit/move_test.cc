@@ -1,16 +1,10 @@
-#include "dock/constants.h"
-#include "dock/new_tiles.h"
-#include "edit/engine.h"
-#include "edit/link.h"
 #include "edit/move.h"
-#include "edit/spacer.h"
-#include "tests/support/failure_line.h"
+
 #include "tests/support/fake_platform.h"
-#include "tests/support/tile_records.h"
+#include "tests/support/planned_change.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,51 +13,14 @@ namespace {
 
 using plist::Value;
 using testing::appTile;
-using testing::dict;
 using testing::fileTile;
-using testing::labelsOf;
-using Labels = std::vector<std::string>;
-using Sections = std::map<std::string, Labels>;  // by stored key
+using testing::Planned;
+using testing::plan;
+using testing::Sections;
+using testing::smallDock;
 
 constexpr const char* kApps = "persistent-apps";
 constexpr const char* kOthers = "persistent-others";
-
-// Two tiles labelled Mail in the applications and one among the others; a
-// url tile and a spacer, which move never selects.
-plist::Dictionary smallDock() {
-  plist::Dictionary dock;
-  dock.set(kApps, plist::Array{appTile("Editor", "/Applications/Editor.app", "com.example.editor"),
-                               newSpacerTile(SpacerKind::kNormal),
-                               appTile("Mail", "/Applications/Mail.app", "com.example.mail"),
-                               appTile("Notes", "/Applications/Notes.app", "com.example.notes"),
-                               appTile("Mail", "/Applications/Old Mail.app", "com.example.oldmail")});
-  dock.set(kOthers, plist::Array{fileTile("Documents", "/Users/u/Documents", true),
-                                 fileTile("Mail", "/Users/u/Mail.txt"),
-                                 newUrlTile("https://intranet.example/", "Intranet"),
-                                 fileTile("Downloads", "/Users/u/Downloads", true)});
-  dock.set("tilesize", Value::integer(48));
-  return dock;
-}
-
-// What a planner makes of the stored values: the messages, and the labels of
-// each section that really changes.
-struct Planned {
-  bool ok = false;
-  std::string messages;
-  Sections changed;
-};
-
-Planned plan(const DockPlanner& planner, const plist::Dictionary& stored) {
-  Planned planned;
-  Result<DockChange> change = planner(stored, planned.messages);
-  planned.messages += testing::failureLine(change.status());
-  planned.ok = change.ok();
-  if (!change) return planned;
-  EXPECT_TRUE(change->settings.empty());
-  dropUnchanged(stored, *change);
-  for (const auto& [key, tiles] : change->sections) planned.changed[key] = labelsOf(tiles);
-  return planned;
-}
 
 Planned planMove(const plist::Dictionary& stored, const std::optional<std::string>& item, unsigned options,
                  const char* position, SelectionScope scope = {}) {
@@ -250,138 +207,6 @@ TEST(Move, ASearchThatFailsMovesNothing) {
   Planned planned = planMove(stored, "(a|aa)+$", kRegexOption, "1");
   EXPECT_FALSE(planned.ok);
   EXPECT_EQ(planned.messages, "ravlin: move: regular expression search failed\n");
-}
-
-TEST(Spacer, NamesItsKindsExactly) {
-  static const struct {
-    const char* word;
-    std::optional<SpacerKind> kind;
-    const char* type;  // the kind's "tile-type"
-  } cases[] = {{"normal", SpacerKind::kNormal, "spacer-tile"},
-               {"small", SpacerKind::kSmall, "small-spacer-tile"},
-               {"flexible", SpacerKind::kFlexible, "flex-spacer-tile"},
-               {"Small", std::nullopt, nullptr},
-               {"flex", std::nullopt, nullptr},
-               {"", std::nullopt, nullptr}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.word);
-    EXPECT_EQ(spacerKindNamed(c.word), c.kind);
-    if (!c.kind) continue;
-    EXPECT_STREQ(spacerWord(*c.kind), c.word);
-    EXPECT_STREQ(spacerTileType(*c.kind), c.type);
-    EXPECT_EQ(spacerKindOfType(c.type), c.kind);
-    EXPECT_EQ(spacerKindOfType(c.word), std::nullopt);
-  }
-}
-
-TEST(Spacer, AddsASpacerEveryTimeWhereItIsAsked) {
-  static const struct {
-    const char* name;
-    SpacerKind kind;
-    const char* section;
-    const char* position;
-    const char* tileType;
-    std::size_t at;  // from 0, in the result
-  } cases[] = {
-      {"normal at the end of the applications", SpacerKind::kNormal, kApps, "end", "spacer-tile", 5},
-      {"small after a label", SpacerKind::kSmall, kApps, "after:Editor", "small-spacer-tile", 1},
-      {"flexible first among the others", SpacerKind::kFlexible, kOthers, "beginning", "flex-spacer-tile", 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const plist::Dictionary stored = smallDock();
-    std::string notes;
-    Result<DockChange> change = spacerPlanner(c.kind, c.section, *parsePosition(c.position))(stored, notes);
-    ASSERT_TRUE(change.ok()) << change.message();
-    EXPECT_EQ(notes, "");
-    ASSERT_EQ(change->sections.size(), 1u);
-    EXPECT_EQ(change->sections[0].first, c.section);
-    plist::Array expected = *stored.find(c.section)->asArray();
-    expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(c.at),
-                    dict({{"tile-data", dict({{"file-label", ""}})}, {"tile-type", c.tileType}}));
-    EXPECT_EQ(change->sections[0].second, expected);
-  }
-  // A normal spacer beside one already there is still added.
-  Planned again = plan(spacerPlanner(SpacerKind::kNormal, kApps, *parsePosition("2")), smallDock());
-  EXPECT_EQ(again.changed, (Sections{{kApps, {"Editor", "_", "_", "Mail", "Notes", "Mail"}}}));
-}
-
-TEST(Link, AddsAUrlTileUnlessTheSectionHoldsThatUrl) {
-  static const struct {
-    const char* name;
-    const char* url;
-    const char* section;
-    const char* position;
-    Sections changed;
-  } cases[] = {
-      {"a new URL at the end",
-       "https://wiki.example/",
-       kOthers,
-       "end",
-       {{kOthers, {"Documents", "Mail", "Intranet", "Downloads", "Wiki"}}}},
-      {"a new URL before a tile",
-       "https://wiki.example/",
-       kOthers,
-       "before:Intranet",
-       {{kOthers, {"Documents", "Mail", "Wiki", "Intranet", "Downloads"}}}},
-      {"the same URL is nothing to do, wherever asked", "https://intranet.example/", kOthers, "1", {}},
-      {"URLs compare exactly",
-       "https://intranet.example",
-       kOthers,
-       "end",
-       {{kOthers, {"Documents", "Mail", "Intranet", "Downloads", "Wiki"}}}},
-      {"the same URL in the other section does not count",
-       "https://intranet.example/",
-       kApps,
-       "3",
-       {{kApps, {"Editor", "_", "Wiki", "Mail", "Notes", "Mail"}}}},
-      {"a file tile's URL is not a link",
-       "file:///Users/u/Mail.txt",
-       kOthers,
-       "end",
-       {{kOthers, {"Documents", "Mail", "Intranet", "Downloads", "Wiki"}}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Planned planned = plan(linkPlanner(c.url, "Wiki", c.section, *parsePosition(c.position)), smallDock());
-    EXPECT_TRUE(planned.ok);
-    EXPECT_EQ(planned.messages, "");
-    EXPECT_EQ(planned.changed, c.changed);
-  }
-  std::string notes;
-  Result<DockChange> change =
-      linkPlanner("https://wiki.example/", "Wiki", kOthers, Position{})(smallDock(), notes);
-  ASSERT_TRUE(change.ok());
-  EXPECT_EQ(change->sections.at(0).second.back(), newUrlTile("https://wiki.example/", "Wiki"));
-}
-
-TEST(SpacerAndLink, NeedTheirSectionStored) {
-  plist::Dictionary stored = smallDock();
-  stored.erase(kOthers);
-  stored.set(kApps, dict({{"file-label", "not an array"}}));
-  const struct {
-    const char* name;
-    DockPlanner planner;
-    const char* messages;
-  } cases[] = {
-      {"spacer, section not an array", spacerPlanner(SpacerKind::kSmall, kApps, Position{}),
-       "ravlin: missing section \"persistent-apps\"\n"},
-      {"link, section absent", linkPlanner("https://wiki.example/", "Wiki", kOthers, Position{}),
-       "ravlin: missing section \"persistent-others\"\n"},
-      {"the section before the anchor",
-       linkPlanner("https://wiki.example/", "Wiki", kOthers, *parsePosition("after:Nope")),
-       "ravlin: missing section \"persistent-others\"\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Planned planned = plan(c.planner, stored);
-    EXPECT_FALSE(planned.ok);
-    EXPECT_EQ(planned.messages, c.messages);
-  }
-  Planned anchorless =
-      plan(spacerPlanner(SpacerKind::kNormal, kOthers, *parsePosition("before:Editor")), smallDock());
-  EXPECT_FALSE(anchorless.ok);
-  EXPECT_EQ(anchorless.messages, "ravlin: spacer: no tile labelled \"Editor\" in others\n");
 }
 
 }  // namespace
