@@ -14,8 +14,8 @@ namespace {
 using plist::Value;
 using testing::appTile;
 using testing::fileTile;
-using testing::Planned;
 using testing::plan;
+using testing::Planned;
 using testing::Sections;
 using testing::smallDock;
 

@@ -11,8 +11,8 @@ namespace ravlin {
 namespace {
 
 using testing::dict;
-using testing::Planned;
 using testing::plan;
+using testing::Planned;
 using testing::Sections;
 using testing::smallDock;
 

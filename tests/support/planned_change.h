@@ -23,15 +23,16 @@ using Sections = std::map<std::string, Labels>;  // by stored key
 // url tile and a spacer, which move never selects.
 inline plist::Dictionary smallDock() {
   plist::Dictionary dock;
-  dock.set(kPersistentAppsSection, plist::Array{appTile("Editor", "/Applications/Editor.app", "com.example.editor"),
-                               newSpacerTile(SpacerKind::kNormal),
-                               appTile("Mail", "/Applications/Mail.app", "com.example.mail"),
-                               appTile("Notes", "/Applications/Notes.app", "com.example.notes"),
-                               appTile("Mail", "/Applications/Old Mail.app", "com.example.oldmail")});
+  dock.set(kPersistentAppsSection,
+           plist::Array{appTile("Editor", "/Applications/Editor.app", "com.example.editor"),
+                        newSpacerTile(SpacerKind::kNormal),
+                        appTile("Mail", "/Applications/Mail.app", "com.example.mail"),
+                        appTile("Notes", "/Applications/Notes.app", "com.example.notes"),
+                        appTile("Mail", "/Applications/Old Mail.app", "com.example.oldmail")});
   dock.set(kPersistentOthersSection, plist::Array{fileTile("Documents", "/Users/u/Documents", true),
-                                 fileTile("Mail", "/Users/u/Mail.txt"),
-                                 newUrlTile("https://intranet.example/", "Intranet"),
-                                 fileTile("Downloads", "/Users/u/Downloads", true)});
+                                                  fileTile("Mail", "/Users/u/Mail.txt"),
+                                                  newUrlTile("https://intranet.example/", "Intranet"),
+                                                  fileTile("Downloads", "/Users/u/Downloads", true)});
   dock.set("tilesize", plist::Value::integer(48));
   return dock;
 }
