@@ -26,7 +26,7 @@ class DockHome {
     home_ = std::filesystem::temp_directory_path() / ("ravlin-bench-" + std::to_string(tiles));
     std::filesystem::create_directories(home_ / "Library/Preferences");
     std::ofstream(home_ / "Library/Preferences/com.apple.dock.plist", std::ios::binary)
-        << plist::writeBinary(testing::sampleDock(tiles));
+        << plist::writeBinary(testing::sampleDock(tiles)).value();
   }
   ~DockHome() { std::filesystem::remove_all(home_); }
   std::string home() const { return home_.string(); }

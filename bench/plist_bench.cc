@@ -15,7 +15,7 @@ void write(benchmark::State& state, Format format) {
   const ravlin::plist::Value dock = ravlin::testing::sampleDock(static_cast<int>(state.range(0)));
   std::size_t size = 0;
   for (auto _ : state) {
-    std::string bytes = ravlin::plist::write(dock, format);
+    std::string bytes = ravlin::plist::write(dock, format).value();
     size = bytes.size();
     benchmark::DoNotOptimize(bytes.data());
   }
@@ -25,11 +25,11 @@ void write(benchmark::State& state, Format format) {
 
 void read(benchmark::State& state, Format format) {
   const std::string bytes =
-      ravlin::plist::write(ravlin::testing::sampleDock(static_cast<int>(state.range(0))), format);
+      ravlin::plist::write(ravlin::testing::sampleDock(static_cast<int>(state.range(0))), format).value();
   for (auto _ : state) {
-    ravlin::plist::ParseResult result = ravlin::plist::parse(bytes);
-    if (!result.value) state.SkipWithError(result.error.c_str());
-    benchmark::DoNotOptimize(result.value);
+    ravlin::Result<ravlin::plist::Parsed> result = ravlin::plist::parse(bytes);
+    if (!result.ok()) state.SkipWithError(result.message().c_str());
+    benchmark::DoNotOptimize(result.ok());
   }
   state.counters["file_bytes"] = static_cast<double>(bytes.size());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));

@@ -350,13 +350,7 @@ TEST(Driver, BracketsEachEditWithTheDockRestart) {
 TEST(Driver, MakesNoEditWhenTheDockDoesNotRelaunch) {
   FakePlatform fake;
   fake.processes.snapshots = {{dockProcess(100)}};
-  int status = -1;
-  try {
-    runOnTwoTileDock({"remove", "Editor"}, fake);
-  } catch (const testing::FakeExit& e) {
-    status = e.status;
-  }
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(runOnTwoTileDock({"remove", "Editor"}, fake).status, 1);
   EXPECT_EQ(fake.terminal.err, "ravlin: Dock did not relaunch\n");
   EXPECT_TRUE(fake.preferences.calls.empty());
   EXPECT_EQ(fake.signals.pauses.size(), 15u);

@@ -7,7 +7,6 @@
 #include "cli/verbs.h"
 #include "dock/messages.h"
 #include "edit/engine.h"
-#include "edit/planners.h"
 
 namespace ravlin {
 

@@ -46,13 +46,9 @@ int runSaveVerb(const Platform& platform, const Invocation& invocation) {
     platform.terminal.writeError(verbMessage("save", "unable to read the Dock preferences"));
     return 1;
   }
-  std::optional<std::string> bytes = savedDockBytes(*stored);
+  Result<std::string> bytes = savedDockBytes(*stored);
   if (!bytes) {
-    platform.terminal.writeError(verbMessage("save", "the Dock preferences hold no tiles"));
-    return 1;
-  }
-  if (bytes->empty()) {
-    platform.terminal.writeError(verbMessage("save", "unable to read the Dock preferences"));
+    platform.terminal.writeError(verbMessage("save", bytes.message()));
     return 1;
   }
   // A dry run or a check of save makes every check save makes and writes
@@ -63,9 +59,9 @@ int runSaveVerb(const Platform& platform, const Invocation& invocation) {
     platform.terminal.writeError(verbMessage("save", "unable to write to standard output"));
     return 1;
   }
-  const std::string error = platform.files.writeFile(file, *bytes);
-  if (error.empty()) return 0;
-  platform.terminal.writeError(verbMessage("save", fileInMessage(file) + ": " + error));
+  const Status written = platform.files.writeFile(file, *bytes);
+  if (written) return 0;
+  platform.terminal.writeError(verbMessage("save", fileInMessage(file) + ": " + written.message()));
   return 1;
 }
 
@@ -74,14 +70,14 @@ int runRestoreVerb(const Platform& platform, const Invocation& invocation) {
   // A saved Dock is never larger than the preferences file it came from.
   std::optional<std::string> bytes = readNamedFile(platform, "restore", file, kMaxPreferencesFileBytes);
   if (!bytes) return 1;
-  std::optional<DockChange> saved = savedDockChange(*bytes);
+  Result<DockChange> saved = savedDockChange(*bytes);
   if (!saved) {
-    platform.terminal.writeError(verbMessage("restore", fileInMessage(file) + ": not a saved Dock layout"));
+    platform.terminal.writeError(verbMessage("restore", fileInMessage(file) + ": " + saved.message()));
     return 1;
   }
-  return runDockChange(
-      platform, changeSettings("restore", invocation),
-      [&saved](const plist::Dictionary& /*stored*/, std::string& /*messages*/) { return saved; });
+  return runDockChange(platform, changeSettings("restore", invocation),
+                       [&saved](const plist::Dictionary& /*stored*/,
+                                std::string& /*notes*/) -> Result<DockChange> { return *saved; });
 }
 
 int runApplyVerb(const Platform& platform, const Invocation& invocation) {
@@ -89,15 +85,15 @@ int runApplyVerb(const Platform& platform, const Invocation& invocation) {
   std::optional<std::string> bytes =
       readNamedFile(platform, "apply", file, kMaxLayoutBytes, layoutTooLargeReason());
   if (!bytes) return 1;
-  LayoutReading reading = readLayout(*bytes, platform.users.homeFolder());
-  if (!reading.layout) {
-    platform.terminal.writeError(verbMessage("apply", fileInMessage(file) + ": " + reading.error));
+  Result<Layout> reading = readLayout(*bytes, platform.users.homeFolder());
+  if (!reading) {
+    platform.terminal.writeError(verbMessage("apply", fileInMessage(file) + ": " + reading.message()));
     return 1;
   }
-  const Layout& layout = *reading.layout;
+  const Layout& layout = *reading;
   return runDockChange(platform, changeSettings("apply", invocation),
-                       [&](const plist::Dictionary& stored, std::string& messages) {
-                         return planLayout(platform, layout, stored, messages);
+                       [&](const plist::Dictionary& stored, std::string& notes) {
+                         return planLayout(platform, layout, stored, notes);
                        });
 }
 

@@ -3,6 +3,7 @@
 #include "cli/usage.h"
 #include "dock/matcher.h"
 #include "dockproc/dock_process.h"
+#include "platform/terminal.h"
 
 namespace ravlin {
 
@@ -72,12 +73,22 @@ bool RVUtility::sendQuitEventToDock(const Platform& platform) {
   return sendDockQuitEvent(platform);
 }
 
+// The first release ends the process at a Dock it cannot handle.
 bool RVUtility::quitAndStopDockProcess(const Platform& platform) {
-  return quitAndStopDock(platform);
+  if (Status stopped = quitAndStopDock(platform); !stopped) {
+    reportFailure(platform.terminal, stopped);
+    platform.terminal.exitProcess(1);
+  }
+  return true;
 }
 
 bool RVUtility::resumeAndKillDockProcess(const Platform& platform) {
-  return resumeAndKillDock(platform);
+  Result<bool> restarted = resumeAndKillDock(platform);
+  if (!restarted) {
+    reportFailure(platform.terminal, restarted.status());
+    platform.terminal.exitProcess(1);
+  }
+  return *restarted;
 }
 
 }  // namespace ravlin

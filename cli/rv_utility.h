@@ -5,7 +5,8 @@
 
 #include "dock/constants.h"
 #include "dock/tile.h"
-#include "edit/planners.h"
+#include "edit/add.h"
+#include "edit/remove.h"
 #include "platform/platform.h"
 
 #include <cstdint>

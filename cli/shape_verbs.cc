@@ -7,20 +7,22 @@
 #include "dock/messages.h"
 #include "dockproc/dock_process.h"
 #include "edit/engine.h"
-#include "edit/planners.h"
+#include "edit/link.h"
+#include "edit/move.h"
+#include "edit/set.h"
+#include "edit/spacer.h"
 #include "platform/paths.h"
+#include "platform/terminal.h"
 
 #include <string>
 
 namespace ravlin {
 
 int runMoveVerb(const Platform& platform, const Invocation& invocation) {
-  std::string messages;
-  std::optional<DockPlanner> planner =
-      movePlanner(platform, selectionItem(platform, invocation), invocation.options,
-                  selectionScope(invocation), *invocation.position, messages);
+  Result<DockPlanner> planner = movePlanner(platform, selectionItem(platform, invocation), invocation.options,
+                                            selectionScope(invocation), *invocation.position);
   if (!planner) {
-    platform.terminal.writeError(messages);
+    reportFailure(platform.terminal, planner.status());
     return 1;
   }
   return runDockChange(platform, changeSettings("move", invocation), *planner);
@@ -61,12 +63,10 @@ int runSetVerb(const Platform& platform, const Invocation& invocation) {
     platform.terminal.writeError(verbMessage("set", "nothing to set"));
     return 1;
   }
-  std::string messages;
-  std::optional<DockPlanner> planner =
-      setPlanner(platform, selectionItem(platform, invocation), invocation.options,
-                 selectionScope(invocation), std::move(choices), messages);
+  Result<DockPlanner> planner = setPlanner(platform, selectionItem(platform, invocation), invocation.options,
+                                           selectionScope(invocation), std::move(choices));
   if (!planner) {
-    platform.terminal.writeError(messages);
+    reportFailure(platform.terminal, planner.status());
     return 1;
   }
   return runDockChange(platform, changeSettings("set", invocation), *planner);

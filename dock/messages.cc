@@ -17,6 +17,18 @@ std::string missingSectionMessage(std::string_view sectionKey) {
   return "ravlin: missing section \"" + std::string(sectionKey) + "\"\n";
 }
 
+Status verbFailure(std::string_view verb, std::string_view text) {
+  std::string line = verbMessage(verb, text);
+  line.pop_back();
+  return Status::failure(std::move(line));
+}
+
+Status missingSection(std::string_view sectionKey) {
+  std::string line = missingSectionMessage(sectionKey);
+  line.pop_back();
+  return Status::failure(std::move(line));
+}
+
 std::string_view sectionDisplayName(std::string_view key) {
   if (key == kPersistentAppsSection) return kAppsSectionName;
   if (key == kPersistentOthersSection) return kOthersSectionName;

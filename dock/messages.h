@@ -2,6 +2,8 @@
 // keeps any value echoed in them (and every field list prints) on one line.
 #pragma once
 
+#include "plist/status.h"
+
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,10 @@ std::string verbMessage(std::string_view verb, std::string_view text);
 // "ravlin: missing section "KEY"" and a newline, for an edit whose section
 // is absent or not an array.
 std::string missingSectionMessage(std::string_view sectionKey);
+
+// The same lines as failures, without their newline.
+Status verbFailure(std::string_view verb, std::string_view text);
+Status missingSection(std::string_view sectionKey);
 
 // "apps" or "others" for a section's stored key; the key itself for any other.
 std::string_view sectionDisplayName(std::string_view key);

@@ -98,9 +98,9 @@ std::optional<std::string> bundleIdentifierAt(const Platform& platform, std::str
   return infoString(platform, path, kInfoBundleIdentifierKey);
 }
 
-std::optional<plist::Value> newItemTile(const Platform& platform, const std::string& path,
-                                        std::string_view sectionKey, const NewItemOptions& options,
-                                        std::string& messages) {
+Result<plist::Value> newItemTile(const Platform& platform, const std::string& path,
+                                 std::string_view sectionKey, const NewItemOptions& options,
+                                 std::string& notes) {
   const bool apps = sectionKey == kPersistentAppsSection;
   plist::Dictionary tileData;
   tileData.set(kFileLabelKey,
@@ -117,8 +117,7 @@ std::optional<plist::Value> newItemTile(const Platform& platform, const std::str
   if (item) {
     setModificationDates(platform, *item, tileData);
   } else if (!platform.files.fileExists(path)) {
-    messages += platform.files.fileSystemRepresentation(path) + ": No such file or directory\n";
-    return std::nullopt;
+    return Status::failure(platform.files.fileSystemRepresentation(path) + ": No such file or directory");
   }
   if (apps) tileData.set(kFileTypeKey, plist::Value::integer(kApplicationFileType));
 
@@ -129,7 +128,7 @@ std::optional<plist::Value> newItemTile(const Platform& platform, const std::str
     if (alias) {
       fileData.set(kUrlAliasDataKey, plist::Data{std::move(*alias)});
     } else {
-      messages += "ravlin: memory too low to run operation\n";
+      notes += "ravlin: memory too low to run operation\n";
     }
   }
   tileData.set(kFileDataKey, std::move(fileData));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "plist/status.h"
 #include "plist/value.h"
 
 #include <cstdint>
@@ -36,13 +37,13 @@ struct NewItemOptions {
 // The tile for the item at path (absolute) in the section stored under
 // sectionKey: bundle information for applications, the item's location as
 // the Dock reads it, dates and alias record from the file system; a
-// "directory-tile" for a folder outside "persistent-apps". nullopt when
-// nothing is at path, after "PATH: No such file or directory" is added to
-// messages; an alias that cannot be made adds "ravlin: memory too low to
-// run operation" and the tile goes without it.
-std::optional<plist::Value> newItemTile(const Platform& platform, const std::string& path,
-                                        std::string_view sectionKey, const NewItemOptions& options,
-                                        std::string& messages);
+// "directory-tile" for a folder outside "persistent-apps". Fails with
+// "PATH: No such file or directory" when nothing is at path; an alias that
+// cannot be made adds the line "ravlin: memory too low to run operation" to
+// notes, and the tile goes without it.
+Result<plist::Value> newItemTile(const Platform& platform, const std::string& path,
+                                 std::string_view sectionKey, const NewItemOptions& options,
+                                 std::string& notes);
 
 // The bundle identifier in the information list of the application at path.
 std::optional<std::string> bundleIdentifierAt(const Platform& platform, std::string_view path);

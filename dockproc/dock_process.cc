@@ -24,13 +24,6 @@ constexpr const char* kUnableToResume = "ravlin: unable to resume the Dock proce
 constexpr const char* kUnableToKill = "ravlin: unable to kill the Dock process";
 constexpr const char* kBusy = "ravlin: the Dock preferences are busy";
 
-// Ends the process. Should a terminal ever return from its exit, the callers
-// still report the failure rather than carry on.
-void fail(const Platform& platform, const char* message) {
-  platform.terminal.writeError(std::string(message) + "\n");
-  platform.terminal.exitProcess(1);
-}
-
 bool isDock(const plist::Dictionary& information) {
   const plist::Value* identifier = information.find(kCFBundleIdentifierKey);
   if (identifier == nullptr) return false;
@@ -56,9 +49,9 @@ bool sendDockQuitEvent(const Platform& platform) {
   return platform.quitEvents.sendQuitEvent(kDockSignature) == kNoErr;
 }
 
-bool quitAndStopDock(const Platform& platform) {
+Status quitAndStopDock(const Platform& platform) {
   const std::int32_t firstDock = findDockPid(platform);
-  if (firstDock <= 0) return true;
+  if (firstDock <= 0) return Status::success();
 
   // A Dock that ignores the event is caught by the wait below.
   sendDockQuitEvent(platform);
@@ -69,54 +62,47 @@ bool quitAndStopDock(const Platform& platform) {
     if (newDock > 0 && newDock != firstDock) break;
     ++tries;
     platform.signals.pause(kPollPauseSeconds, kPollPauseNanoseconds);
-    if (tries == kRelaunchTries) {
-      fail(platform, kDidNotRelaunch);
-      return false;
-    }
+    if (tries == kRelaunchTries) return Status::failure(kDidNotRelaunch);
   }
 
   // Armed before the stop, so that no interrupt can fall between a frozen
   // Dock and the guard that lets it run again; a continue sent to a Dock
   // that was never stopped does no harm.
   platform.signals.resumeOnInterrupt(newDock);
-  if (platform.signals.sendSignal(newDock, Signal::kStop) != 0) {
-    fail(platform, kUnableToStop);
-    return false;
-  }
+  if (platform.signals.sendSignal(newDock, Signal::kStop) != 0) return Status::failure(kUnableToStop);
   // The edit's lock is taken now, while the Dock is frozen, so that another
   // run holding it keeps the Dock frozen for a bounded time only; then the
   // Dock goes on as after any edit, and nothing is written.
   if (!platform.preferences.lockAppValues(kDockBundleIdentifier, kLockWaitSeconds)) {
-    resumeAndKillDock(platform);
-    fail(platform, kBusy);
-    return false;
+    Result<bool> resumed = resumeAndKillDock(platform);
+    if (!resumed) return resumed.status();
+    return Status::failure(kBusy);
   }
-  return true;
+  return Status::success();
 }
 
-bool resumeAndKillDock(const Platform& platform) {
+Result<bool> resumeAndKillDock(const Platform& platform) {
   const std::int32_t dock = findDockPid(platform);
   if (dock <= 0) {
     platform.signals.resumeOnInterrupt(0);
     return false;
   }
-  if (platform.signals.sendSignal(dock, Signal::kContinue) != 0) {
-    fail(platform, kUnableToResume);
-    return false;
-  }
+  if (platform.signals.sendSignal(dock, Signal::kContinue) != 0) return Status::failure(kUnableToResume);
   platform.signals.resumeOnInterrupt(0);
-  if (platform.signals.sendSignal(dock, Signal::kHangup) != 0) {
-    fail(platform, kUnableToKill);
-    return false;
-  }
+  if (platform.signals.sendSignal(dock, Signal::kHangup) != 0) return Status::failure(kUnableToKill);
   return true;
 }
 
 int runInDockBracket(const Platform& platform, bool noKill, const std::function<bool()>& edit) {
   if (noKill) return edit() ? 0 : 1;
-  if (!quitAndStopDock(platform)) return 1;
+  if (Status stopped = quitAndStopDock(platform); !stopped) {
+    reportFailure(platform.terminal, stopped);
+    return 1;
+  }
   const bool result = edit();
-  if (!resumeAndKillDock(platform)) return 1;
+  Result<bool> restarted = resumeAndKillDock(platform);
+  if (!restarted) reportFailure(platform.terminal, restarted.status());
+  if (!restarted || !*restarted) return 1;
   return result ? 0 : 1;
 }
 

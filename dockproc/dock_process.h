@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "plist/status.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,20 +19,21 @@ std::int32_t findDockPid(const Platform& platform);
 bool sendDockQuitEvent(const Platform& platform);
 
 // Quits the running Dock, waits for the system to relaunch it and stops the
-// new one; true at once when no Dock runs. From the stop on, an interrupt
-// lets the frozen Dock run again before ravlin ends. A Dock that does not
-// come back, or cannot be stopped, ends the process with status 1 after its
-// message.
-bool quitAndStopDock(const Platform& platform);
+// new one, then takes the edit's lock; success at once when no Dock runs.
+// From the stop on, an interrupt lets the frozen Dock run again before
+// ravlin ends. Fails, with nothing printed, when the Dock does not come
+// back, cannot be stopped, or the lock stays held (the Dock is then let go
+// first: resumeAndKillDock, whose own failure is the one given).
+Status quitAndStopDock(const Platform& platform);
 
 // Lets the frozen Dock run and ends it, so that the system starts a fresh
-// one; false when no Dock is found. A Dock that cannot be resumed or ended
-// ends the process with status 1 after its message.
-bool resumeAndKillDock(const Platform& platform);
+// one; false when no Dock is found. Fails, with nothing printed, when the
+// Dock cannot be resumed or ended.
+Result<bool> resumeAndKillDock(const Platform& platform);
 
 // Quits the Dock and freezes its successor, runs edit, then lets the Dock
 // go and ends it; with noKill only runs edit. The status is 1 when the
-// Dock could not be handled or the edit failed.
+// Dock could not be handled (after its message, once) or the edit failed.
 int runInDockBracket(const Platform& platform, bool noKill, const std::function<bool()>& edit);
 
 }  // namespace ravlin

@@ -1,5 +1,6 @@
 #include "dockproc/dock_process.h"
 
+#include "tests/support/failure_line.h"
 #include "tests/support/fake_platform.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 namespace ravlin {
 namespace {
 
-using testing::FakeExit;
+using testing::failureLine;
 using testing::FakePlatform;
 using testing::FakeProcess;
 using Snapshots = std::vector<std::vector<FakeProcess>>;
@@ -62,17 +63,6 @@ std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> 
   std::vector<std::string> all;
   for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
-}
-
-// Runs op, turning the fake's process exit into a status.
-template <typename Op>
-std::optional<int> exitStatusOf(Op op) {
-  try {
-    op();
-  } catch (const FakeExit& e) {
-    return e.status;
-  }
-  return std::nullopt;
 }
 
 TEST(FindDockPID, TakesTheFirstReadableProcessWithTheExactIdentifier) {
@@ -134,8 +124,8 @@ TEST(QuitAndStopDockProcess, WaitsForTheRelaunchedDockAndFreezesIt) {
     bool stopFails;
     std::vector<std::string> journal;  // pauses, guard and signals in order
     int walks;
-    std::optional<int> exitStatus;
-    std::string err;
+    std::optional<int> exitStatus;  // the caller's: 1 on a failure
+    std::string err;                // the line the caller prints
   } cases[] = {
       {"new Dock there at once: no pause",
        {{dock(100)}, {other(7), dock(200)}},
@@ -182,16 +172,14 @@ TEST(QuitAndStopDockProcess, WaitsForTheRelaunchedDockAndFreezesIt) {
     fake.processes.snapshots = c.snapshots;
     fake.quitEvents.result = c.quitResult;
     if (c.stopFails) fake.signals.failing.insert(Signal::kStop);
-    bool result = false;
-    std::optional<int> status = exitStatusOf([&] { result = quitAndStopDock(fake.platform()); });
-    EXPECT_EQ(status, c.exitStatus);
-    if (!status) {
-      EXPECT_TRUE(result);
-    }
+    const Status stopped = quitAndStopDock(fake.platform());
+    EXPECT_EQ(stopped.ok(), !c.exitStatus);
+    EXPECT_EQ(failureLine(stopped), c.err);
     EXPECT_EQ(fake.signals.journal, c.journal);
     EXPECT_EQ(fake.processes.walks, c.walks);
     EXPECT_EQ(fake.quitEvents.sent, std::vector<std::uint32_t>{0x646F636B});
-    EXPECT_EQ(fake.terminal.err, c.err);
+    // The caller prints the failure, once.
+    EXPECT_EQ(fake.terminal.err, "");
   }
 }
 
@@ -202,8 +190,8 @@ TEST(QuitAndStopDockProcess, TakesTheEditLockWithinABoundOnceTheDockIsFrozen) {
     const char* name;
     bool busy;
     std::vector<std::string> journal;
-    std::optional<int> exitStatus;
-    std::string err;
+    std::optional<int> exitStatus;  // the caller's: 1 on a failure
+    std::string err;                // the line the caller prints
   } cases[] = {
       {"lock free", false, frozen(200), std::nullopt, ""},
       {"lock held past the bound", true, concat({frozen(200), {"SIGCONT 200", "guard 0", "SIGHUP 200"}}), 1,
@@ -214,16 +202,14 @@ TEST(QuitAndStopDockProcess, TakesTheEditLockWithinABoundOnceTheDockIsFrozen) {
     FakePlatform fake;
     fake.processes.snapshots = {{dock(100)}, {dock(200)}};
     if (c.busy) fake.preferences.busy.insert("com.apple.dock");
-    bool result = false;
-    std::optional<int> status = exitStatusOf([&] { result = quitAndStopDock(fake.platform()); });
-    EXPECT_EQ(status, c.exitStatus);
-    if (!status) {
-      EXPECT_TRUE(result);
-    }
+    const Status stopped = quitAndStopDock(fake.platform());
+    EXPECT_EQ(stopped.ok(), !c.exitStatus);
+    EXPECT_EQ(failureLine(stopped), c.err);
     EXPECT_EQ(fake.signals.journal, c.journal);
     EXPECT_EQ(fake.preferences.calls, std::vector<std::string>{"lock 10"});
     EXPECT_EQ(fake.preferences.writes, 0);
-    EXPECT_EQ(fake.terminal.err, c.err);
+    // The caller prints the failure, once.
+    EXPECT_EQ(fake.terminal.err, "");
   }
 }
 
@@ -243,9 +229,9 @@ TEST(ResumeAndKillDockProcess, ResumesThenEndsTheDock) {
     std::vector<FakeProcess> processes;
     std::set<Signal> failing;
     std::vector<std::string> journal;
-    std::optional<int> exitStatus;
+    std::optional<int> exitStatus;  // the caller's: 1 on a failure
     bool result;
-    std::string err;
+    std::string err;  // the line the caller prints
   } cases[] = {
       {"Dock running",
        {other(1), dock(200)},
@@ -275,15 +261,63 @@ TEST(ResumeAndKillDockProcess, ResumesThenEndsTheDock) {
     FakePlatform fake;
     fake.processes.snapshots = {c.processes};
     fake.signals.failing = c.failing;
-    bool result = false;
-    std::optional<int> status = exitStatusOf([&] { result = resumeAndKillDock(fake.platform()); });
-    EXPECT_EQ(status, c.exitStatus);
-    if (!status) {
-      EXPECT_EQ(result, c.result);
+    const Result<bool> restarted = resumeAndKillDock(fake.platform());
+    EXPECT_EQ(restarted.ok(), !c.exitStatus);
+    if (restarted.ok()) {
+      EXPECT_EQ(*restarted, c.result);
     }
+    EXPECT_EQ(failureLine(restarted.status()), c.err);
     EXPECT_EQ(fake.signals.journal, c.journal);
     EXPECT_EQ(fake.processes.walks, 1);
     EXPECT_TRUE(fake.quitEvents.sent.empty());
+    // The caller prints the failure, once.
+    EXPECT_EQ(fake.terminal.err, "");
+  }
+}
+
+// The bracket prints a Dock's failure once and gives 1; the edit runs only
+// inside a bracket that stopped the Dock, and a Dock gone by the restart
+// fails the run without a word.
+TEST(RunInDockBracket, PrintsTheDocksFailureOnceAndGivesOne) {
+  static const struct {
+    const char* name;
+    Snapshots snapshots;
+    std::optional<Signal> failing;
+    bool editSucceeds;
+    bool edited;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"Dock stopped and restarted", {{dock(100)}, {dock(200)}}, std::nullopt, true, true, 0, ""},
+      {"the edit fails", {{dock(100)}, {dock(200)}}, std::nullopt, false, true, 1, ""},
+      {"stop fails: no edit",
+       {{dock(100)}, {dock(200)}},
+       Signal::kStop,
+       true,
+       false,
+       1,
+       "ravlin: unable to stop the Dock process\n"},
+      {"resume fails after the edit",
+       {{dock(100)}, {dock(200)}},
+       Signal::kContinue,
+       true,
+       true,
+       1,
+       "ravlin: unable to resume the Dock process\n"},
+      {"no Dock left to restart", {{dock(100)}, {dock(200)}, {}}, std::nullopt, true, true, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.processes.snapshots = c.snapshots;
+    if (c.failing) fake.signals.failing.insert(*c.failing);
+    bool edited = false;
+    const int status = runInDockBracket(fake.platform(), false, [&] {
+      edited = true;
+      return c.editSucceeds;
+    });
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(edited, c.edited);
     EXPECT_EQ(fake.terminal.err, c.err);
   }
 }
@@ -294,10 +328,11 @@ TEST(DockRestart, KeepsNoStateBetweenCalls) {
   FakePlatform fake;
   fake.processes.snapshots = {{dock(100)}, {dock(200)}, {dock(300)}, {dock(300)}, {dock(400)}, {dock(500)}};
   Platform platform = fake.platform();
-  ASSERT_TRUE(quitAndStopDock(platform));
-  ASSERT_TRUE(resumeAndKillDock(platform));
-  ASSERT_TRUE(quitAndStopDock(platform));
-  ASSERT_TRUE(resumeAndKillDock(platform));
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(quitAndStopDock(platform).ok());
+    Result<bool> restarted = resumeAndKillDock(platform);
+    ASSERT_TRUE(restarted.ok() && *restarted);
+  }
   EXPECT_EQ(fake.signals.journal,
             (std::vector<std::string>{"guard 200", "SIGSTOP 200", "SIGCONT 300", "guard 0", "SIGHUP 300",
                                       "guard 400", "SIGSTOP 400", "SIGCONT 500", "guard 0", "SIGHUP 500"}));

@@ -1,9 +1,7 @@
+#include "edit/add.h"
+
 #include "dock/constants.h"
 #include "dock/messages.h"
-#include "dock/new_tiles.h"
-#include "dock/tile.h"
-#include "edit/planners.h"
-#include "edit/positions.h"
 #include "platform/paths.h"
 
 #include <set>
@@ -16,22 +14,15 @@ bool isApplication(std::string_view path) {
   return paths::caseInsensitiveEqual(paths::pathExtension(path), "app");
 }
 
-struct AddPlan {
-  enum class Outcome { kUnchanged, kChanged, kFailed };
-  Outcome outcome;
-  plist::Array tiles;  // kChanged: the whole section as it is to be stored
-};
-
 // add's decision on a section's stored tiles (nullopt: the section is
-// missing). The walk, the bundle look-ups and the messages come in the order
-// the first release made them.
-AddPlan planAddition(const Platform& platform, std::optional<plist::Array> tiles,
-                     const std::string& sectionKey, const std::string& path, unsigned options,
-                     const AddChoices& choices, std::string& messages) {
-  if (!tiles) {
-    messages += missingSectionMessage(sectionKey);
-    return {AddPlan::Outcome::kFailed, {}};
-  }
+// missing): the whole section as it is to be stored, or nullopt when the
+// item is already there. The walk, the bundle look-ups and the messages
+// come in the order the first release made them.
+Result<std::optional<plist::Array>> planAddition(const Platform& platform, std::optional<plist::Array> tiles,
+                                                 const std::string& sectionKey, const std::string& path,
+                                                 unsigned options, const AddChoices& choices,
+                                                 std::string& notes) {
+  if (!tiles) return missingSection(sectionKey);
   const bool apps = sectionKey == kPersistentAppsSection;
   std::optional<std::string> identifier;
   if (apps) identifier = bundleIdentifierAt(platform, path);
@@ -44,7 +35,7 @@ AddPlan planAddition(const Platform& platform, std::optional<plist::Array> tiles
     if (!tilePath) continue;
     PathComparison comparison = comparePaths(*tilePath, path);
     // Already there: the Dock's preferences stay exactly as stored.
-    if (comparison == PathComparison::kEqual) return {AddPlan::Outcome::kUnchanged, {}};
+    if (comparison == PathComparison::kEqual) return std::optional<plist::Array>();
     if (comparison == PathComparison::kSlashEqual) replaced.insert(position);
     if ((options & kNoDuplicateOption) != 0 && identifier &&
         bundleIdentifierAt(platform, *tilePath) == identifier) {
@@ -57,14 +48,14 @@ AddPlan planAddition(const Platform& platform, std::optional<plist::Array> tiles
     if (replaced.count(position) == 0) rest.push_back(std::move((*tiles)[position]));
   }
 
-  std::optional<plist::Value> tile = newItemTile(platform, path, sectionKey, choices.tile, messages);
-  if (!tile) return {AddPlan::Outcome::kFailed, {}};
+  Result<plist::Value> tile = newItemTile(platform, path, sectionKey, choices.tile, notes);
+  if (!tile) return tile.status();
   plist::Array placed;
-  placed.push_back(std::move(*tile));
-  std::optional<plist::Array> section =
-      placeTiles(std::move(rest), std::move(placed), choices.position, "add", sectionKey, messages);
-  if (!section) return {AddPlan::Outcome::kFailed, {}};
-  return {AddPlan::Outcome::kChanged, std::move(*section)};
+  placed.push_back(*std::move(tile));
+  Result<plist::Array> section =
+      placeTiles(std::move(rest), std::move(placed), choices.position, "add", sectionKey);
+  if (!section) return section.status();
+  return std::optional<plist::Array>(*std::move(section));
 }
 
 }  // namespace
@@ -95,14 +86,14 @@ DockPlanner addPlanner(const Platform& platform, std::string sectionKey, std::st
                        AddChoices choices) {
   return
       [&platform, key = std::move(sectionKey), path = std::move(path), options, choices = std::move(choices)](
-          const plist::Dictionary& stored, std::string& messages) -> std::optional<DockChange> {
+          const plist::Dictionary& stored, std::string& notes) -> Result<DockChange> {
         std::optional<plist::Array> tiles;
         if (const plist::Array* section = stored.findArray(key)) tiles = *section;
-        AddPlan plan = planAddition(platform, std::move(tiles), key, path, options, choices, messages);
-        if (plan.outcome == AddPlan::Outcome::kFailed) return std::nullopt;
+        Result<std::optional<plist::Array>> plan =
+            planAddition(platform, std::move(tiles), key, path, options, choices, notes);
+        if (!plan) return plan.status();
         DockChange change;
-        if (plan.outcome == AddPlan::Outcome::kChanged)
-          change.sections.emplace_back(key, std::move(plan.tiles));
+        if (*plan) change.sections.emplace_back(key, std::move(**plan));
         return change;
       };
 }

@@ -111,43 +111,40 @@ void giveEntryOptions(const LayoutEntry& entry, plist::Value& tile) {
   entry.folder.storeGiven(*data);
 }
 
-std::string foldersOnly(const std::string& path) {
-  return verbMessage("apply",
+Status foldersOnly(const std::string& path) {
+  return verbFailure("apply",
                      escapeField(path) + ": \"view\", \"display\" and \"sort\" apply to folders only");
 }
 
-// Gives false, with the message, when the entry cannot have its tile; a
-// missing optional item gives true and no tile.
-bool newTile(const Platform& platform, const char* sectionKey, const LayoutEntry& entry,
-             std::optional<plist::Value>& tile, std::string& messages) {
+// The entry's new tile; none for a missing optional item.
+Result<std::optional<plist::Value>> newTile(const Platform& platform, const char* sectionKey,
+                                            const LayoutEntry& entry, std::string& notes) {
   switch (entry.kind) {
     case LayoutEntry::Kind::kUrl:
-      tile = newUrlTile(entry.target, entry.label.value_or(entry.target));
-      return true;
-    case LayoutEntry::Kind::kSpacer:
-      tile = newSpacerTile(entry.spacer);
-      if (entry.label) giveEntryOptions(entry, *tile);
-      return true;
+      return std::optional<plist::Value>(newUrlTile(entry.target, entry.label.value_or(entry.target)));
+    case LayoutEntry::Kind::kSpacer: {
+      plist::Value tile = newSpacerTile(entry.spacer);
+      if (entry.label) giveEntryOptions(entry, tile);
+      return std::optional<plist::Value>(std::move(tile));
+    }
     case LayoutEntry::Kind::kPath:
       break;
   }
+  // Told only of a tile that is kept.
   std::string made;
-  tile = newItemTile(platform, entry.target, sectionKey, NewItemOptions{entry.label, entry.folder}, made);
+  Result<plist::Value> tile =
+      newItemTile(platform, entry.target, sectionKey, NewItemOptions{entry.label, entry.folder}, made);
   if (!tile) {
-    if (entry.optional) return true;
-    messages += verbMessage("apply", escapeField(entry.target) + ": No such file or directory");
-    return false;
+    if (entry.optional) return std::optional<plist::Value>();
+    return verbFailure("apply", escapeField(entry.target) + ": No such file or directory");
   }
-  if (entry.folder.any() && !isFolderTile(*tile)) {
-    messages += foldersOnly(entry.target);
-    return false;
-  }
-  messages += made;
-  return true;
+  if (entry.folder.any() && !isFolderTile(*tile)) return foldersOnly(entry.target);
+  notes += made;
+  return std::optional<plist::Value>(*std::move(tile));
 }
 
-std::optional<plist::Array> planSection(const Platform& platform, const LayoutSection& section,
-                                        const plist::Dictionary& stored, std::string& messages) {
+Result<plist::Array> planSection(const Platform& platform, const LayoutSection& section,
+                                 const plist::Dictionary& stored, std::string& notes) {
   static const plist::Array kNone;
   const plist::Array* old = stored.findArray(section.key);
   StoredTiles tiles(old == nullptr ? kNone : *old);
@@ -156,13 +153,12 @@ std::optional<plist::Array> planSection(const Platform& platform, const LayoutSe
   for (const LayoutEntry& entry : section.entries) {
     std::optional<plist::Value> tile = tiles.take(entry);
     if (tile) {
-      if (entry.folder.any() && !isFolderTile(*tile)) {
-        messages += foldersOnly(entry.target);
-        return std::nullopt;
-      }
+      if (entry.folder.any() && !isFolderTile(*tile)) return foldersOnly(entry.target);
       giveEntryOptions(entry, *tile);
-    } else if (!newTile(platform, section.key, entry, tile, messages)) {
-      return std::nullopt;
+    } else {
+      Result<std::optional<plist::Value>> made = newTile(platform, section.key, entry, notes);
+      if (!made) return made.status();
+      tile = *std::move(made);
     }
     if (tile) result.push_back(std::move(*tile));
   }
@@ -219,30 +215,27 @@ const char* settingKindName(const plist::Value& value) {
 
 // A key the table does not know keeps the kind stored under it, so that a
 // layout's typo cannot turn a number into a string.
-bool keepsStoredKind(const std::string& key, const plist::Value& given, const plist::Value* old,
-                     std::string& messages) {
-  if (old == nullptr || knownSetting(key) != nullptr) return true;
+Status keepsStoredKind(const std::string& key, const plist::Value& given, const plist::Value* old) {
+  if (old == nullptr || knownSetting(key) != nullptr) return Status::success();
   const char* stored = settingKindName(*old);
-  if (stored != nullptr && std::string_view(stored) == settingKindName(given)) return true;
+  if (stored != nullptr && std::string_view(stored) == settingKindName(given)) return Status::success();
   const std::string where = "settings \"" + escapeField(key) + "\": ";
-  messages +=
-      verbMessage("apply", stored == nullptr ? where + "the stored value is no boolean, number or string"
-                                             : where + "must be " + stored + ", as the stored value is");
-  return false;
+  return verbFailure("apply", stored == nullptr ? where + "the stored value is no boolean, number or string"
+                                                : where + "must be " + stored + ", as the stored value is");
 }
 
 }  // namespace
 
-std::optional<DockChange> planLayout(const Platform& platform, const Layout& layout,
-                                     const plist::Dictionary& stored, std::string& messages) {
+Result<DockChange> planLayout(const Platform& platform, const Layout& layout, const plist::Dictionary& stored,
+                              std::string& notes) {
   DockChange change;
   for (const LayoutSection& section : layout.sections) {
-    std::optional<plist::Array> tiles = planSection(platform, section, stored, messages);
-    if (!tiles) return std::nullopt;
-    change.sections.emplace_back(section.key, std::move(*tiles));
+    Result<plist::Array> tiles = planSection(platform, section, stored, notes);
+    if (!tiles) return tiles.status();
+    change.sections.emplace_back(section.key, *std::move(tiles));
   }
   for (const auto& [key, given] : layout.settings) {
-    if (!keepsStoredKind(key, given, stored.find(key), messages)) return std::nullopt;
+    if (Status kept = keepsStoredKind(key, given, stored.find(key)); !kept) return kept;
     change.settings.emplace_back(key, settingValue(given, stored.find(key)));
   }
   return change;

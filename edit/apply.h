@@ -4,6 +4,7 @@
 #include "edit/engine.h"
 #include "layout/layout.h"
 #include "platform/platform.h"
+#include "plist/status.h"
 #include "plist/value.h"
 
 #include <optional>
@@ -22,10 +23,11 @@ namespace ravlin {
 // under its key; one equal to the stored value gives that value, so that it
 // changes nothing; a key that the known settings do not hold must keep the
 // kind (boolean, number or string) of the value stored under it. Looks at
-// the file system only for new tiles. nullopt, with "ravlin: apply: ..."
-// lines in messages, when a path leads to nothing, a file is given folder
-// options or a setting would change its stored kind.
-std::optional<DockChange> planLayout(const Platform& platform, const Layout& layout,
-                                     const plist::Dictionary& stored, std::string& messages);
+// the file system only for new tiles, and tells in notes of any made
+// without its alias record. Fails with "ravlin: apply: ..." when a path
+// leads to nothing, a file is given folder options or a setting would
+// change its stored kind.
+Result<DockChange> planLayout(const Platform& platform, const Layout& layout, const plist::Dictionary& stored,
+                              std::string& notes);
 
 }  // namespace ravlin

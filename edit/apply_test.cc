@@ -2,6 +2,7 @@
 
 #include "dock/constants.h"
 #include "show/dry_run.h"
+#include "tests/support/failure_line.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 
@@ -12,6 +13,16 @@
 
 namespace ravlin {
 namespace {
+
+// planLayout's change, or nullopt; messages gets what the user is told,
+// the failure's line included.
+std::optional<DockChange> plannedLayout(const Platform& platform, const Layout& layout,
+                                        const plist::Dictionary& stored, std::string& messages) {
+  Result<DockChange> change = planLayout(platform, layout, stored, messages);
+  messages += testing::failureLine(change.status());
+  if (!change) return std::nullopt;
+  return *std::move(change);
+}
 
 using plist::Value;
 using testing::appTile;
@@ -24,9 +35,9 @@ constexpr const char* kApps = kPersistentAppsSection;
 constexpr const char* kOthers = kPersistentOthersSection;
 
 Layout layoutOf(const std::string& json) {
-  LayoutReading reading = readLayout(json, "/Users/u");
-  EXPECT_TRUE(reading.layout.has_value()) << reading.error;
-  return reading.layout.value_or(Layout{});
+  Result<Layout> reading = readLayout(json, "/Users/u");
+  EXPECT_TRUE(reading.ok()) << reading.message();
+  return reading ? *reading : Layout{};
 }
 
 Value withLabel(Value tile, const char* key, const char* label) {
@@ -53,10 +64,10 @@ struct World {
 
   // The tile that add (through newItemTile) makes for the item.
   Value madeTile(const std::string& path, const char* section, NewItemOptions options = {}) {
-    std::string messages;
-    std::optional<Value> tile = newItemTile(fake.platform(), path, section, options, messages);
-    EXPECT_TRUE(tile.has_value()) << messages;
-    return tile.value_or(Value());
+    std::string notes;
+    Result<Value> tile = newItemTile(fake.platform(), path, section, options, notes);
+    EXPECT_TRUE(tile.ok()) << tile.message();
+    return tile ? *tile : Value();
   }
 
   FakePlatform fake;
@@ -157,7 +168,7 @@ TEST(PlanLayout, RebuildsEachNamedSectionFromStoredTilesAndNewOnes) {
     stored.set(kOthers, plist::Array{kDownloads});
     stored.set(c.section, c.stored);
     std::string messages;
-    std::optional<DockChange> change = planLayout(w.fake.platform(), layoutOf(c.layout), stored, messages);
+    std::optional<DockChange> change = plannedLayout(w.fake.platform(), layoutOf(c.layout), stored, messages);
     ASSERT_TRUE(change.has_value()) << messages;
     EXPECT_EQ(messages, "");
     ASSERT_EQ(change->sections.size(), 1u) << "only the section the layout names";
@@ -171,7 +182,7 @@ TEST(PlanLayout, SetsSectionsThatAreNotStoredAndAppsFirst) {
   plist::Dictionary stored;
   stored.set(kApps, Value("not an array"));
   std::string messages;
-  std::optional<DockChange> change = planLayout(
+  std::optional<DockChange> change = plannedLayout(
       w.fake.platform(), layoutOf(R"({"others": ["/Users/u/notes.txt"], "apps": ["/Applications/New.app"]})"),
       stored, messages);
   ASSERT_TRUE(change.has_value()) << messages;
@@ -207,7 +218,7 @@ TEST(PlanLayout, RefusesWhatCannotBeMade) {
     stored.set(kApps, plist::Array{kMail});
     stored.set(kOthers, plist::Array{fileTile("old", "/Users/u/old.txt")});
     std::string messages;
-    EXPECT_FALSE(planLayout(w.fake.platform(), layoutOf(c.layout), stored, messages).has_value());
+    EXPECT_FALSE(plannedLayout(w.fake.platform(), layoutOf(c.layout), stored, messages).has_value());
     EXPECT_EQ(messages, c.messages);
   }
 }
@@ -218,10 +229,10 @@ TEST(PlanLayout, LooksNothingUpWhenEveryEntryFindsItsTile) {
   stored.set(kApps, plist::Array{kMail, spacerTile(), kEditor});
   stored.set(kOthers, plist::Array{kDownloads, kIntranet});
   std::string messages;
-  std::optional<DockChange> change = planLayout(fake.platform(), layoutOf(R"({
+  std::optional<DockChange> change = plannedLayout(fake.platform(), layoutOf(R"({
       "apps": ["/Applications/Editor.app", {"spacer": "normal"}, "/Applications/Mail.app"],
       "others": [{"url": "https://intranet.example/"}, "~/Downloads"]})"),
-                                                stored, messages);
+                                                   stored, messages);
   ASSERT_TRUE(change.has_value()) << messages;
   EXPECT_EQ(Value(change->sections[0].second), Value(plist::Array{kEditor, spacerTile(), kMail}));
   EXPECT_EQ(Value(change->sections[1].second), Value(plist::Array{kIntranet, kDownloads}));
@@ -257,7 +268,7 @@ TEST(PlanLayout, NumbersTakeTheKindStoredUnderTheirKey) {
     plist::Dictionary stored;
     if (c.stored) stored.set("x", *c.stored);
     std::string messages;
-    std::optional<DockChange> change = planLayout(
+    std::optional<DockChange> change = plannedLayout(
         fake.platform(), layoutOf(std::string(R"({"settings": {"x": )") + c.given + "}}"), stored, messages);
     ASSERT_TRUE(change.has_value());
     ASSERT_EQ(change->settings.size(), 1u);
@@ -293,7 +304,7 @@ TEST(PlanLayout, AnUnknownKeyKeepsItsStoredKind) {
     plist::Dictionary stored;
     stored.set(c.key, c.stored);
     std::string messages;
-    std::optional<DockChange> change = planLayout(
+    std::optional<DockChange> change = plannedLayout(
         fake.platform(), layoutOf(std::string(R"({"settings": {")") + c.key + "\": " + c.given + "}}"),
         stored, messages);
     EXPECT_EQ(messages, c.message);
@@ -314,7 +325,7 @@ TEST(PlanLayout, ASecondPlanOnTheResultChangesNothing) {
                  {"url": "https://intranet.example/", "label": "Intranet"}],
       "settings": {"autohide": true, "tilesize": 48, "largesize": 64.0}})");
   std::string messages;
-  std::optional<DockChange> first = planLayout(w.fake.platform(), layout, stored, messages);
+  std::optional<DockChange> first = plannedLayout(w.fake.platform(), layout, stored, messages);
   ASSERT_TRUE(first.has_value()) << messages;
   dropUnchanged(stored, *first);
   EXPECT_EQ(first->sections.size(), 2u);
@@ -322,7 +333,7 @@ TEST(PlanLayout, ASecondPlanOnTheResultChangesNothing) {
   for (auto& [key, tiles] : first->sections) stored.set(key, std::move(tiles));
   for (auto& [key, value] : first->settings) stored.set(key, std::move(value));
 
-  std::optional<DockChange> second = planLayout(w.fake.platform(), layout, stored, messages);
+  std::optional<DockChange> second = plannedLayout(w.fake.platform(), layout, stored, messages);
   ASSERT_TRUE(second.has_value()) << messages;
   dropUnchanged(stored, *second);
   EXPECT_TRUE(second->empty()) << describeChange(stored, *second);

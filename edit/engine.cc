@@ -4,6 +4,7 @@
 #include "dock/messages.h"
 #include "dock/words.h"
 #include "dockproc/dock_process.h"
+#include "platform/terminal.h"
 #include "show/dry_run.h"
 
 #include <cmath>
@@ -18,6 +19,13 @@ bool sectionsReady(const Platform& platform) {
   std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
   return stored && stored->findArray(kPersistentAppsSection) != nullptr &&
          stored->findArray(kPersistentOthersSection) != nullptr;
+}
+
+// What a plan tells the user: its notes, then the failure's line if it
+// failed, in one write.
+std::string toldOf(std::string notes, const Status& plan) {
+  if (!plan.ok()) notes += plan.message() + "\n";
+  return notes;
 }
 
 }  // namespace
@@ -56,9 +64,9 @@ bool editUnderLock(const Platform& platform, const ChangeSettings& settings, con
     platform.preferences.appSynchronize(kDockBundleIdentifier);
     return false;
   }
-  std::string messages;
-  std::optional<DockChange> change = planner(*locked, messages);
-  platform.terminal.writeError(messages);
+  std::string notes;
+  Result<DockChange> change = planner(*locked, notes);
+  platform.terminal.writeError(toldOf(notes, change.status()));
   // The first release synchronizes only what it sets, holding the lock to
   // the end of the run otherwise; a later verb lets it go at once.
   if (!change) {
@@ -76,7 +84,7 @@ bool editUnderLock(const Platform& platform, const ChangeSettings& settings, con
   for (auto& [key, value] : change->settings) {
     platform.preferences.setAppValue(key, std::move(value), kDockBundleIdentifier);
   }
-  change.reset();
+  *change = DockChange();
   if (platform.preferences.appSynchronize(kDockBundleIdentifier)) return true;
   platform.terminal.writeError("ravlin: unable to write the Dock preferences\n");
   return false;
@@ -96,11 +104,11 @@ std::optional<int> lookFirst(const Platform& platform, const ChangeSettings& set
     platform.terminal.writeError(verbMessage(settings.verb, "unable to read the Dock preferences"));
     return 1;
   }
-  std::string messages;
-  std::optional<DockChange> change = planner(*stored, messages);
+  std::string notes;
+  Result<DockChange> change = planner(*stored, notes);
   if (change) dropUnchanged(*stored, *change);
   if (!change || change->empty() || lookOnly) {
-    platform.terminal.writeError(messages);
+    platform.terminal.writeError(toldOf(notes, change.status()));
     if (!change) return 1;
     if (settings.dryRun && !platform.terminal.writeOutput(describeChange(*stored, *change))) {
       platform.terminal.writeError(verbMessage(settings.verb, "unable to write to standard output"));
@@ -128,11 +136,18 @@ int runDockChange(const Platform& platform, const ChangeSettings& settings, cons
 
   if (std::optional<int> status = lookFirst(platform, settings, planner)) return *status;
 
-  if (!settings.noKill && !quitAndStopDock(platform)) return 1;
+  if (settings.noKill) return editUnderLock(platform, settings, planner) ? 0 : 1;
+  if (Status stopped = quitAndStopDock(platform); !stopped) {
+    reportFailure(platform.terminal, stopped);
+    return 1;
+  }
   const bool ok = editUnderLock(platform, settings, planner);
-  // false only when no Dock is left to restart: the write stands, and the
-  // next Dock to start reads it.
-  if (!settings.noKill) resumeAndKillDock(platform);
+  // No Dock left to restart is no failure: the write stands, and the next
+  // Dock to start reads it.
+  if (Result<bool> restarted = resumeAndKillDock(platform); !restarted) {
+    reportFailure(platform.terminal, restarted.status());
+    return 1;
+  }
   return ok ? 0 : 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "dock/change.h"
 #include "platform/platform.h"
+#include "plist/status.h"
 #include "plist/value.h"
 
 #include <functional>
@@ -14,13 +15,13 @@
 
 namespace ravlin {
 
-// Works a change out from the Dock's stored top-level values. Lines to show
-// the user (each "ravlin: ...\n") go to messages, not to the terminal, since
-// a plan is made twice and its messages must show once. nullopt when the
-// change cannot be made (the reason is in messages); what it gives may
-// repeat stored values, which then change nothing.
-using DockPlanner =
-    std::function<std::optional<DockChange>(const plist::Dictionary& stored, std::string& messages)>;
+// Works a change out from the Dock's stored top-level values; fails, with
+// nothing printed, when the change cannot be made. What it gives may repeat
+// stored values, which then change nothing. Lines the user is told however
+// the plan ends (a tile made without its alias record: only add and apply
+// have any) go to notes, each "ravlin: ...\n", not to the terminal, since a
+// plan is made twice and must be told once.
+using DockPlanner = std::function<Result<DockChange>(const plist::Dictionary& stored, std::string& notes)>;
 
 struct ChangeSettings {
   const char* verb = "";  // for messages: "ravlin: VERB: ..."

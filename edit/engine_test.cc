@@ -1,7 +1,7 @@
 #include "edit/engine.h"
 
 #include "dock/constants.h"
-#include "edit/planners.h"
+#include "edit/add.h"
 #include "show/dry_run.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
@@ -278,22 +278,18 @@ struct EngineRun {
         journal.emplace_back("restart");
       }
     };
-    DockPlanner journaled = [&](const plist::Dictionary& stored, std::string& messages) {
+    DockPlanner journaled = [&](const plist::Dictionary& stored, std::string& notes) {
       journal.emplace_back("plan");
-      return planner(stored, messages);
+      return planner(stored, notes);
     };
-    try {
-      return runDockChange(fake.platform(), settings, journaled);
-    } catch (const testing::FakeExit& exit) {
-      return exit.status;
-    }
+    return runDockChange(fake.platform(), settings, journaled);
   }
 
   plist::Dictionary& dock() { return fake.preferences.stored[kDockBundleIdentifier]; }
 };
 
 // Appends Notes to the stored applications.
-std::optional<DockChange> appendNotes(const plist::Dictionary& stored, std::string& /*messages*/) {
+Result<DockChange> appendNotes(const plist::Dictionary& stored, std::string& /*notes*/) {
   plist::Array apps = *stored.find(kPersistentAppsSection)->asArray();
   apps.push_back(kNotes);
   return appsBecome(std::move(apps));
@@ -305,7 +301,7 @@ TEST(RunDockChange, NothingToChangeLeavesTheDockAndTheFileAlone) {
   int status = e.run([](const plist::Dictionary& stored, std::string&) {
     DockChange same = appsBecome(*stored.find(kPersistentAppsSection)->asArray());
     same.settings.emplace_back(kPersistentOthersSection, plist::Array{});
-    return std::optional<DockChange>(same);
+    return Result<DockChange>(same);
   });
   EXPECT_EQ(status, 0);
   // Only what killed runs left is cleared, as a write would have.
@@ -333,17 +329,15 @@ TEST(RunDockChange, ThePlanUnderTheLockSeesWhatTheDockWroteAsItQuit) {
 }
 
 TEST(RunDockChange, FailuresEndTheRunWithOneMessage) {
-  auto failing = [](const plist::Dictionary&, std::string& messages) {
-    messages += "ravlin: apply: /x: No such file or directory\n";
-    return std::optional<DockChange>();
+  auto failing = [](const plist::Dictionary&, std::string&) -> Result<DockChange> {
+    return Status::failure("ravlin: apply: /x: No such file or directory");
   };
   // Succeeds on the first look, fails on the Dock's own values.
-  auto failsUnderLock = [](const plist::Dictionary& stored, std::string& messages) {
+  auto failsUnderLock = [](const plist::Dictionary& stored, std::string& notes) -> Result<DockChange> {
     if (stored.find(kPersistentAppsSection)->asArray()->size() == 2) {
-      messages += "ravlin: apply: second look\n";
-      return std::optional<DockChange>();
+      return Status::failure("ravlin: apply: second look");
     }
-    return appendNotes(stored, messages);
+    return appendNotes(stored, notes);
   };
 
   static const struct {
@@ -509,11 +503,10 @@ TEST(RunDockChange, NoDockToRestartLeavesTheChangeStanding) {
 // prints the change.
 TEST(RunDockChange, ACheckTellsWhetherTheChangeWouldChangeAnything) {
   auto unchanged = [](const plist::Dictionary& stored, std::string&) {
-    return std::optional<DockChange>(appsBecome(*stored.find(kPersistentAppsSection)->asArray()));
+    return Result<DockChange>(appsBecome(*stored.find(kPersistentAppsSection)->asArray()));
   };
-  auto failing = [](const plist::Dictionary&, std::string& messages) {
-    messages += "ravlin: apply: no tile labelled \"X\" in apps\n";
-    return std::optional<DockChange>();
+  auto failing = [](const plist::Dictionary&, std::string&) -> Result<DockChange> {
+    return Status::failure("ravlin: apply: no tile labelled \"X\" in apps");
   };
   static const struct {
     const char* name;
@@ -547,6 +540,36 @@ TEST(RunDockChange, ACheckTellsWhetherTheChangeWouldChangeAnything) {
     EXPECT_EQ(e.dock(), before);
     EXPECT_TRUE(e.fake.signals.sent.empty());
     EXPECT_EQ(e.fake.processes.walks, 0);
+  }
+}
+
+// Notes are told once, from the plan that decides the run, and before the
+// failure that ends it.
+TEST(RunDockChange, TellsAPlansNotesOnceBeforeItsFailure) {
+  auto noting = [](const plist::Dictionary& stored, std::string& notes) -> Result<DockChange> {
+    notes += "ravlin: memory too low to run operation\n";
+    if (stored.find(kPersistentAppsSection)->asArray()->size() == 2) {
+      return Status::failure("ravlin: apply: second look");
+    }
+    return appendNotes(stored, notes);
+  };
+  static const struct {
+    const char* name;
+    bool dockWritesAsItQuits;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"the change made", false, 0, "ravlin: memory too low to run operation\n"},
+      {"the plan under the lock fails", true, 1,
+       "ravlin: memory too low to run operation\nravlin: apply: second look\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRun e;
+    e.dock() = dockOf({kMail});
+    if (c.dockWritesAsItQuits) e.whileStopped = [&] { e.dock() = dockOf({kMail, kEditor}); };
+    EXPECT_EQ(e.run(noting), c.status);
+    EXPECT_EQ(e.fake.terminal.err, c.err);
   }
 }
 

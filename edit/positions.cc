@@ -65,18 +65,29 @@ std::optional<std::size_t> insertionIndex(const plist::Array& rest, const Positi
 
 }  // namespace
 
-std::optional<plist::Array> placeTiles(plist::Array rest, plist::Array placed, const Position& position,
-                                       std::string_view verb, std::string_view sectionKey,
-                                       std::string& messages) {
+Result<plist::Array> placeTiles(plist::Array rest, plist::Array placed, const Position& position,
+                                std::string_view verb, std::string_view sectionKey) {
   std::optional<std::size_t> index = insertionIndex(rest, position);
   if (!index) {
-    messages += verbMessage(verb, "no tile labelled \"" + escapeField(position.label) + "\" in " +
-                                      std::string(sectionDisplayName(sectionKey)));
-    return std::nullopt;
+    return verbFailure(verb, "no tile labelled \"" + escapeField(position.label) + "\" in " +
+                                 std::string(sectionDisplayName(sectionKey)));
   }
   const auto at = rest.begin() + static_cast<std::ptrdiff_t>(*index);
   rest.insert(at, std::make_move_iterator(placed.begin()), std::make_move_iterator(placed.end()));
   return rest;
+}
+
+Result<DockChange> placeNewTile(const plist::Dictionary& stored, const std::string& sectionKey,
+                                plist::Value tile, const Position& position, std::string_view verb) {
+  const plist::Array* tiles = stored.findArray(sectionKey);
+  if (tiles == nullptr) return missingSection(sectionKey);
+  plist::Array placed;
+  placed.push_back(std::move(tile));
+  Result<plist::Array> section = placeTiles(*tiles, std::move(placed), position, verb, sectionKey);
+  if (!section) return section.status();
+  DockChange change;
+  change.sections.emplace_back(sectionKey, *std::move(section));
+  return change;
 }
 
 }  // namespace ravlin

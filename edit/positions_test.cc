@@ -1,6 +1,7 @@
 #include "edit/positions.h"
 
 #include "dock/new_tiles.h"
+#include "tests/support/failure_line.h"
 #include "tests/support/tile_records.h"
 
 #include <gtest/gtest.h>
@@ -56,12 +57,9 @@ TEST(PlaceTiles, PutsThePlacedTilesAtEveryFormOfPosition) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string messages;
-    std::optional<plist::Array> section =
-        placeTiles(rest(), placed(), at(c.position), "move", "persistent-apps", messages);
-    ASSERT_TRUE(section.has_value()) << messages;
+    Result<plist::Array> section = placeTiles(rest(), placed(), at(c.position), "move", "persistent-apps");
+    ASSERT_TRUE(section.ok()) << section.message();
     EXPECT_EQ(labelsOf(*section), c.result);
-    EXPECT_EQ(messages, "");
   }
 }
 
@@ -95,22 +93,20 @@ TEST(PlaceTiles, AMissingAnchorPlacesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string messages = "earlier\n";
-    EXPECT_FALSE(placeTiles(c.rest, placed(), at(c.position), c.verb, c.sectionKey, messages).has_value());
-    EXPECT_EQ(messages, std::string("earlier\n") + c.message);
+    const Result<plist::Array> section = placeTiles(c.rest, placed(), at(c.position), c.verb, c.sectionKey);
+    EXPECT_FALSE(section.ok());
+    EXPECT_EQ(testing::failureLine(section.status()), c.message);
   }
 }
 
 // The placed tiles are not anchors: a label found only among them is none.
 TEST(PlaceTiles, TheTilesBeingPlacedAreNeverTheirOwnAnchor) {
-  std::string messages;
-  EXPECT_FALSE(placeTiles(rest(), placed(), at("after:X"), "move", "persistent-apps", messages).has_value());
-  EXPECT_EQ(messages, "ravlin: move: no tile labelled \"X\" in apps\n");
+  const Result<plist::Array> ontoItself =
+      placeTiles(rest(), placed(), at("after:X"), "move", "persistent-apps");
+  EXPECT_EQ(testing::failureLine(ontoItself.status()), "ravlin: move: no tile labelled \"X\" in apps\n");
 
-  messages.clear();
-  std::optional<plist::Array> intoEmpty =
-      placeTiles({}, placed(), at("5"), "add", "persistent-apps", messages);
-  ASSERT_TRUE(intoEmpty.has_value());
+  Result<plist::Array> intoEmpty = placeTiles({}, placed(), at("5"), "add", "persistent-apps");
+  ASSERT_TRUE(intoEmpty.ok());
   EXPECT_EQ(labelsOf(*intoEmpty), (Labels{"X", "Y"}));
 }
 

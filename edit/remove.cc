@@ -1,8 +1,7 @@
-#include "dock/constants.h"
-#include "dock/matcher.h"
+#include "edit/remove.h"
+
 #include "dock/messages.h"
-#include "dock/tile.h"
-#include "edit/planners.h"
+#include "edit/add.h"
 
 #include <memory>
 #include <vector>
@@ -11,25 +10,15 @@ namespace ravlin {
 
 namespace {
 
-// remove's decision on one section: the positions (from 0) of the tiles the
-// selection takes, in order; nullopt, after the message, when a search
-// failed.
-std::optional<std::vector<std::size_t>> removalPositions(TileSelection& selection, const plist::Array& tiles,
-                                                         std::string& messages) {
-  std::optional<std::vector<std::size_t>> positions = selection.select(tiles);
-  if (!positions) messages += verbMessage("remove", "regular expression search failed");
-  return positions;
-}
-
 // Each searched section that is stored, without the tiles selected.
 DockPlanner sectionsWithout(std::shared_ptr<TileSelection> search) {
-  return [search](const plist::Dictionary& stored, std::string& messages) -> std::optional<DockChange> {
+  return [search](const plist::Dictionary& stored, std::string& /*notes*/) -> Result<DockChange> {
     DockChange change;
     for (const char* key : search->sections()) {
       const plist::Array* tiles = stored.findArray(key);
       if (tiles == nullptr) continue;
-      std::optional<std::vector<std::size_t>> positions = removalPositions(*search, *tiles, messages);
-      if (!positions) return std::nullopt;
+      std::optional<std::vector<std::size_t>> positions = search->select(*tiles);
+      if (!positions) return verbFailure("remove", "regular expression search failed");
       plist::Array kept;
       kept.reserve(tiles->size());
       std::size_t next = 0;

@@ -1,6 +1,7 @@
+#include "edit/remove.h"
+
 #include "cli/rv_utility.h"
 #include "dock/constants.h"
-#include "edit/planners.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 #include "tests/support/usage_texts.h"

@@ -8,6 +8,7 @@
 #include "layout/export.h"
 #include "layout/layout.h"
 #include "show/dry_run.h"
+#include "tests/support/failure_line.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 
@@ -19,6 +20,16 @@
 
 namespace ravlin {
 namespace {
+
+// planLayout's change, or nullopt; messages gets what the user is told,
+// the failure's line included.
+std::optional<DockChange> plannedLayout(const Platform& platform, const Layout& layout,
+                                        const plist::Dictionary& stored, std::string& messages) {
+  Result<DockChange> change = planLayout(platform, layout, stored, messages);
+  messages += testing::failureLine(change.status());
+  if (!change) return std::nullopt;
+  return *std::move(change);
+}
 
 using plist::Value;
 using testing::appTile;
@@ -158,12 +169,12 @@ TEST(ExportRoundTrip, ApplyingTheExportChangesNothing) {
     SCOPED_TRACE(f.name);
     const ExportedLayout exported = exportLayout(f.dock, kHome);
     EXPECT_EQ(exported.messages, "");
-    LayoutReading reading = readLayout(exported.json, kHome);
-    ASSERT_TRUE(reading.layout.has_value()) << reading.error << "\n" << exported.json;
+    Result<Layout> reading = readLayout(exported.json, kHome);
+    ASSERT_TRUE(reading.ok()) << reading.message() << "\n" << exported.json;
     // No file system: a tile that apply would make anew fails the plan.
     testing::FakePlatform fake;
     std::string messages;
-    std::optional<DockChange> change = planLayout(fake.platform(), *reading.layout, f.dock, messages);
+    std::optional<DockChange> change = plannedLayout(fake.platform(), *reading, f.dock, messages);
     ASSERT_TRUE(change.has_value()) << messages;
     EXPECT_EQ(messages, "");
     dropUnchanged(f.dock, *change);
@@ -179,9 +190,9 @@ TEST(ExportRoundTrip, AnotherAccountGetsTheSameTiles) {
   ASSERT_EQ(exported.messages, "");
   testing::FakePlatform fake;
   fake.users.home = "/Users/other";
-  LayoutReading reading = readLayout(exported.json, fake.users.home);
-  ASSERT_TRUE(reading.layout.has_value()) << reading.error;
-  for (const LayoutSection& section : reading.layout->sections) {
+  Result<Layout> reading = readLayout(exported.json, fake.users.home);
+  ASSERT_TRUE(reading.ok()) << reading.message();
+  for (const LayoutSection& section : reading->sections) {
     for (const LayoutEntry& entry : section.entries) {
       if (entry.kind == LayoutEntry::Kind::kPath) {
         const bool isFolder = entry.target.find('.') == std::string::npos || entry.target.ends_with(".app");
@@ -193,7 +204,7 @@ TEST(ExportRoundTrip, AnotherAccountGetsTheSameTiles) {
   empty.set(kApps, plist::Array{});
   empty.set(kOthers, plist::Array{});
   std::string messages;
-  std::optional<DockChange> change = planLayout(fake.platform(), *reading.layout, empty, messages);
+  std::optional<DockChange> change = plannedLayout(fake.platform(), *reading, empty, messages);
   ASSERT_TRUE(change.has_value()) << messages;
   ASSERT_EQ(change->sections.size(), 2u);
   for (const auto& [key, tiles] : change->sections) {

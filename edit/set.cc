@@ -1,8 +1,9 @@
-// The planner of set: labels and folder options of tiles that are there.
+#include "edit/set.h"
+
 #include "dock/constants.h"
 #include "dock/messages.h"
 #include "dock/tile.h"
-#include "edit/planners.h"
+#include "edit/selection.h"
 
 #include <map>
 #include <memory>
@@ -11,22 +12,20 @@ namespace ravlin {
 
 namespace {
 
-std::optional<DockChange> planSet(TileSelection& selection, const SetChoices& choices,
-                                  const plist::Dictionary& stored, std::string& messages) {
-  std::optional<std::vector<PlacedTile>> selected = selectedForChange(selection, stored, "set", messages);
-  if (!selected) return std::nullopt;
+Result<DockChange> planSet(TileSelection& selection, const SetChoices& choices,
+                           const plist::Dictionary& stored) {
+  Result<std::vector<PlacedTile>> selected = selectedForChange(selection, stored, "set");
+  if (!selected) return selected.status();
   // Every selected tile is checked before any is changed.
   for (const PlacedTile& placed : *selected) {
     if (choices.folder.any() && tileKind(*placed.tile) != "directory") {
-      messages += verbMessage("set", "-view, -display and -sort apply to folders only");
-      return std::nullopt;
+      return verbFailure("set", "-view, -display and -sort apply to folders only");
     }
   }
   for (const PlacedTile& placed : *selected) {
     if (placed.tile->asDictionary() == nullptr) {
-      messages += verbMessage("set", std::string(sectionDisplayName(placed.sectionKey)) + " " +
-                                         std::to_string(placed.position) + ": not a tile record");
-      return std::nullopt;
+      return verbFailure("set", std::string(sectionDisplayName(placed.sectionKey)) + " " +
+                                    std::to_string(placed.position) + ": not a tile record");
     }
   }
   std::map<std::string_view, plist::Array> sections;
@@ -50,16 +49,15 @@ std::optional<DockChange> planSet(TileSelection& selection, const SetChoices& ch
 
 }  // namespace
 
-std::optional<DockPlanner> setPlanner(const Platform& platform, std::optional<std::string> item,
-                                      unsigned options, SelectionScope scope, SetChoices choices,
-                                      std::string& messages) {
-  std::shared_ptr<TileSelection> selection =
-      compiledSelection(platform, std::move(item), options, std::move(scope), "set", messages);
-  if (selection == nullptr) return std::nullopt;
-  return DockPlanner(
-      [selection, choices = std::move(choices)](const plist::Dictionary& stored, std::string& planMessages) {
-        return planSet(*selection, choices, stored, planMessages);
-      });
+Result<DockPlanner> setPlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
+                               SelectionScope scope, SetChoices choices) {
+  Result<std::shared_ptr<TileSelection>> selection =
+      compiledSelection(platform, std::move(item), options, std::move(scope), "set");
+  if (!selection) return selection.status();
+  return DockPlanner([selection = *std::move(selection), choices = std::move(choices)](
+                         const plist::Dictionary& stored, std::string& /*notes*/) {
+    return planSet(*selection, choices, stored);
+  });
 }
 
 }  // namespace ravlin

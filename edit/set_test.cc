@@ -1,7 +1,9 @@
+#include "edit/set.h"
+
 #include "dock/constants.h"
 #include "dock/new_tiles.h"
 #include "edit/engine.h"
-#include "edit/planners.h"
+#include "tests/support/failure_line.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 
@@ -46,12 +48,20 @@ SetRun runSet(const plist::Dictionary& stored, std::optional<std::string> item, 
               SetChoices choices, unsigned options = 0) {
   testing::FakePlatform fake;
   SetRun run;
-  std::optional<DockPlanner> planner = setPlanner(fake.platform(), std::move(item), options, std::move(scope),
-                                                  std::move(choices), run.messages);
-  if (!planner) return run;
-  run.change = (*planner)(stored, run.messages);
-  run.ok = run.change.has_value();
-  if (run.change) dropUnchanged(stored, *run.change);
+  Result<DockPlanner> planner =
+      setPlanner(fake.platform(), std::move(item), options, std::move(scope), std::move(choices));
+  if (!planner) {
+    run.messages = testing::failureLine(planner.status());
+    return run;
+  }
+  std::string notes;
+  Result<DockChange> change = (*planner)(stored, notes);
+  run.messages = notes + testing::failureLine(change.status());
+  run.ok = change.ok();
+  if (change) {
+    run.change = *std::move(change);
+    dropUnchanged(stored, *run.change);
+  }
   return run;
 }
 

@@ -26,12 +26,12 @@ bool acceptable(const LayoutEntry& entry) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const ravlin::LayoutReading reading = ravlin::readLayout(bytes, "/Users/u");
-  if (!reading.layout) {
-    if (reading.error.empty() || reading.error.find('\n') != std::string::npos) std::abort();
+  const ravlin::Result<ravlin::Layout> reading = ravlin::readLayout(bytes, "/Users/u");
+  if (!reading) {
+    if (reading.message().empty() || reading.message().find('\n') != std::string::npos) std::abort();
     return 0;
   }
-  for (const ravlin::LayoutSection& section : reading.layout->sections) {
+  for (const ravlin::LayoutSection& section : reading->sections) {
     for (const LayoutEntry& entry : section.entries) {
       if (!acceptable(entry)) std::abort();
     }

@@ -15,6 +15,7 @@
 namespace {
 
 using namespace ravlin::plist;
+using ravlin::Result;
 
 // Equal up to what XML does not keep: the width of reals and NaN payloads.
 bool sameAsXmlKeepsIt(const Value& a, const Value& b) {
@@ -47,21 +48,25 @@ bool sameAsXmlKeepsIt(const Value& a, const Value& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const ParseResult read = parse(bytes);
-  const ParseResult fromFile = parse(std::make_shared<const std::string>(bytes));
-  if (fromFile.error != read.error || fromFile.value.has_value() != read.value.has_value()) std::abort();
-  if (!read.value) {
-    if (read.error.empty()) std::abort();
+  const Result<Parsed> read = parse(bytes);
+  const Result<Parsed> fromFile = parse(std::make_shared<const std::string>(bytes));
+  if (fromFile.message() != read.message() || fromFile.ok() != read.ok()) std::abort();
+  if (!read.ok()) {
+    if (read.message().empty()) std::abort();
     return 0;
   }
-  if (!(*fromFile.value == *read.value)) std::abort();
-  const ParseResult rewritten = parse(writeBinary(*fromFile.value));
-  if (!rewritten.value || !(*rewritten.value == *read.value)) std::abort();
-  const ParseResult binary = parse(writeBinary(*read.value));
-  if (!binary.value || !(*binary.value == *read.value)) std::abort();
-  if (xmlCanHold(*read.value)) {
-    const ParseResult xml = parse(writeXml(*read.value));
-    if (!xml.value || !sameAsXmlKeepsIt(*xml.value, *read.value)) std::abort();
+  if (!(fromFile->value == read->value)) std::abort();
+  // What was read is far below what the writer refuses.
+  const Result<std::string> rewrittenBytes = writeBinary(fromFile->value);
+  const Result<std::string> binaryBytes = writeBinary(read->value);
+  if (!rewrittenBytes.ok() || !binaryBytes.ok()) std::abort();
+  const Result<Parsed> rewritten = parse(*rewrittenBytes);
+  if (!rewritten.ok() || !(rewritten->value == read->value)) std::abort();
+  const Result<Parsed> binary = parse(*binaryBytes);
+  if (!binary.ok() || !(binary->value == read->value)) std::abort();
+  if (xmlCanHold(read->value)) {
+    const Result<Parsed> xml = parse(writeXml(read->value));
+    if (!xml.ok() || !sameAsXmlKeepsIt(xml->value, read->value)) std::abort();
   }
   return 0;
 }

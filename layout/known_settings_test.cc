@@ -100,9 +100,9 @@ TEST(KnownSettings, ALayoutIsCheckedAgainstTheTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LayoutReading reading = readLayout(c.json, "/Users/u");
-    EXPECT_EQ(reading.error, c.error);
-    EXPECT_EQ(reading.layout.has_value(), std::string(c.error).empty());
+    Result<Layout> reading = readLayout(c.json, "/Users/u");
+    EXPECT_EQ(reading.message(), c.error);
+    EXPECT_EQ(reading.ok(), std::string(c.error).empty());
   }
 }
 

@@ -223,12 +223,7 @@ class JsonBuilder {
   std::size_t errorOffset_ = 0;
 };
 
-struct TreeReading {
-  std::optional<plist::Value> value;
-  std::string error;
-};
-
-TreeReading readJson(std::string_view bytes) {
+Result<plist::Value> readJson(std::string_view bytes) {
   std::size_t read = 0;
   JsonBuilder builder(bytes, &read);
   bool parsed = false;
@@ -238,19 +233,19 @@ TreeReading readJson(std::string_view bytes) {
   } catch (const std::exception& e) {
     // The parser reports through the builder; should it throw all the same,
     // the reason still becomes the message.
-    return {std::nullopt, lineAndColumn(bytes, read) + ": " + parserExplanation(e.what())};
+    return Status::failure(lineAndColumn(bytes, read) + ": " + parserExplanation(e.what()));
   }
   // The parser takes a NUL byte for the end of the text, so that what
   // follows one would go unread; JSON allows none anywhere.
   const std::size_t nul = bytes.find('\0');
   if (nul != std::string_view::npos && (parsed || builder.errorOffset() > nul)) {
-    return {std::nullopt, lineAndColumn(bytes, nul + 1) + ": a NUL byte"};
+    return Status::failure(lineAndColumn(bytes, nul + 1) + ": a NUL byte");
   }
   if (!parsed || !builder.result()) {
-    return {std::nullopt,
-            builder.error().empty() ? lineAndColumn(bytes, read) + ": not JSON" : builder.error()};
+    return Status::failure(builder.error().empty() ? lineAndColumn(bytes, read) + ": not JSON"
+                                                   : builder.error());
   }
-  return {std::move(builder.result()), {}};
+  return *std::move(builder.result());
 }
 
 // Checks the value of a layout file and turns it into a Layout; the first
@@ -506,29 +501,33 @@ std::string layoutTooLargeReason() {
   return "larger than a layout can be (" + std::to_string(kMaxLayoutBytes >> 20) + " MiB)";
 }
 
-LayoutReading readLayout(std::string_view bytes, std::string_view homeFolder) {
-  if (bytes.size() > kMaxLayoutBytes) return {std::nullopt, layoutTooLargeReason()};
+namespace {
+
+Result<plist::Value> readPropertyList(std::string_view bytes) {
+  Result<plist::Parsed> parsed = plist::parse(bytes);
+  // The reader's reason may quote the file, line breaks and all.
+  if (!parsed) return Status::failure("not a readable property list (" + escapeField(parsed.message()) + ")");
+  return std::move(parsed->value);
+}
+
+}  // namespace
+
+Result<Layout> readLayout(std::string_view bytes, std::string_view homeFolder) {
+  if (bytes.size() > kMaxLayoutBytes) return Status::failure(layoutTooLargeReason());
   std::size_t first = 0;
   while (first < bytes.size() && isJsonSpace(bytes[first])) ++first;
-  if (first == bytes.size()) return {std::nullopt, "the file is empty"};
+  if (first == bytes.size()) return Status::failure("the file is empty");
 
   const bool propertyList = bytes.rfind("bplist", 0) == 0 || bytes[first] == '<';
-  TreeReading tree;
-  if (propertyList) {
-    // The XML reader takes no white space before the XML declaration.
-    plist::ParseResult parsed = plist::parse(bytes[first] == '<' ? bytes.substr(first) : bytes);
-    tree.value = std::move(parsed.value);
-    // The reader's reason may quote the file, line breaks and all.
-    if (!tree.value) tree.error = "not a readable property list (" + escapeField(parsed.error) + ")";
-  } else {
-    tree = readJson(bytes);
-  }
-  if (!tree.value) return {std::nullopt, std::move(tree.error)};
+  // The XML reader takes no white space before the XML declaration.
+  Result<plist::Value> tree =
+      propertyList ? readPropertyList(bytes[first] == '<' ? bytes.substr(first) : bytes) : readJson(bytes);
+  if (!tree) return tree.status();
 
   LayoutChecker checker(homeFolder, !propertyList);
-  std::optional<Layout> layout = checker.check(*tree.value);
-  if (!layout) return {std::nullopt, checker.error()};
-  return {std::move(layout), {}};
+  std::optional<Layout> layout = checker.check(*tree);
+  if (!layout) return Status::failure(checker.error());
+  return *std::move(layout);
 }
 
 }  // namespace ravlin

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dock/new_tiles.h"
+#include "plist/status.h"
 #include "plist/value.h"
 
 #include <cstddef>
@@ -44,11 +45,6 @@ struct Layout {
   std::vector<std::pair<std::string, plist::Value>> settings;
 };
 
-struct LayoutReading {
-  std::optional<Layout> layout;  // nullopt when the file is refused
-  std::string error;             // one line without its newline, why it was refused
-};
-
 // The reason readLayout gives for a file over kMaxLayoutBytes.
 std::string layoutTooLargeReason();
 
@@ -60,8 +56,9 @@ std::string layoutTooLargeReason();
 // unreadable property list; unknown keys, values of the wrong kind, paths
 // neither absolute nor under "~/", NUL bytes in paths, labels and URLs, URLs
 // without a scheme, and the same path or URL twice in a section. Never
-// throws; bounded in time and memory by the size of bytes.
-LayoutReading readLayout(std::string_view bytes, std::string_view homeFolder);
+// throws; bounded in time and memory by the size of bytes. The failure's
+// message is the reason alone, for the caller to put after the file's name.
+Result<Layout> readLayout(std::string_view bytes, std::string_view homeFolder);
 
 // A key that is the same for any two paths that comparePaths finds to
 // name the same item (and rarely for others), for finding such paths

@@ -89,7 +89,7 @@ TEST(ReadLayout, ReadsJsonAndPropertyListsOfTheSameShape) {
   } cases[] = {
       {"the JSON example", kExample, "/Users/u", kExampleLines},
       {"the example in XML", plist::writeXml(examplePlist()), "/Users/u", kExampleLines},
-      {"the example in binary", plist::writeBinary(examplePlist()), "/Users/u", kExampleLines},
+      {"the example in binary", plist::writeBinary(examplePlist()).value(), "/Users/u", kExampleLines},
       {"XML after white space", " \n\t" + plist::writeXml(examplePlist()), "/Users/u", kExampleLines},
       {"an empty layout changes nothing", "{}", "/Users/u", {}},
       {"empty sections", R"({"others": [], "apps": []})", "/Users/u", {}},
@@ -123,10 +123,10 @@ TEST(ReadLayout, ReadsJsonAndPropertyListsOfTheSameShape) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LayoutReading reading = readLayout(c.bytes, c.home);
-    ASSERT_TRUE(reading.layout.has_value()) << reading.error;
-    EXPECT_EQ(reading.error, "");
-    EXPECT_EQ(render(*reading.layout), c.lines);
+    Result<Layout> reading = readLayout(c.bytes, c.home);
+    ASSERT_TRUE(reading.ok()) << reading.message();
+    EXPECT_EQ(reading.message(), "");
+    EXPECT_EQ(render(*reading), c.lines);
   }
 }
 
@@ -265,9 +265,9 @@ TEST(ReadLayout, RefusesBadFilesWithOneLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LayoutReading reading = readLayout(c.bytes, "/Users/u");
-    EXPECT_FALSE(reading.layout.has_value());
-    EXPECT_EQ(reading.error, c.error);
+    Result<Layout> reading = readLayout(c.bytes, "/Users/u");
+    EXPECT_FALSE(reading.ok());
+    EXPECT_EQ(reading.message(), c.error);
   }
 }
 
@@ -291,20 +291,20 @@ TEST(ReadLayout, RefusesPropertyListsThatAreNoLayouts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const std::string& bytes : {plist::writeXml(c.value), plist::writeBinary(c.value)}) {
+    for (const std::string& bytes : {plist::writeXml(c.value), plist::writeBinary(c.value).value()}) {
       // XML has no NUL character to hold.
       if (bytes.rfind("bplist", 0) != 0 && !plist::xmlCanHold(c.value)) continue;
-      LayoutReading reading = readLayout(bytes, "/Users/u");
-      EXPECT_FALSE(reading.layout.has_value());
-      EXPECT_EQ(reading.error, c.error);
+      Result<Layout> reading = readLayout(bytes, "/Users/u");
+      EXPECT_FALSE(reading.ok());
+      EXPECT_EQ(reading.message(), c.error);
     }
   }
 }
 
 TEST(ReadLayout, WithoutAHomeFolderRefusesPathsUnderTilde) {
-  LayoutReading reading = readLayout(R"({"apps": ["/a", "~/b"]})", "");
-  EXPECT_FALSE(reading.layout.has_value());
-  EXPECT_EQ(reading.error, "apps entry 2: \"~/b\": no home folder to put for ~");
+  Result<Layout> reading = readLayout(R"({"apps": ["/a", "~/b"]})", "");
+  EXPECT_FALSE(reading.ok());
+  EXPECT_EQ(reading.message(), "apps entry 2: \"~/b\": no home folder to put for ~");
 }
 
 TEST(ItemPathKey, IsTheSameForPathsThatNameTheSameItem) {

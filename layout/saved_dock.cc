@@ -11,37 +11,43 @@ namespace {
 
 constexpr const char* kSections[] = {kPersistentAppsSection, kPersistentOthersSection};
 
+Status noSavedLayout() {
+  return Status::failure("not a saved Dock layout");
+}
+
 }  // namespace
 
-std::optional<std::string> savedDockBytes(const plist::Dictionary& stored) {
+Result<std::string> savedDockBytes(const plist::Dictionary& stored) {
   plist::Dictionary saved;
   for (const char* key : kSections) {
     if (const plist::Value* section = stored.find(key)) saved.append(key, *section);
   }
-  if (saved.empty()) return std::nullopt;
+  if (saved.empty()) return Status::failure("the Dock preferences hold no tiles");
   const plist::Value value(std::move(saved));
-  // Empty when the stored data could not be read back.
-  return plist::write(value, plist::xmlCanHold(value) ? plist::Format::kXml : plist::Format::kBinary);
+  Result<std::string> bytes =
+      plist::write(value, plist::xmlCanHold(value) ? plist::Format::kXml : plist::Format::kBinary);
+  if (!bytes) return Status::failure("unable to read the Dock preferences");
+  return bytes;
 }
 
-std::optional<DockChange> savedDockChange(std::string_view bytes) {
-  plist::ParseResult parsed = plist::parse(bytes);
-  if (!parsed.value) return std::nullopt;
-  plist::Dictionary* file = parsed.value->asDictionary();
-  if (file == nullptr) return std::nullopt;
+Result<DockChange> savedDockChange(std::string_view bytes) {
+  Result<plist::Parsed> parsed = plist::parse(bytes);
+  if (!parsed) return noSavedLayout();
+  plist::Dictionary* file = parsed->value.asDictionary();
+  if (file == nullptr) return noSavedLayout();
   DockChange change;
   for (const char* key : kSections) {
     plist::Value* section = file->find(key);
     if (section == nullptr) continue;
     plist::Array* tiles = section->asArray();
-    if (tiles == nullptr) return std::nullopt;
+    if (tiles == nullptr) return noSavedLayout();
     if (!std::all_of(tiles->begin(), tiles->end(),
                      [](const plist::Value& tile) { return tile.asDictionary() != nullptr; })) {
-      return std::nullopt;
+      return noSavedLayout();
     }
     change.sections.emplace_back(key, std::move(*tiles));
   }
-  if (change.sections.empty()) return std::nullopt;
+  if (change.sections.empty()) return noSavedLayout();
   return change;
 }
 

@@ -41,13 +41,16 @@ TEST(SavedDockBytes, HoldsBothSectionsAsStoredInXmlWhenItCan) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<std::string> bytes = savedDockBytes(c.stored);
-    ASSERT_EQ(bytes.has_value(), c.saved.has_value());
-    if (!bytes) continue;
-    plist::ParseResult read = plist::parse(*bytes);
-    ASSERT_TRUE(read.value.has_value()) << read.error;
-    EXPECT_EQ(read.format, c.format);
-    EXPECT_EQ(*read.value, *c.saved);
+    Result<std::string> bytes = savedDockBytes(c.stored);
+    ASSERT_EQ(bytes.ok(), c.saved.has_value());
+    if (!bytes) {
+      EXPECT_EQ(bytes.message(), "the Dock preferences hold no tiles");
+      continue;
+    }
+    Result<plist::Parsed> read = plist::parse(*bytes);
+    ASSERT_TRUE(read.ok()) << read.message();
+    EXPECT_EQ(read->format, c.format);
+    EXPECT_EQ(read->value, *c.saved);
   }
 }
 
@@ -61,7 +64,9 @@ TEST(SavedDockChange, SetsEachSavedSectionExactly) {
     std::vector<std::pair<std::string, Value>> sections;
   } cases[] = {
       {"what save wrote", *savedDockBytes(dock), {{kApps, apps}, {kOthers, others}}},
-      {"a whole Dock file, in binary", plist::writeBinary(Value(dock)), {{kApps, apps}, {kOthers, others}}},
+      {"a whole Dock file, in binary",
+       plist::writeBinary(Value(dock)).value(),
+       {{kApps, apps}, {kOthers, others}}},
       {"one section only",
        plist::writeXml(dict({{kOthers, others}, {"version", Value::integer(1)}})),
        {{kOthers, others}}},
@@ -71,8 +76,8 @@ TEST(SavedDockChange, SetsEachSavedSectionExactly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<DockChange> change = savedDockChange(c.bytes);
-    ASSERT_TRUE(change.has_value());
+    Result<DockChange> change = savedDockChange(c.bytes);
+    ASSERT_TRUE(change.ok());
     EXPECT_TRUE(change->settings.empty());
     ASSERT_EQ(change->sections.size(), c.sections.size());
     for (std::size_t i = 0; i < c.sections.size(); ++i) {
@@ -90,18 +95,20 @@ TEST(SavedDockChange, RefusesWhatIsNoSavedLayout) {
   } cases[] = {
       {"empty", ""},
       {"no property list", "{\"apps\": []}"},
-      {"a cut binary file", plist::writeBinary(dict({{kApps, plist::Array{tile}}})).substr(0, 30)},
+      {"a cut binary file", plist::writeBinary(dict({{kApps, plist::Array{tile}}})).value().substr(0, 30)},
       {"a top level that is no dictionary", plist::writeXml(Value(plist::Array{tile}))},
       {"neither section", plist::writeXml(dict({{"apps", plist::Array{tile}}}))},
       {"a section that is no array", plist::writeXml(dict({{kApps, tile}}))},
       {"an array holding a string", plist::writeXml(dict({{kApps, plist::Array{tile, Value("x")}}}))},
       {"one good section, one holding an array",
-       plist::writeBinary(
-           dict({{kApps, plist::Array{tile}}, {kOthers, plist::Array{Value(plist::Array{})}}}))},
+       plist::writeBinary(dict({{kApps, plist::Array{tile}}, {kOthers, plist::Array{Value(plist::Array{})}}}))
+           .value()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(savedDockChange(c.bytes).has_value());
+    const Result<DockChange> change = savedDockChange(c.bytes);
+    EXPECT_FALSE(change.ok());
+    EXPECT_EQ(change.message(), "not a saved Dock layout");
   }
 }
 

@@ -1,6 +1,8 @@
 // Files: existence, kinds, file URLs, modification dates and alias records.
 #pragma once
 
+#include "plist/status.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -83,11 +85,10 @@ class FileSystem {
   // a FIFO) is written in place, and so is anything under /dev/ or /proc/,
   // never replaced: this process's standard output or standard error,
   // however named, through its own descriptor (a shell's ">>" keeps
-  // appending), another regular file emptied first. Empty on success, else
-  // the system's text for the failure; a file that was replaced is then as
-  // it was, and no temporary file is left. Blocks on disk I/O (a FIFO waits
-  // for its reader).
-  virtual std::string writeFile(std::string_view path, std::string_view bytes) = 0;
+  // appending), another regular file emptied first. A failure's message is
+  // the system's text; a file that was replaced is then as it was, and no
+  // temporary file is left. Blocks on disk I/O (a FIFO waits for its reader).
+  virtual Status writeFile(std::string_view path, std::string_view bytes) = 0;
 };
 
 }  // namespace ravlin

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "platform/files.h"
+#include "plist/status.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace ravlin {
@@ -30,5 +32,10 @@ class Terminal {
   // flushed.
   [[noreturn]] virtual void exitProcess(int status) = 0;
 };
+
+// Where every failure is told: its message as one line on standard error.
+inline void reportFailure(Terminal& terminal, const Status& failure) {
+  terminal.writeError(failure.message() + "\n");
+}
 
 }  // namespace ravlin

@@ -58,17 +58,11 @@ class BinaryReader {
         size_(bytes.size()),
         snapshot_(std::move(snapshot)) {}
 
-  ParseResult read() {
-    ParseResult result;
-    result.format = Format::kBinary;
+  Result<Parsed> read() {
     std::optional<Value> value;
     if (readTrailer() && take(sizeof(Value))) value = readObject(topObject_, 0);
-    if (!value) {
-      result.error = "binary property list: " + error_;
-      return result;
-    }
-    result.value = std::move(value);
-    return result;
+    if (!value) return Status::failure("binary property list: " + error_);
+    return Parsed{std::move(*value), Format::kBinary};
   }
 
  private:
@@ -370,11 +364,11 @@ class BinaryReader {
 
 }  // namespace
 
-ParseResult parseBinary(std::string_view bytes) {
+Result<Parsed> parseBinary(std::string_view bytes) {
   return BinaryReader(bytes, nullptr).read();
 }
 
-ParseResult parseBinary(const Snapshot& snapshot) {
+Result<Parsed> parseBinary(const Snapshot& snapshot) {
   return BinaryReader(*snapshot, snapshot).read();
 }
 

@@ -560,13 +560,13 @@ bool writeBinary(const Value& value, const ByteSink& sink) {
   return BinaryWriter().write(value, sink);
 }
 
-std::string writeBinary(const Value& value) {
+Result<std::string> writeBinary(const Value& value) {
   std::string out;
   if (!writeBinary(value, [&out](std::string_view piece) {
         out.append(piece);
         return true;
       })) {
-    return {};
+    return Status::failure("binary property list: more objects than 32-bit references reach");
   }
   return out;
 }

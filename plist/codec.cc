@@ -6,26 +6,23 @@
 
 namespace ravlin::plist {
 
-ParseResult parse(std::string_view bytes) {
+Result<Parsed> parse(std::string_view bytes) {
   if (bytes.substr(0, 6) == "bplist") {
-    if (bytes.substr(0, 8) != "bplist00") {
-      ParseResult result;
-      result.error = "binary property list: unsupported version";
-      return result;
-    }
+    if (bytes.substr(0, 8) != "bplist00") return Status::failure("binary property list: unsupported version");
     return parseBinary(bytes);
   }
   return parseXml(bytes);
 }
 
-ParseResult parse(const Snapshot& snapshot) {
+Result<Parsed> parse(const Snapshot& snapshot) {
   const std::string_view bytes = *snapshot;
   if (bytes.substr(0, 8) == "bplist00") return parseBinary(snapshot);
   return parse(bytes);
 }
 
-std::string write(const Value& value, Format format) {
-  return format == Format::kXml ? writeXml(value) : writeBinary(value);
+Result<std::string> write(const Value& value, Format format) {
+  if (format == Format::kXml) return writeXml(value);
+  return writeBinary(value);
 }
 
 }  // namespace ravlin::plist

@@ -2,6 +2,7 @@
 // formats. Pure functions over bytes: no file or other system access.
 #pragma once
 
+#include "plist/status.h"
 #include "plist/value.h"
 
 #include <functional>
@@ -14,26 +15,27 @@ namespace ravlin::plist {
 
 enum class Format { kBinary, kXml };
 
-struct ParseResult {
-  std::optional<Value> value;  // nullopt on failure
+struct Parsed {
+  Value value;
   Format format = Format::kBinary;
-  std::string error;  // why it failed; empty on success
 };
 
 // Reads either format, told apart by the "bplist00" magic. Malformed input,
 // and a binary list whose values would take more than 32 times its size in
-// memory, give a failure in bounded time and memory, never a crash. Data
-// values hold copies of their bytes.
-ParseResult parse(std::string_view bytes);
+// memory, give a failure (its message names the format and the fault) in
+// bounded time and memory, never a crash. Data values hold copies of their
+// bytes.
+Result<Parsed> parse(std::string_view bytes);
 
 // The same from a snapshot of a file: a binary list's data values are
 // slices of it, and keep it.
-ParseResult parse(const Snapshot& snapshot);
+Result<Parsed> parse(const Snapshot& snapshot);
 
 // The binary writer keeps everything: a 32-bit real stays 32-bit, an
 // integer above 2^63-1 is written in 16 bytes, a string that is not ASCII as
-// UTF-16 (a lone surrogate as it was read).
-std::string writeBinary(const Value& value);
+// UTF-16 (a lone surrogate as it was read). Fails on a list of more objects
+// than 32-bit references reach.
+Result<std::string> writeBinary(const Value& value);
 
 // Takes each piece of a written list, in order; false stops the writer.
 using ByteSink = std::function<bool(std::string_view)>;
@@ -49,7 +51,7 @@ bool writeBinary(const Value& value, const ByteSink& sink);
 // written, and read back, as the one-entry dictionary {"CF$UID": n}.
 std::string writeXml(const Value& value);
 
-std::string write(const Value& value, Format format);
+Result<std::string> write(const Value& value, Format format);
 
 // True when writeXml keeps the value exactly, up to the width of reals: every
 // string and key is well-formed text of characters XML 1.0 allows, every date

@@ -75,7 +75,7 @@ std::string oneTrueNamedOften(std::size_t n) {
 }
 
 std::string validSmallBinary() {
-  return writeBinary(testing::sampleDock(3));
+  return writeBinary(testing::sampleDock(3)).value();
 }
 
 // A tile of every kind but without bookmark data, so that flipping each of
@@ -251,14 +251,14 @@ TEST(PlistMalformed, EveryHostileInputFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ParseResult r = parse(c.bytes);
-    EXPECT_FALSE(r.value);
-    EXPECT_FALSE(r.error.empty());
-    EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
+    Result<Parsed> r = parse(c.bytes);
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(r.message().empty());
+    EXPECT_NE(r.message().find(c.why), std::string::npos) << r.message();
     // Read from a snapshot, as the store reads a file, it fails the same way.
-    ParseResult fromFile = parse(std::make_shared<const std::string>(c.bytes));
-    EXPECT_FALSE(fromFile.value);
-    EXPECT_EQ(fromFile.error, r.error);
+    Result<Parsed> fromFile = parse(std::make_shared<const std::string>(c.bytes));
+    EXPECT_FALSE(fromFile.ok());
+    EXPECT_EQ(fromFile.message(), r.message());
   }
 }
 
@@ -268,30 +268,30 @@ TEST(PlistMalformed, EveryHostileInputFails) {
 TEST(PlistMalformed, TruncationsFailAndBitFlipsStayConsistent) {
   for (Format format : {Format::kBinary, Format::kXml}) {
     SCOPED_TRACE(format == Format::kBinary ? "binary" : "XML");
-    const std::string file = write(smallDock(), format);
+    const std::string file = write(smallDock(), format).value();
     const std::size_t end = format == Format::kXml ? file.rfind("</plist>") + 8 : file.size();
     for (std::size_t n = 0; n < end; ++n) {
-      ParseResult r = parse(std::string_view(file).substr(0, n));
-      EXPECT_FALSE(r.value) << "prefix of " << n << " bytes";
+      Result<Parsed> r = parse(std::string_view(file).substr(0, n));
+      EXPECT_FALSE(r.ok()) << "prefix of " << n << " bytes";
     }
     if (format == Format::kXml) continue;
     int accepted = 0;
     for (std::size_t bit = 0; bit < file.size() * 8; ++bit) {
       std::string flipped = file;
       flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
-      ParseResult r = parse(flipped);
-      ParseResult fromFile = parse(std::make_shared<const std::string>(flipped));
-      EXPECT_EQ(fromFile.error, r.error) << "bit " << bit;
-      if (!r.value) {
-        EXPECT_FALSE(r.error.empty());
+      Result<Parsed> r = parse(flipped);
+      Result<Parsed> fromFile = parse(std::make_shared<const std::string>(flipped));
+      EXPECT_EQ(fromFile.message(), r.message()) << "bit " << bit;
+      if (!r.ok()) {
+        EXPECT_FALSE(r.message().empty());
         continue;
       }
-      ASSERT_TRUE(fromFile.value) << "bit " << bit;
-      EXPECT_TRUE(*fromFile.value == *r.value) << "bit " << bit;
+      ASSERT_TRUE(fromFile.ok()) << "bit " << bit;
+      EXPECT_TRUE(fromFile->value == r->value) << "bit " << bit;
       ++accepted;
-      ParseResult again = parse(writeBinary(*r.value));
-      ASSERT_TRUE(again.value) << "bit " << bit << ": " << again.error;
-      EXPECT_TRUE(*again.value == *r.value) << "bit " << bit;
+      Result<Parsed> again = parse(writeBinary(r->value).value());
+      ASSERT_TRUE(again.ok()) << "bit " << bit << ": " << again.message();
+      EXPECT_TRUE(again->value == r->value) << "bit " << bit;
     }
     // Flips inside strings and numbers leave a valid file; flips in the
     // structure must not all be accepted.

@@ -220,7 +220,7 @@ TEST(PlistRoundTrip, EveryKindThroughRavlinAndPlistlib) {
     const RoundTrip& c = cases[i];
     const Value wrapped = wrap(c.value);
     const std::string base = (folder.path() / std::to_string(i)).string();
-    writeFile(base + ".bin", writeBinary(wrapped));
+    writeFile(base + ".bin", writeBinary(wrapped).value());
     script += "  (" + std::to_string(i) + ", 'bin', lambda: " + c.python + ", True),\n";
     if ((c.flags & kBinaryOnly) == 0) {
       writeFile(base + ".xml", writeXml(wrapped));
@@ -250,26 +250,26 @@ TEST(PlistRoundTrip, EveryKindThroughRavlinAndPlistlib) {
     const Value fromPlistlib = wrap(c.fromPlistlib.value_or(c.value));
 
     // ravlin to ravlin, then ravlin to plistlib, then plistlib to ravlin.
-    ParseResult binary = parse(readFile(base + ".bin"));
-    ASSERT_TRUE(binary.value) << binary.error;
-    EXPECT_EQ(binary.format, Format::kBinary);
-    EXPECT_TRUE(*binary.value == wrapped);
+    Result<Parsed> binary = parse(readFile(base + ".bin"));
+    ASSERT_TRUE(binary.ok()) << binary.message();
+    EXPECT_EQ(binary->format, Format::kBinary);
+    EXPECT_TRUE(binary->value == wrapped);
     EXPECT_EQ(verdicts[std::to_string(i) + " bin"], "ok");
-    ParseResult pyBinary = parse(readFile(base + ".bin.py"));
-    ASSERT_TRUE(pyBinary.value) << pyBinary.error;
-    EXPECT_TRUE(*pyBinary.value == fromPlistlib);
+    Result<Parsed> pyBinary = parse(readFile(base + ".bin.py"));
+    ASSERT_TRUE(pyBinary.ok()) << pyBinary.message();
+    EXPECT_TRUE(pyBinary->value == fromPlistlib);
 
     EXPECT_EQ(xmlCanHold(wrapped), (c.flags & kBinaryOnly) == 0);
     if ((c.flags & kBinaryOnly) != 0) continue;
-    ParseResult xml = parse(readFile(base + ".xml"));
-    ASSERT_TRUE(xml.value) << xml.error;
-    EXPECT_EQ(xml.format, Format::kXml);
-    EXPECT_TRUE(*xml.value == widthless(wrapped));
+    Result<Parsed> xml = parse(readFile(base + ".xml"));
+    ASSERT_TRUE(xml.ok()) << xml.message();
+    EXPECT_EQ(xml->format, Format::kXml);
+    EXPECT_TRUE(xml->value == widthless(wrapped));
     EXPECT_EQ(verdicts[std::to_string(i) + " xml"], "ok");
     if ((c.flags & kPlistlibNoXmlWrite) != 0) continue;
-    ParseResult pyXml = parse(readFile(base + ".xml.py"));
-    ASSERT_TRUE(pyXml.value) << pyXml.error;
-    EXPECT_TRUE(*pyXml.value == widthless(fromPlistlib));
+    Result<Parsed> pyXml = parse(readFile(base + ".xml.py"));
+    ASSERT_TRUE(pyXml.ok()) << pyXml.message();
+    EXPECT_TRUE(pyXml->value == widthless(fromPlistlib));
   }
 }
 
@@ -281,7 +281,7 @@ TEST(PlistRoundTrip, SampleDockThroughPlistlib) {
   for (Format format : {Format::kBinary, Format::kXml}) {
     SCOPED_TRACE(format == Format::kBinary ? "binary" : "XML");
     const std::string path = (folder.path() / "dock.plist").string();
-    writeFile(path, write(dock, format));
+    writeFile(path, write(dock, format).value());
     const testing::RunResult run = testing::runPython(R"(
 import plistlib, sys
 with open(sys.argv[1], 'rb') as f: d = plistlib.load(f)
@@ -292,20 +292,22 @@ print(len(d['persistent-apps']), len(d['persistent-others']), d['tilesize'], lis
                                                       {path, format == Format::kBinary ? "bin" : "xml"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "48 12 48.0 ['version', 'mod-count', 'tilesize']\n");
-    ParseResult back = parse(readFile(path + ".py"));
-    ASSERT_TRUE(back.value) << back.error;
-    EXPECT_EQ(back.format, format);
-    EXPECT_TRUE(*back.value == widthless(dock));
-    ParseResult own = parse(readFile(path));
-    ASSERT_TRUE(own.value) << own.error;
-    EXPECT_TRUE(*own.value == (format == Format::kBinary ? dock : widthless(dock)));
+    Result<Parsed> back = parse(readFile(path + ".py"));
+    ASSERT_TRUE(back.ok()) << back.message();
+    EXPECT_EQ(back->format, format);
+    EXPECT_TRUE(back->value == widthless(dock));
+    Result<Parsed> own = parse(readFile(path));
+    ASSERT_TRUE(own.ok()) << own.message();
+    EXPECT_TRUE(own->value == (format == Format::kBinary ? dock : widthless(dock)));
   }
 
   // plistlib numbers, shares and sizes a binary list's objects as the
   // system's writer does: values it can hold (reals of 64 bits) give the
   // same bytes from either.
   const std::string path = (folder.path() / "wide.plist").string();
-  const std::string ours = writeBinary(widthless(dock));
+  Result<std::string> written = writeBinary(widthless(dock));
+  ASSERT_TRUE(written.ok()) << written.message();
+  const std::string ours = *written;
   writeFile(path, ours);
   const testing::RunResult run = testing::runPython(R"(
 import plistlib, sys
@@ -336,22 +338,22 @@ TEST(PlistBinary, KeepsWhatPlistlibCannotExpress) {
     RawBplist raw;
     raw.objects = {object};
     const std::string file = raw.build();
-    ParseResult r = parse(file);
-    ASSERT_TRUE(r.value) << r.error;
-    EXPECT_EQ(writeBinary(*r.value), file);
-    EXPECT_FALSE(xmlCanHold(*r.value));
+    Result<Parsed> r = parse(file);
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(writeBinary(r->value).value(), file);
+    EXPECT_FALSE(xmlCanHold(r->value));
   }
 
   // A signalling NaN stored as 32 bits, and sub-microsecond dates.
   const std::string nanFile = RawBplist({std::string("\x22\x7F\x80\x00\x01", 5)}).build();
-  ParseResult nan = parse(nanFile);
-  ASSERT_TRUE(nan.value) << nan.error;
-  EXPECT_EQ(writeBinary(*nan.value), nanFile);
+  Result<Parsed> nan = parse(nanFile);
+  ASSERT_TRUE(nan.ok()) << nan.message();
+  EXPECT_EQ(writeBinary(nan->value).value(), nanFile);
   for (double d : {0.1 + 1e-12, -1.0 / 3.0, std::nextafter(-978307200.0, 0.0)}) {
     const Value v = date(d);
-    ParseResult r = parse(writeBinary(v));
-    ASSERT_TRUE(r.value) << r.error;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(r.value->asDate()->secondsSinceReference),
+    Result<Parsed> r = parse(writeBinary(v).value());
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(r->value.asDate()->secondsSinceReference),
               std::bit_cast<std::uint64_t>(d));
   }
 }
@@ -415,9 +417,9 @@ TEST(PlistBinary, ReadsEveryEncodingTheFormatAllows) {
         expected = Value(std::move(outer));
       }
     }
-    ParseResult r = parse(raw.build());
-    ASSERT_TRUE(r.value) << r.error;
-    EXPECT_TRUE(*r.value == expected);
+    Result<Parsed> r = parse(raw.build());
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_TRUE(r->value == expected);
   }
 }
 
@@ -443,9 +445,9 @@ TEST(PlistXml, WritesWhatXmlParsersWouldOtherwiseChange) {
     SCOPED_TRACE(c.name);
     const std::string xml = writeXml(c.value);
     EXPECT_NE(xml.find(c.text), std::string::npos) << xml;
-    ParseResult r = parse(xml);
-    ASSERT_TRUE(r.value) << r.error;
-    EXPECT_TRUE(*r.value == c.value);
+    Result<Parsed> r = parse(xml);
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_TRUE(r->value == c.value);
   }
 }
 
@@ -476,19 +478,19 @@ TEST(PlistXml, ReadsTheFormsOtherWritersUse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ParseResult r = parse(head + c.body + "</plist>\n");
-    ASSERT_TRUE(r.value) << r.error;
-    EXPECT_TRUE(*r.value == c.expected);
+    Result<Parsed> r = parse(head + c.body + "</plist>\n");
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_TRUE(r->value == c.expected);
   }
   // Without the XML declaration or the document type, and in UTF-16.
-  ParseResult bare = parse("<plist><string>x</string></plist>");
-  ASSERT_TRUE(bare.value) << bare.error;
-  EXPECT_TRUE(*bare.value == str("x"));
+  Result<Parsed> bare = parse("<plist><string>x</string></plist>");
+  ASSERT_TRUE(bare.ok()) << bare.message();
+  EXPECT_TRUE(bare->value == str("x"));
   std::string utf16 = "\xFF\xFE";
   for (char c : std::string_view("<plist><true/></plist>")) utf16 += std::string{c, '\0'};
-  ParseResult wide = parse(utf16);
-  ASSERT_TRUE(wide.value) << wide.error;
-  EXPECT_TRUE(*wide.value == Value::boolean(true));
+  Result<Parsed> wide = parse(utf16);
+  ASSERT_TRUE(wide.ok()) << wide.message();
+  EXPECT_TRUE(wide->value == Value::boolean(true));
 }
 
 // The bookmark data of a sample Dock's first application tile.
@@ -502,23 +504,23 @@ const Value& firstBook(const Value& dock) {
 // written back.
 TEST(PlistSnapshot, DataValuesAreSlicesOfTheSnapshotAndKeepIt) {
   const Value dock = testing::sampleDock(600);
-  const std::string bytes = writeBinary(dock);
+  const std::string bytes = writeBinary(dock).value();
   auto snapshot = std::make_shared<const std::string>(bytes);
   const auto* start = reinterpret_cast<const unsigned char*>(snapshot->data());
-  ParseResult read = parse(snapshot);
-  ASSERT_TRUE(read.value) << read.error;
-  const Data& book = *firstBook(*read.value).asData();
+  Result<Parsed> read = parse(snapshot);
+  ASSERT_TRUE(read.ok()) << read.message();
+  const Data& book = *firstBook(read->value).asData();
   EXPECT_GE(book.data(), start);
   EXPECT_LE(book.data() + book.size(), start + snapshot->size());
   snapshot.reset();
-  EXPECT_TRUE(*read.value == dock);
-  EXPECT_EQ(writeBinary(*read.value), bytes);
-  EXPECT_EQ(writeXml(*read.value), writeXml(dock));
+  EXPECT_TRUE(read->value == dock);
+  EXPECT_EQ(writeBinary(read->value).value(), bytes);
+  EXPECT_EQ(writeXml(read->value), writeXml(dock));
 
   // Read from bytes alone, data values hold copies.
-  const ParseResult copied = parse(bytes);
-  ASSERT_TRUE(copied.value) << copied.error;
-  const unsigned char* copy = firstBook(*copied.value).asData()->data();
+  const Result<Parsed> copied = parse(bytes);
+  ASSERT_TRUE(copied.ok()) << copied.message();
+  const unsigned char* copy = firstBook(copied->value).asData()->data();
   const auto* given = reinterpret_cast<const unsigned char*>(bytes.data());
   EXPECT_TRUE(copy < given || copy >= given + bytes.size());
 }
@@ -542,8 +544,8 @@ TEST(PlistValues, MovedFromDataIsEmpty) {
     EXPECT_TRUE(assigned == Data(c.bytes));
     EXPECT_EQ(taken.size(), 0u);  // NOLINT(bugprone-use-after-move)
     EXPECT_TRUE(taken == Data());
-    EXPECT_EQ(writeBinary(Value(Array{Value(data), Value(taken)})),
-              writeBinary(Value(Array{bytes({}), bytes({})})));
+    EXPECT_EQ(writeBinary(Value(Array{Value(data), Value(taken)})).value(),
+              writeBinary(Value(Array{bytes({}), bytes({})})).value());
   }
 }
 
@@ -564,11 +566,11 @@ TEST(PlistKeys, AnyNumberAndLengthOfKeysRoundTrip) {
   const Value value(std::move(many));
   for (Format format : {Format::kBinary, Format::kXml}) {
     SCOPED_TRACE(format == Format::kBinary ? "binary" : "XML");
-    ParseResult back = parse(write(value, format));
-    ASSERT_TRUE(back.value) << back.error;
-    EXPECT_TRUE(*back.value == value);
-    EXPECT_EQ(*back.value->asDictionary()->find("key-5999"), Value::integer(5999));
-    EXPECT_EQ(*back.value->asDictionary()->find(longKey), Value("long"));
+    Result<Parsed> back = parse(write(value, format).value());
+    ASSERT_TRUE(back.ok()) << back.message();
+    EXPECT_TRUE(back->value == value);
+    EXPECT_EQ(*back->value.asDictionary()->find("key-5999"), Value::integer(5999));
+    EXPECT_EQ(*back->value.asDictionary()->find(longKey), Value("long"));
   }
 
   Key own(std::string(100, 'x'));

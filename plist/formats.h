@@ -12,8 +12,8 @@ namespace ravlin::plist {
 // Dock's, and the reader and writer recurse per level.
 inline constexpr int kMaxDepth = 512;
 
-ParseResult parseBinary(std::string_view bytes);
-ParseResult parseBinary(const Snapshot& snapshot);
-ParseResult parseXml(std::string_view bytes);
+Result<Parsed> parseBinary(std::string_view bytes);
+Result<Parsed> parseBinary(const Snapshot& snapshot);
+Result<Parsed> parseXml(std::string_view bytes);
 
 }  // namespace ravlin::plist

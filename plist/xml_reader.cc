@@ -179,13 +179,8 @@ class XmlReader {
   XmlReader(const XmlReader&) = delete;
   XmlReader& operator=(const XmlReader&) = delete;
 
-  ParseResult read(std::string_view bytes) {
-    ParseResult result;
-    result.format = Format::kXml;
-    if (parser_ == nullptr) {
-      result.error = "XML property list: out of memory";
-      return result;
-    }
+  Result<Parsed> read(std::string_view bytes) {
+    if (parser_ == nullptr) return Status::failure("XML property list: out of memory");
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, &XmlReader::onStart, &XmlReader::onEnd);
     XML_SetCharacterDataHandler(parser_, &XmlReader::onText);
@@ -206,12 +201,10 @@ class XmlReader {
     if (ok && error_.empty() && !result_) error_ = "no value in <plist>";
     if (!ok && error_.empty()) error_ = XML_ErrorString(XML_GetErrorCode(parser_));
     if (!error_.empty()) {
-      result.error = "XML property list: " + error_ + " (line " +
-                     std::to_string(XML_GetCurrentLineNumber(parser_)) + ")";
-      return result;
+      return Status::failure("XML property list: " + error_ + " (line " +
+                             std::to_string(XML_GetCurrentLineNumber(parser_)) + ")");
     }
-    result.value = std::move(result_);
-    return result;
+    return Parsed{std::move(*result_), Format::kXml};
   }
 
  private:
@@ -383,7 +376,7 @@ class XmlReader {
 
 }  // namespace
 
-ParseResult parseXml(std::string_view bytes) {
+Result<Parsed> parseXml(std::string_view bytes) {
   return XmlReader().read(bytes);
 }
 

@@ -124,9 +124,9 @@ plist::Dictionary dockWithUTF16Label(const std::vector<std::uint16_t>& units) {
       "file-label",  // 8
       label,         // 9
   });
-  plist::ParseResult parsed = plist::parse(raw.build());
-  if (!parsed.value || parsed.value->asDictionary() == nullptr) return {};
-  return *parsed.value->asDictionary();
+  Result<plist::Parsed> parsed = plist::parse(raw.build());
+  if (!parsed.ok() || parsed->value.asDictionary() == nullptr) return {};
+  return *parsed->value.asDictionary();
 }
 
 // Whatever a label holds, each tile is one line and the JSON is valid and

@@ -22,9 +22,9 @@ class PosixBundleInfo final : public BundleInfo {
       int error = 0;
       std::optional<std::string> bytes = readRegularFile(ops, bundle + list, error);
       if (!bytes) continue;
-      plist::ParseResult parsed = plist::parse(*bytes);
-      if (!parsed.value || parsed.value->asDictionary() == nullptr) continue;
-      plist::Value* value = parsed.value->asDictionary()->find(key);
+      Result<plist::Parsed> parsed = plist::parse(*bytes);
+      if (!parsed || parsed->value.asDictionary() == nullptr) continue;
+      plist::Value* value = parsed->value.asDictionary()->find(key);
       if (value == nullptr) return std::nullopt;
       return std::move(*value);
     }

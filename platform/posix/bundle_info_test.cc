@@ -36,7 +36,7 @@ TEST(BundleInfo, LooksInContentsThenAtTheTop) {
   {
     plist::Dictionary flat;
     flat.append("CFBundleIdentifier", Value("com.example.flat"));
-    writeFile(root / "Flat.bundle/Info.plist", plist::writeBinary(Value(std::move(flat))));
+    writeFile(root / "Flat.bundle/Info.plist", plist::writeBinary(Value(std::move(flat))).value());
   }
   writeFile(root / "Both.app/Contents/Info.plist", infoList("com.example.contents"));
   writeFile(root / "Both.app/Info.plist", infoList("com.example.top"));

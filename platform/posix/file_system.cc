@@ -199,24 +199,29 @@ std::optional<std::string> linkText(FileOps& ops, const std::string& path) {
   return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
+// A failed call's reason: the system's text for error.
+Status systemFailure(int error) {
+  return Status::failure(std::strerror(error));
+}
+
 // Writes a system file in place. Standard output or standard error, however
 // it is named, is written through the descriptor itself, so that a shell's
 // ">>" keeps appending and a pipe gets the bytes; any other regular file is
 // emptied first, everything else written as it is.
-std::string writeInPlace(FileOps& ops, const std::string& path, std::string_view bytes) {
+Status writeInPlace(FileOps& ops, const std::string& path, std::string_view bytes) {
   struct stat named {};
   const bool exists = ops.stat(path.c_str(), &named) == 0;
   for (int own : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat held {};
     if (exists && ops.fstat(own, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-      return writeAll(ops, own, bytes) ? std::string() : std::strerror(errno);
+      return writeAll(ops, own, bytes) ? Status::success() : systemFailure(errno);
     }
   }
   const int truncate = exists && S_ISREG(named.st_mode) ? O_TRUNC : 0;
   ScopedFd fd(ops, ops.open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | truncate, 0666));
-  if (!fd.valid() || !writeAll(ops, fd.get(), bytes)) return std::strerror(errno);
-  if (!fd.reset()) return std::strerror(errno);
-  return {};
+  if (!fd.valid() || !writeAll(ops, fd.get(), bytes)) return systemFailure(errno);
+  if (!fd.reset()) return systemFailure(errno);
+  return Status::success();
 }
 
 FileContents failedRead(int error) {
@@ -282,7 +287,7 @@ class PosixFileSystem final : public FileSystem {
     return {std::move(bytes), {}};
   }
 
-  std::string writeFile(std::string_view path, std::string_view bytes) override {
+  Status writeFile(std::string_view path, std::string_view bytes) override {
     FileOps& ops = realFileOps();
     const std::string file(path);
     if (isSystemFile(file)) return writeInPlace(ops, file, bytes);
@@ -294,46 +299,46 @@ class PosixFileSystem final : public FileSystem {
     bool made = false;
     if (!target.valid()) {
       struct stat link {};
-      if (errno != ENOENT) return std::strerror(errno);
+      if (errno != ENOENT) return systemFailure(errno);
       if (ops.lstat(file.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
         // Nothing there: the new file is made at the path itself.
         removeStaleTemporaries(ops, file);
-        if (!replaceFileAtomically(ops, file, bytes, std::nullopt)) return std::strerror(errno);
-        return {};
+        if (!replaceFileAtomically(ops, file, bytes, std::nullopt)) return systemFailure(errno);
+        return Status::success();
       }
       // A link to nothing yet: the kernel makes the file it leads to, as a
       // shell's redirection would, and that file is then replaced.
       target.adopt(ops.open(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-      if (!target.valid()) return std::strerror(errno);
+      if (!target.valid()) return systemFailure(errno);
       made = true;
     }
     struct stat info {};
-    if (ops.fstat(target.get(), &info) != 0) return std::strerror(errno);
-    if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+    if (ops.fstat(target.get(), &info) != 0) return systemFailure(errno);
+    if (S_ISDIR(info.st_mode)) return systemFailure(EISDIR);
     const std::string opened = "/proc/self/fd/" + std::to_string(target.get());
     if (!S_ISREG(info.st_mode)) {
       ScopedFd out(ops, ops.open(opened.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0));
-      if (!out.valid() || !writeAll(ops, out.get(), bytes)) return std::strerror(errno);
-      if (!out.reset()) return std::strerror(errno);
-      return {};
+      if (!out.valid() || !writeAll(ops, out.get(), bytes)) return systemFailure(errno);
+      if (!out.reset()) return systemFailure(errno);
+      return Status::success();
     }
     // The file the kernel opened, wherever the links led: the temporary
     // file goes beside it and is renamed over it.
     std::optional<std::string> real = linkText(ops, opened);
-    if (!real || real->empty() || real->front() != '/') return std::strerror(real ? EIO : errno);
+    if (!real || real->empty() || real->front() != '/') return systemFailure(real ? EIO : errno);
     // The name must still be the file that was opened, or the rename would
     // replace something else (the file was moved or removed meanwhile).
     struct stat named {};
     if (ops.lstat(real->c_str(), &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
-      return std::strerror(ESTALE);
+      return systemFailure(ESTALE);
     }
     removeStaleTemporaries(ops, *real);
     if (!replaceFileAtomically(ops, *real, bytes, std::nullopt)) {
       const int error = errno;
       if (made) ops.unlink(real->c_str());
-      return std::strerror(error);
+      return systemFailure(error);
     }
-    return {};
+    return Status::success();
   }
 
   std::optional<std::vector<std::uint8_t>> newAlias(const FileRef& ref) override {

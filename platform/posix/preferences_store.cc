@@ -104,10 +104,10 @@ Snapshot readSnapshot(FileOps& ops, const std::string& path, int& error) {
 
 // The values the snapshot holds; nullopt when they are not a property list
 // whose top level is a dictionary.
-std::optional<plist::ParseResult> parseValues(const Snapshot& snapshot) {
-  plist::ParseResult parsed = plist::parse(snapshot);
-  if (!parsed.value || parsed.value->asDictionary() == nullptr) return std::nullopt;
-  return parsed;
+std::optional<plist::Parsed> parseValues(const Snapshot& snapshot) {
+  Result<plist::Parsed> parsed = plist::parse(snapshot);
+  if (!parsed || parsed->value.asDictionary() == nullptr) return std::nullopt;
+  return *std::move(parsed);
 }
 
 // Takes an exclusive flock on fd, trying without blocking until seconds have
@@ -257,9 +257,9 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
     app.readable = error == ENOENT;
     return;
   }
-  std::optional<plist::ParseResult> parsed = parseValues(snapshot);
+  std::optional<plist::Parsed> parsed = parseValues(snapshot);
   if (!parsed) return;
-  app.values = std::move(*parsed->value);
+  app.values = std::move(parsed->value);
   app.format = parsed->format;
   app.readable = true;
   app.snapshot = std::move(snapshot);
@@ -267,33 +267,33 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
 
 std::optional<plist::Value> PosixPreferencesStore::readAgain(const App& app, std::string_view key) {
   // The snapshot parsed once, so it parses again, to the same values.
-  std::optional<plist::ParseResult> parsed = parseValues(app.snapshot);
+  std::optional<plist::Parsed> parsed = parseValues(app.snapshot);
   if (!parsed) return std::nullopt;
-  plist::Value* value = parsed->value->asDictionary()->find(key);
+  plist::Value* value = parsed->value.asDictionary()->find(key);
   if (value == nullptr) return std::nullopt;
   return std::move(*value);
 }
 
 bool PosixPreferencesStore::takeBack(App& app) {
   if (app.handedOver) {
-    std::optional<plist::ParseResult> parsed = parseValues(app.snapshot);
+    std::optional<plist::Parsed> parsed = parseValues(app.snapshot);
     if (!parsed) return false;
-    plist::Dictionary& read = *parsed->value->asDictionary();
+    plist::Dictionary& read = *parsed->value.asDictionary();
     // Each set as it would have been on values never handed over: in place
     // of the value read, or after them when the key is new.
     std::vector<plist::Key> keys;
     keys.reserve(app.dictionary().size());
     for (const auto& entry : app.dictionary()) keys.push_back(entry.first);
     for (const plist::Key& key : keys) read.set(key, std::move(*app.dictionary().find(key)));
-    app.values = std::move(*parsed->value);
+    app.values = std::move(parsed->value);
     app.handedOver = false;
     return true;
   }
   if (app.lent.empty()) return true;
-  std::optional<plist::ParseResult> parsed = parseValues(app.snapshot);
+  std::optional<plist::Parsed> parsed = parseValues(app.snapshot);
   if (!parsed) return false;
   for (const std::string& key : app.lent) {
-    plist::Value* value = parsed->value->asDictionary()->find(key);
+    plist::Value* value = parsed->value.asDictionary()->find(key);
     if (value == nullptr) return false;
     *app.dictionary().find(key) = std::move(*value);
   }
@@ -311,9 +311,9 @@ std::optional<plist::Dictionary> PosixPreferencesStore::peekAppValues(std::strin
     if (error == ENOENT) return plist::Dictionary();
     return std::nullopt;
   }
-  std::optional<plist::ParseResult> parsed = parseValues(snapshot);
+  std::optional<plist::Parsed> parsed = parseValues(snapshot);
   if (!parsed) return std::nullopt;
-  return std::move(*parsed->value->asDictionary());
+  return std::move(*parsed->value.asDictionary());
 }
 
 std::optional<plist::Dictionary> PosixPreferencesStore::copyAppValues(std::string_view appId) {

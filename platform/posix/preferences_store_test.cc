@@ -220,16 +220,16 @@ TEST(PreferencesStore, KeepsFormatAndEverythingNotSet) {
   for (plist::Format format : {plist::Format::kBinary, plist::Format::kXml}) {
     SCOPED_TRACE(format == plist::Format::kBinary ? "binary" : "XML");
     TempHome t;
-    writeFile(t.file(), plist::write(dock, format));
+    writeFile(t.file(), plist::write(dock, format).value());
     PosixPreferencesStore store(t.home().string());
     ASSERT_TRUE(edit(store));
-    plist::ParseResult back = plist::parse(readFile(t.file()));
-    ASSERT_TRUE(back.value) << back.error;
-    EXPECT_EQ(back.format, format);
+    Result<plist::Parsed> back = plist::parse(readFile(t.file()));
+    ASSERT_TRUE(back.ok()) << back.message();
+    EXPECT_EQ(back->format, format);
     // What the XML file held had no 32-bit reals; what it read, it keeps.
     const Value expected =
-        edited(format == plist::Format::kBinary ? dock : *plist::parse(plist::writeXml(dock)).value);
-    EXPECT_TRUE(*back.value == expected);
+        edited(format == plist::Format::kBinary ? dock : plist::parse(plist::writeXml(dock))->value);
+    EXPECT_TRUE(back->value == expected);
   }
 }
 
@@ -239,10 +239,10 @@ TEST(PreferencesStore, XmlFileThatWouldLoseAValueBecomesBinary) {
   PosixPreferencesStore store(t.home().string());
   store.setAppValue("label", Value(std::string("a\0b", 3)), kDock);
   ASSERT_TRUE(store.appSynchronize(kDock));
-  plist::ParseResult back = plist::parse(readFile(t.file()));
-  ASSERT_TRUE(back.value) << back.error;
-  EXPECT_EQ(back.format, plist::Format::kBinary);
-  EXPECT_TRUE(*back.value->asDictionary()->find("label") == Value(std::string("a\0b", 3)));
+  Result<plist::Parsed> back = plist::parse(readFile(t.file()));
+  ASSERT_TRUE(back.ok()) << back.message();
+  EXPECT_EQ(back->format, plist::Format::kBinary);
+  EXPECT_TRUE(*back->value.asDictionary()->find("label") == Value(std::string("a\0b", 3)));
 }
 
 TEST(PreferencesStore, UnreadableOrMalformedFileIsNeverReplaced) {
@@ -253,11 +253,11 @@ TEST(PreferencesStore, UnreadableOrMalformedFileIsNeverReplaced) {
   } cases[] = {
       {"garbage", "not a property list", 0},
       {"empty file", "", 0},
-      {"truncated binary", plist::writeBinary(testing::sampleDock(2)).substr(0, 100), 0},
-      {"top level an array", plist::writeBinary(Value(plist::Array{Value("x")})), 0},
+      {"truncated binary", plist::writeBinary(testing::sampleDock(2)).value().substr(0, 100), 0},
+      {"top level an array", plist::writeBinary(Value(plist::Array{Value("x")})).value(), 0},
       {"top level a string, XML", plist::writeXml(Value("x")), 0},
-      {"cannot be opened", plist::writeBinary(testing::sampleDock(2)), EACCES},
-      {"read fails", plist::writeBinary(testing::sampleDock(2)), EIO},
+      {"cannot be opened", plist::writeBinary(testing::sampleDock(2)).value(), EACCES},
+      {"read fails", plist::writeBinary(testing::sampleDock(2)).value(), EIO},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,7 +343,7 @@ TEST(PreferencesStore, EveryFailedWriteStepLeavesTheOldFile) {
       {"close reports an error", "close", EIO, -1},
       {"rename fails", "rename", EIO, -1},
   };
-  const std::string old = plist::writeBinary(testing::sampleDock(30));
+  const std::string old = plist::writeBinary(testing::sampleDock(30)).value();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempHome t;
@@ -387,7 +387,7 @@ void rewriteInPlace(const fs::path& file, std::string_view bytes) {
 TEST(PreferencesStore, EachReadIsOneSnapshotOfTheFile) {
   const Value first = testing::sampleDock(30);
   const Value second = testing::sampleDock(40);
-  const std::string bytes[] = {plist::writeBinary(first), plist::writeBinary(second)};
+  const std::string bytes[] = {plist::writeBinary(first).value(), plist::writeBinary(second).value()};
   static const struct {
     const char* name;
     int rewrites;       // of the file in place as it is read: 0, the first read, or every one
@@ -432,15 +432,15 @@ TEST(PreferencesStore, EachReadIsOneSnapshotOfTheFile) {
     }
     plist::Dictionary expected = *c.read->asDictionary();
     expected.set("persistent-others", Value(plist::Array()));
-    plist::ParseResult back = plist::parse(readFile(t.file()));
-    ASSERT_TRUE(back.value) << back.error;
-    EXPECT_TRUE(*back.value == Value(expected));
+    Result<plist::Parsed> back = plist::parse(readFile(t.file()));
+    ASSERT_TRUE(back.ok()) << back.message();
+    EXPECT_TRUE(back->value == Value(expected));
   }
 }
 
 TEST(PreferencesStore, WritesFlushesAndRenamesInThatOrder) {
   TempHome t;
-  writeFile(t.file(), plist::writeBinary(testing::sampleDock(3)));
+  writeFile(t.file(), plist::writeBinary(testing::sampleDock(3)).value());
   FaultyFileOps ops;
   PosixPreferencesStore store(t.home().string(), ops);
   ASSERT_TRUE(edit(store));
@@ -459,7 +459,7 @@ TEST(PreferencesStore, WritesFlushesAndRenamesInThatOrder) {
 TEST(PreferencesStore, FolderFlushFailureIsReported) {
   TempHome t;
   const Value dock = testing::sampleDock(3);
-  writeFile(t.file(), plist::writeBinary(dock));
+  writeFile(t.file(), plist::writeBinary(dock).value());
   FaultyFileOps ops;
   ops.inject = [&](const FaultyFileOps::Call& call) {
     return call.op == "fsync" && call.path == t.folder().string() ? EIO : 0;
@@ -467,14 +467,14 @@ TEST(PreferencesStore, FolderFlushFailureIsReported) {
   PosixPreferencesStore store(t.home().string(), ops);
   EXPECT_FALSE(edit(store));
   // Past the rename the new file is in place, only not known to be on disk.
-  EXPECT_TRUE(*plist::parse(readFile(t.file())).value == edited(dock));
+  EXPECT_TRUE(plist::parse(readFile(t.file()))->value == edited(dock));
 }
 
 TEST(PreferencesStore, KeepsPermissionBits) {
   for (mode_t mode : {0600u, 0644u, 0640u, 0444u, 0660u}) {
     SCOPED_TRACE(mode);
     TempHome t;
-    writeFile(t.file(), plist::writeBinary(testing::sampleDock(2)));
+    writeFile(t.file(), plist::writeBinary(testing::sampleDock(2)).value());
     ::chmod(t.file().c_str(), mode);
     PosixPreferencesStore store(t.home().string());
     ASSERT_TRUE(edit(store));
@@ -490,7 +490,7 @@ TEST(PreferencesStore, AFailedLookUpOfTheLinkLeavesLinkAndTarget) {
     TempHome t;
     fs::create_directories(t.folder());
     const fs::path target = t.home() / "dock.plist";
-    const std::string old = plist::writeBinary(testing::sampleDock(4));
+    const std::string old = plist::writeBinary(testing::sampleDock(4)).value();
     writeFile(target, old);
     fs::create_symlink("../../dock.plist", t.file());
     FaultyFileOps ops;
@@ -530,7 +530,7 @@ TEST(PreferencesStore, WritesThroughSymbolicLinks) {
     fs::create_directories(t.home() / "dotfiles");
     const fs::path target = t.home() / "dotfiles/dock.plist";
     if (c.targetExists) {
-      writeFile(target, plist::writeBinary(dock));
+      writeFile(target, plist::writeBinary(dock).value());
       ::chmod(target.c_str(), 0644);
     }
     fs::path from = t.file();
@@ -542,10 +542,10 @@ TEST(PreferencesStore, WritesThroughSymbolicLinks) {
     PosixPreferencesStore store(t.home().string());
     ASSERT_TRUE(edit(store));
     EXPECT_TRUE(fs::is_symlink(t.file()));
-    plist::ParseResult back = plist::parse(readFile(target));
-    ASSERT_TRUE(back.value) << back.error;
+    Result<plist::Parsed> back = plist::parse(readFile(target));
+    ASSERT_TRUE(back.ok()) << back.message();
     if (c.targetExists) {
-      EXPECT_TRUE(*back.value == edited(dock));
+      EXPECT_TRUE(back->value == edited(dock));
       EXPECT_EQ(modeOf(target), 0644u);
     }
     EXPECT_EQ(entries(t.home() / "dotfiles").count("dock.plist"), 1u);
@@ -588,7 +588,7 @@ TEST(PreferencesStore, ReadsAfreshAfterSynchronization) {
   ASSERT_TRUE(store.appSynchronize(kDock));
   plist::Dictionary changed;
   changed.append("version", Value::integer(2));
-  writeFile(t.file(), plist::writeBinary(Value(changed)));
+  writeFile(t.file(), plist::writeBinary(Value(changed)).value());
   std::optional<Value> version = store.copyAppValue("version", kDock);
   ASSERT_TRUE(version);
   EXPECT_TRUE(*version == Value::integer(2));
@@ -598,7 +598,7 @@ TEST(PreferencesStore, WithoutTheLockTheWriteIsRefused) {
   for (const char* failing : {"open", "flock", "mkdir"}) {
     SCOPED_TRACE(failing);
     TempHome t;
-    const std::string old = plist::writeBinary(testing::sampleDock(2));
+    const std::string old = plist::writeBinary(testing::sampleDock(2)).value();
     writeFile(t.file(), old);
     FaultyFileOps ops;
     ops.inject = [&](const FaultyFileOps::Call& call) {
@@ -643,7 +643,7 @@ TEST(PreferencesStore, EveryReadGivesTheStoredValueWhateverTheOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempHome t;
-    writeFile(t.file(), plist::writeBinary(dock));
+    writeFile(t.file(), plist::writeBinary(dock).value());
     PosixPreferencesStore store(t.home().string());
     bool set = false;
     bool added = false;
@@ -689,7 +689,9 @@ TEST(PreferencesStore, EveryReadGivesTheStoredValueWhateverTheOrder) {
     if (set) expected.set("persistent-apps", replacement);
     if (added) expected.set("new-key", Value("added"));
     // Byte for byte, so that the order of the keys counts too.
-    EXPECT_EQ(readFile(t.file()), plist::writeBinary(Value(expected)));
+    Result<std::string> bytes = plist::writeBinary(Value(expected));
+    ASSERT_TRUE(bytes.ok()) << bytes.message();
+    EXPECT_EQ(readFile(t.file()), *bytes);
   }
 }
 
@@ -714,7 +716,7 @@ TEST(PreferencesStore, TheLockHolderRemovesTemporaryFilesOfKilledRuns) {
   for (bool locked : {true, false}) {
     SCOPED_TRACE(locked ? "with the lock" : "without the lock");
     TempHome t;
-    writeFile(t.file(), plist::writeBinary(testing::sampleDock(3)));
+    writeFile(t.file(), plist::writeBinary(testing::sampleDock(3)).value());
     for (const auto& c : cases) writeFile(t.folder() / c.name, "left behind");
     // A folder and a link of the pattern are not files a run leaves.
     fs::create_directory(t.folder() / ".com.apple.dock.plist.FolderName");
@@ -738,7 +740,7 @@ TEST(PreferencesStore, RemovesTemporaryFilesBesideTheLinksTarget) {
   TempHome t;
   fs::create_directories(t.folder());
   fs::create_directories(t.home() / "dotfiles");
-  writeFile(t.home() / "dotfiles/dock.plist", plist::writeBinary(testing::sampleDock(3)));
+  writeFile(t.home() / "dotfiles/dock.plist", plist::writeBinary(testing::sampleDock(3)).value());
   fs::create_symlink("../../dotfiles/dock.plist", t.file());
   writeFile(t.home() / "dotfiles/.dock.plist.Ab3dEfGh9j", "left behind");
   writeFile(t.folder() / ".com.apple.dock.plist.Ab3dEfGh9j", "not this run's pattern here");
@@ -752,7 +754,7 @@ TEST(PreferencesStore, RemovesTemporaryFilesBesideTheLinksTarget) {
 // looks for.
 TEST(PreferencesStore, TemporaryFilesAreNamedAsTheCleanUpExpects) {
   TempHome t;
-  writeFile(t.file(), plist::writeBinary(testing::sampleDock(3)));
+  writeFile(t.file(), plist::writeBinary(testing::sampleDock(3)).value());
   FaultyFileOps ops;
   PosixPreferencesStore store(t.home().string(), ops);
   ASSERT_TRUE(edit(store));

@@ -149,8 +149,8 @@ TEST_F(WholeFilesTest, WriteFileReplacesARegularFileWholeWithTheUmasksMode) {
   put("saved", "old");
   ::chmod(path("saved").c_str(), 0600);
   const ino_t before = inodeOf(path("saved"));
-  EXPECT_EQ(files_.writeFile(path("saved"), "new"), "");
-  EXPECT_EQ(files_.writeFile(path("fresh"), "made"), "");
+  EXPECT_TRUE(files_.writeFile(path("saved"), "new").ok());
+  EXPECT_TRUE(files_.writeFile(path("fresh"), "made").ok());
   ::umask(old);
   EXPECT_EQ(get("saved"), "new");
   EXPECT_NE(inodeOf(path("saved")), before) << "written in place, not replaced";
@@ -166,14 +166,14 @@ TEST_F(WholeFilesTest, WriteFileGoesThroughSymbolicLinks) {
   put("real/target", "old");
   fs::create_symlink("real/target", path("link"));  // relative, from the link's folder
   fs::create_symlink(path("link"), path("link2"));
-  EXPECT_EQ(files_.writeFile(path("link2"), "new"), "");
+  EXPECT_TRUE(files_.writeFile(path("link2"), "new").ok());
   EXPECT_TRUE(fs::is_symlink(path("link")));
   EXPECT_TRUE(fs::is_symlink(path("link2")));
   EXPECT_EQ(get("real/target"), "new");
 
   // A link to nothing yet: the file is made where it leads.
   fs::create_symlink("real/later", path("ahead"));
-  EXPECT_EQ(files_.writeFile(path("ahead"), "made"), "");
+  EXPECT_TRUE(files_.writeFile(path("ahead"), "made").ok());
   EXPECT_TRUE(fs::is_symlink(path("ahead")));
   EXPECT_EQ(get("real/later"), "made");
   std::vector<std::string> inReal;
@@ -187,7 +187,7 @@ TEST_F(WholeFilesTest, WriteFileWritesARegularFileOfTheSystemsFoldersInPlace) {
   const std::string file = "/dev/shm/" + fs::path(root_).filename().string();
   std::ofstream(file, std::ios::binary) << "an older and longer content";
   const ino_t before = inodeOf(file);
-  EXPECT_EQ(files_.writeFile(file, "new"), "");
+  EXPECT_TRUE(files_.writeFile(file, "new").ok());
   std::ifstream in(file, std::ios::binary);
   std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(now, "new");
@@ -204,11 +204,11 @@ TEST_F(WholeFilesTest, WriteFileWritesDevicesAndPipesInPlace) {
     s << f.rdbuf();
     received = s.str();
   });
-  EXPECT_EQ(files_.writeFile(path("fifo"), "through"), "");
+  EXPECT_TRUE(files_.writeFile(path("fifo"), "through").ok());
   reader.join();
   EXPECT_EQ(received, "through");
   EXPECT_TRUE(fs::is_fifo(path("fifo")));
-  EXPECT_EQ(files_.writeFile("/dev/null", "gone"), "");
+  EXPECT_TRUE(files_.writeFile("/dev/null", "gone").ok());
 }
 
 TEST_F(WholeFilesTest, WriteFileFailuresGiveTheSystemsReasonAndKeepTheFile) {
@@ -225,7 +225,7 @@ TEST_F(WholeFilesTest, WriteFileFailuresGiveTheSystemsReasonAndKeepTheFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(files_.writeFile(c.target, "bytes"), c.error);
+    EXPECT_EQ(files_.writeFile(c.target, "bytes").message(), c.error);
   }
   EXPECT_EQ(get("folder/inside"), "kept");
 }
@@ -239,7 +239,7 @@ TEST_F(PeekTest, PeekReadsWithoutTheLockAndKeepsNothing) {
   plist::Dictionary values;
   values.set("persistent-apps", plist::Array{});
   values.set("tilesize", plist::Value::integer(48));
-  put("Library/Preferences/com.apple.dock.plist", plist::writeBinary(plist::Value(values)));
+  put("Library/Preferences/com.apple.dock.plist", plist::writeBinary(plist::Value(values)).value());
   PosixPreferencesStore store(root_);
   std::optional<plist::Dictionary> peeked = store.peekAppValues("com.apple.dock");
   ASSERT_TRUE(peeked.has_value());
@@ -249,7 +249,7 @@ TEST_F(PeekTest, PeekReadsWithoutTheLockAndKeepsNothing) {
   // A peek is a snapshot: what a later edit reads comes from the file again.
   plist::Dictionary changed = values;
   changed.set("tilesize", plist::Value::integer(64));
-  put("Library/Preferences/com.apple.dock.plist", plist::writeBinary(plist::Value(changed)));
+  put("Library/Preferences/com.apple.dock.plist", plist::writeBinary(plist::Value(changed)).value());
   std::optional<plist::Dictionary> copied = store.copyAppValues("com.apple.dock");
   ASSERT_TRUE(copied.has_value());
   EXPECT_EQ(*copied, changed);

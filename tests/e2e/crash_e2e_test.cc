@@ -37,7 +37,7 @@ TEST(CrashEndToEnd, AKilledEditLeavesTheOldDockOrTheNewOne) {
   constexpr int kMaxRuns = 150;
   Sandbox sandbox;
   sandbox.makeDirectories("Documents/Added");
-  const std::string before = plist::writeBinary(sampleDock(3000));
+  const std::string before = plist::writeBinary(sampleDock(3000)).value();
 
   struct Edit {
     const char* name;
@@ -82,8 +82,8 @@ TEST(CrashEndToEnd, AKilledEditLeavesTheOldDockOrTheNewOne) {
     if (r.status == 128 + SIGKILL) ++killed;
 
     const std::string now = sandbox.readFile(kDockFile);
-    plist::ParseResult parsed = plist::parse(now);
-    ASSERT_TRUE(parsed.value) << parsed.error;
+    Result<plist::Parsed> parsed = plist::parse(now);
+    ASSERT_TRUE(parsed.ok()) << parsed.message();
     ASSERT_TRUE(now == before || now == edit.after) << "a Dock that is neither the old one nor the new one";
     (now == before ? keptOld : gotNew) += 1;
     if (temporaryFiles(sandbox) > 0) ++leftTemporary;

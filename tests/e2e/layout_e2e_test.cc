@@ -174,7 +174,8 @@ plist::Value withDataInverted(const plist::Value& value) {
 // one Dock or the other, never pieces of both.
 TEST(SaveEndToEnd, AFileRewrittenInPlaceNeverMixesTwoDocks) {
   const plist::Value dock = sampleDock(2000);
-  const std::string docks[] = {plist::writeBinary(dock), plist::writeBinary(withDataInverted(dock))};
+  const std::string docks[] = {plist::writeBinary(dock).value(),
+                               plist::writeBinary(withDataInverted(dock)).value()};
   ASSERT_EQ(docks[0].size(), docks[1].size());
   static const struct {
     const char* name;

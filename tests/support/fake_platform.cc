@@ -143,10 +143,11 @@ FileContents FakeFiles::readFile(std::string_view path, std::size_t maxBytes) {
   return {it->second, {}};
 }
 
-std::string FakeFiles::writeFile(std::string_view path, std::string_view bytes) {
-  if (auto failure = failFiles.find(path); failure != failFiles.end()) return failure->second;
+Status FakeFiles::writeFile(std::string_view path, std::string_view bytes) {
+  if (auto failure = failFiles.find(path); failure != failFiles.end())
+    return Status::failure(failure->second);
   contents[std::string(path)] = std::string(bytes);
-  return {};
+  return Status::success();
 }
 
 int FakeProcesses::getNextProcess(ProcessSerialNumber& psn) {

@@ -76,7 +76,7 @@ class FakeFiles final : public FileSystem {
 
   // Refuses contents longer than maxBytes as the system does.
   FileContents readFile(std::string_view path, std::size_t maxBytes) override;
-  std::string writeFile(std::string_view path, std::string_view bytes) override;
+  Status writeFile(std::string_view path, std::string_view bytes) override;
 
   std::map<std::string, FakeItem, std::less<>> items;
   // Contents of the files readFile and writeFile see; a path in failFiles
