@@ -1,7 +1,7 @@
 #include "dock/new_tiles.h"
 
 #include "dock/constants.h"
-#include "dock/store.h"
+#include "dock/dates.h"
 #include "dock/words.h"
 #include "platform/paths.h"
 

@@ -1,4 +1,4 @@
-#include "dock/store.h"
+#include "dock/dates.h"
 
 #include "tests/support/fake_platform.h"
 

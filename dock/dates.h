@@ -1,4 +1,4 @@
-// How the Dock stores what ravlin writes beside its tiles: its dates.
+// How the Dock stores the dates ravlin writes beside its tiles.
 #pragma once
 
 #include <cstdint>
