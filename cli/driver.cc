@@ -184,26 +184,13 @@ std::string quoted(std::string_view name) {
 // The super-user is refused unless -user names an account to act for, which
 // the process then becomes before anything is read or parsed aloud. Gives
 // the status to end with, or nullopt to go on (as the account, if one).
-std::optional<int> refuseOrBecome(const Platform& platform, int argc, char* argv[]) {
-  // A quiet pass over a copy, so that the refusal still comes before any of
-  // the parser's messages and the real pass sees argv as it was.
-  std::vector<char*> args(argv, argv + argc);
-  args.push_back(nullptr);
-  std::optional<std::string> user;
-  bool userGiven = false;
-  const int userValue = kRowValue + static_cast<int>(optionNamed("user") - optionTable().data());
-  opterr = 0;
-  optind = 0;
-  for (;;) {
-    int c = getopt_long_only(argc, args.data(), "", parserOptions().data(), nullptr);
-    if (c == -1) break;
-    if (c == userValue || (c == '?' && optopt == userValue)) {
-      userGiven = true;
-      user = c == '?' ? std::nullopt : std::optional<std::string>(optarg);
-    }
-  }
-  const VerbEntry* entry = optind < argc ? verbOf(args[static_cast<std::size_t>(optind)]) : nullptr;
-  opterr = 1;
+std::optional<int> refuseOrBecome(const Platform& platform, const ParsedLine& line, const VerbEntry* entry) {
+  // The silent pass has put -user's last value aside; a value left out can
+  // only be the last word, so it is the last -user given.
+  const std::size_t userRow = static_cast<std::size_t>(optionNamed("user") - optionTable().data());
+  const bool valueLeftOut = (line.missingValues & kUserOption) != 0;
+  const bool userGiven = valueLeftOut || line.raw[userRow].has_value();
+  const std::optional<std::string> user = valueLeftOut ? std::nullopt : line.raw[userRow];
 
   Users& users = platform.users;
   Terminal& terminal = platform.terminal;
@@ -238,14 +225,14 @@ std::optional<int> refuseOrBecome(const Platform& platform, int argc, char* argv
 }  // namespace
 
 int ravlinMain(const Platform& platform, int argc, char* argv[]) {
-  if (std::optional<int> status = refuseOrBecome(platform, argc, argv)) return *status;
-
   // The verb is known only once the parser has put the options aside, and
-  // whether the parser may speak depends on it: a first pass is silent.
+  // whether the parser may speak depends on it: a first pass is silent, so
+  // that the super-user's refusal, too, still comes before any of its lines.
   ParsedLine line = parseLine(argc, argv, false);
   const char* verbWord =
       line.firstOperand < argc ? line.words[static_cast<std::size_t>(line.firstOperand)] : nullptr;
   const VerbEntry* entry = verbWord == nullptr ? nullptr : verbOf(verbWord);
+  if (std::optional<int> status = refuseOrBecome(platform, line, entry)) return *status;
   const bool laterVerb = entry != nullptr && !entry->firstRelease;
   // A later verb refuses a wrong option with its own one line; everywhere
   // else the parser says what was wrong and the run goes on.
