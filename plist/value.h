@@ -85,8 +85,6 @@ class Dictionary {
   const Array* findArray(std::string_view key) const;
   const String* findString(std::string_view key) const;
   const Integer* findInteger(std::string_view key) const;
-  const Real* findReal(std::string_view key) const;
-  const Boolean* findBoolean(std::string_view key) const;
 
   // Replaces the value of an existing key in place, else appends.
   void set(Key key, Value value);
@@ -247,14 +245,6 @@ inline const String* Dictionary::findString(std::string_view key) const {
 inline const Integer* Dictionary::findInteger(std::string_view key) const {
   const Value* value = find(key);
   return value == nullptr ? nullptr : value->asInteger();
-}
-inline const Real* Dictionary::findReal(std::string_view key) const {
-  const Value* value = find(key);
-  return value == nullptr ? nullptr : value->asReal();
-}
-inline const Boolean* Dictionary::findBoolean(std::string_view key) const {
-  const Value* value = find(key);
-  return value == nullptr ? nullptr : value->asBoolean();
 }
 
 inline std::size_t Dictionary::size() const {
