@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 
@@ -112,51 +116,136 @@ void Key::release() {
   text_ = empty();
 }
 
-const Value* Dictionary::find(std::string_view key) const {
-  for (const auto& [k, v] : entries_) {
-    if (k == key) return &v;
+static_assert(sizeof(Dictionary::Entry) % alignof(Dictionary::Entry) == 0);
+
+Dictionary::Block* Dictionary::allocate(std::size_t capacity) {
+  if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("dictionary too large");
+  static_assert(sizeof(Block) % alignof(Entry) == 0, "the entries follow the block");
+  void* memory = ::operator new(sizeof(Block) + capacity * sizeof(Entry));
+  Block* block = new (memory) Block;
+  block->capacity = static_cast<std::uint32_t>(capacity);
+  return block;
+}
+
+void Dictionary::release(Block* block) noexcept {
+  if (block == nullptr || block->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  std::destroy_n(block->entries(), block->size);
+  block->~Block();
+  ::operator delete(block);
+}
+
+Dictionary::Dictionary(const Dictionary& other) {
+  Block* theirs = other.block_;
+  if (theirs == nullptr) return;
+  if (!theirs->pinned) {
+    theirs->holders.fetch_add(1, std::memory_order_relaxed);
+    block_ = theirs;
+    return;
   }
-  return nullptr;
+  block_ = allocate(theirs->size);
+  std::uninitialized_copy_n(theirs->entries(), theirs->size, block_->entries());
+  block_->size = theirs->size;
+}
+
+Dictionary& Dictionary::operator=(const Dictionary& other) {
+  if (this != &other) *this = Dictionary(other);
+  return *this;
+}
+
+Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
+  if (this != &other) {
+    release(block_);
+    block_ = std::exchange(other.block_, nullptr);
+  }
+  return *this;
+}
+
+Dictionary::Block& Dictionary::own(std::size_t more) {
+  const std::size_t size = this->size();
+  const bool shared = block_ != nullptr && block_->holders.load(std::memory_order_acquire) != 1;
+  if (block_ != nullptr && !shared && block_->capacity - size >= more) return *block_;
+  std::size_t capacity = block_ == nullptr ? 0 : block_->capacity;
+  if (capacity - size < more) capacity = std::max(size + more, 2 * capacity);
+  Block* fresh = allocate(capacity);
+  if (block_ != nullptr) {
+    if (shared) {
+      std::uninitialized_copy_n(block_->entries(), size, fresh->entries());
+    } else {
+      std::uninitialized_move_n(block_->entries(), size, fresh->entries());
+    }
+    fresh->size = static_cast<std::uint32_t>(size);
+  }
+  release(block_);
+  block_ = fresh;
+  return *fresh;
+}
+
+std::size_t Dictionary::indexOf(std::string_view key) const {
+  const std::size_t n = size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (block_->entries()[i].first == key) return i;
+  }
+  return n;
+}
+
+const Value* Dictionary::find(std::string_view key) const {
+  const std::size_t i = indexOf(key);
+  return i == size() ? nullptr : &block_->entries()[i].second;
 }
 
 Value* Dictionary::find(std::string_view key) {
-  for (auto& [k, v] : entries_) {
-    if (k == key) return &v;
-  }
-  return nullptr;
+  const std::size_t i = indexOf(key);
+  if (i == size()) return nullptr;
+  Block& block = own(0);
+  // The caller may change the value through the pointer: a copy made while
+  // it holds it must not see the change.
+  block.pinned = true;
+  return &block.entries()[i].second;
 }
 
 void Dictionary::set(Key key, Value value) {
-  if (Value* existing = find(key)) {
-    *existing = std::move(value);
+  const std::size_t i = indexOf(key);
+  if (i == size()) {
+    append(std::move(key), std::move(value));
     return;
   }
-  entries_.emplace_back(std::move(key), std::move(value));
+  own(0).entries()[i].second = std::move(value);
 }
 
 void Dictionary::append(Key key, Value value) {
-  entries_.emplace_back(std::move(key), std::move(value));
+  Block& block = own(1);
+  new (block.entries() + block.size) Entry(std::move(key), std::move(value));
+  ++block.size;
 }
 
 bool Dictionary::erase(std::string_view key) {
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->first == key) {
-      entries_.erase(it);
-      return true;
-    }
-  }
-  return false;
+  const std::size_t i = indexOf(key);
+  if (i == size()) return false;
+  Block& block = own(0);
+  Entry* entries = block.entries();
+  std::move(entries + i + 1, entries + block.size, entries + i);
+  std::destroy_at(entries + block.size - 1);
+  --block.size;
+  return true;
+}
+
+void Dictionary::reserve(std::size_t n) {
+  if (n > size()) own(n - size());
 }
 
 bool operator==(const Dictionary& a, const Dictionary& b) {
-  if (a.entries_.size() != b.entries_.size()) return false;
+  if (a.block_ == b.block_) return true;
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const Dictionary::Entry* x0 = a.begin();
+  const Dictionary::Entry* y0 = b.begin();
   // Most dictionaries compared hold their keys in the same order.
   std::size_t i = 0;
-  while (i < a.entries_.size() && a.entries_[i].first == b.entries_[i].first) {
-    if (!(a.entries_[i].second == b.entries_[i].second)) return false;
+  while (i < n && x0[i].first == y0[i].first) {
+    if (!(x0[i].second == y0[i].second)) return false;
     ++i;
   }
-  if (i == a.entries_.size()) return true;
+  if (i == n) return true;
   const std::vector<const Dictionary::Entry*> x = byKey(a);
   const std::vector<const Dictionary::Entry*> y = byKey(b);
   for (std::size_t k = 0; k < x.size(); ++k) {

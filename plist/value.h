@@ -2,6 +2,7 @@
 // unchanged from a read to a write.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -67,11 +68,22 @@ class Key {
 // keys. Two dictionaries are equal when they hold the same keys with equal
 // values, in any order (a key that a file held twice pairs its entries in
 // their order).
+//
+// A copy shares the entries until either side changes them, so that a
+// section made of the tiles it keeps costs a pointer a tile, not a second
+// copy of the Dock. Once a pointer to an entry's value has been handed out
+// for change, those entries are never shared again: a copy made while the
+// pointer is held then has entries of its own.
 class Dictionary {
  public:
   using Entry = std::pair<Key, Value>;
 
   Dictionary() = default;
+  Dictionary(const Dictionary& other);
+  Dictionary(Dictionary&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  Dictionary& operator=(const Dictionary& other);
+  Dictionary& operator=(Dictionary&& other) noexcept;
+  ~Dictionary() { release(block_); }
 
   // The value under key, or nullptr. The first entry wins when a file held the
   // same key twice.
@@ -96,13 +108,21 @@ class Dictionary {
   std::size_t size() const;
   bool empty() const;
   void reserve(std::size_t n);
-  std::vector<Entry>::const_iterator begin() const;
-  std::vector<Entry>::const_iterator end() const;
+  const Entry* begin() const;
+  const Entry* end() const;
 
   friend bool operator==(const Dictionary&, const Dictionary&);
 
  private:
-  std::vector<Entry> entries_;
+  struct Block;
+
+  static Block* allocate(std::size_t capacity);
+  static void release(Block* block) noexcept;
+  // The entries, held by this dictionary alone, with room for more.
+  Block& own(std::size_t more);
+  std::size_t indexOf(std::string_view key) const;
+
+  Block* block_ = nullptr;  // nullptr when there are no entries
 };
 
 // Integers are signed 64-bit; values above INT64_MAX are kept with
@@ -247,20 +267,28 @@ inline const Integer* Dictionary::findInteger(std::string_view key) const {
   return value == nullptr ? nullptr : value->asInteger();
 }
 
+// The entries follow the block in the same allocation.
+struct Dictionary::Block {
+  std::atomic<std::uint32_t> holders{1};
+  bool pinned = false;  // a pointer for change was handed out: never shared
+  std::uint32_t size = 0;
+  std::uint32_t capacity = 0;
+
+  Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
+};
+static_assert(sizeof(Dictionary) == sizeof(void*));
+
 inline std::size_t Dictionary::size() const {
-  return entries_.size();
+  return block_ == nullptr ? 0 : block_->size;
 }
 inline bool Dictionary::empty() const {
-  return entries_.empty();
+  return size() == 0;
 }
-inline void Dictionary::reserve(std::size_t n) {
-  entries_.reserve(n);
+inline const Dictionary::Entry* Dictionary::begin() const {
+  return block_ == nullptr ? nullptr : block_->entries();
 }
-inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const {
-  return entries_.begin();
-}
-inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const {
-  return entries_.end();
+inline const Dictionary::Entry* Dictionary::end() const {
+  return block_ == nullptr ? nullptr : block_->entries() + block_->size;
 }
 
 }  // namespace ravlin::plist

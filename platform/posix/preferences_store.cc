@@ -139,19 +139,9 @@ struct PosixPreferencesStore::App {
   bool readable = false;
   bool changed = false;
   plist::Format format = plist::Format::kBinary;
-  plist::Value values{plist::Dictionary()};  // always a dictionary
-  // A value read from the file is handed to the first caller who asks for
-  // it rather than copied (a Dock's sections are nearly all of the file, and
-  // a copy of them costs as much time and memory as the read). Its place in
-  // values then holds nothing until it is set; the snapshot the values came
-  // from is kept (their data points into it anyway), to read them again
-  // should the store need them.
-  Snapshot snapshot;
-  std::set<std::string, std::less<>> lent;
-  // The same for all of them at once, handed to a caller of copyAppValues:
-  // values then holds only what was set since, in the order it was set.
-  bool handedOver = false;
-  std::set<std::string, std::less<>> set;  // keys set since the read
+  // Always a dictionary. A caller's copy shares its records with it until
+  // one side changes them, so that handing out a large Dock costs nothing.
+  plist::Value values{plist::Dictionary()};
 
   plist::Dictionary& dictionary() { return *values.asDictionary(); }
 };
@@ -262,43 +252,6 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
   app.values = std::move(parsed->value);
   app.format = parsed->format;
   app.readable = true;
-  app.snapshot = std::move(snapshot);
-}
-
-std::optional<plist::Value> PosixPreferencesStore::readAgain(const App& app, std::string_view key) {
-  // The snapshot parsed once, so it parses again, to the same values.
-  std::optional<plist::Parsed> parsed = parseValues(app.snapshot);
-  if (!parsed) return std::nullopt;
-  plist::Value* value = parsed->value.asDictionary()->find(key);
-  if (value == nullptr) return std::nullopt;
-  return std::move(*value);
-}
-
-bool PosixPreferencesStore::takeBack(App& app) {
-  if (app.handedOver) {
-    std::optional<plist::Parsed> parsed = parseValues(app.snapshot);
-    if (!parsed) return false;
-    plist::Dictionary& read = *parsed->value.asDictionary();
-    // Each set as it would have been on values never handed over: in place
-    // of the value read, or after them when the key is new.
-    std::vector<plist::Key> keys;
-    keys.reserve(app.dictionary().size());
-    for (const auto& entry : app.dictionary()) keys.push_back(entry.first);
-    for (const plist::Key& key : keys) read.set(key, std::move(*app.dictionary().find(key)));
-    app.values = std::move(parsed->value);
-    app.handedOver = false;
-    return true;
-  }
-  if (app.lent.empty()) return true;
-  std::optional<plist::Parsed> parsed = parseValues(app.snapshot);
-  if (!parsed) return false;
-  for (const std::string& key : app.lent) {
-    plist::Value* value = parsed->value.asDictionary()->find(key);
-    if (value == nullptr) return false;
-    *app.dictionary().find(key) = std::move(*value);
-  }
-  app.lent.clear();
-  return true;
 }
 
 std::optional<plist::Dictionary> PosixPreferencesStore::peekAppValues(std::string_view appId) {
@@ -318,33 +271,23 @@ std::optional<plist::Dictionary> PosixPreferencesStore::peekAppValues(std::strin
 
 std::optional<plist::Dictionary> PosixPreferencesStore::copyAppValues(std::string_view appId) {
   App& a = app(appId);
-  if (!a.readable || !takeBack(a)) return std::nullopt;
-  // With nothing set since the read the values go to the caller whole, not
-  // copied: the caller of a large Dock's values then does not hold them
-  // twice with the store.
-  if (!a.snapshot || !a.set.empty()) return a.dictionary();
-  a.handedOver = true;
-  return std::exchange(a.dictionary(), plist::Dictionary());
+  if (!a.readable) return std::nullopt;
+  return a.dictionary();
 }
 
 std::optional<plist::Value> PosixPreferencesStore::copyAppValue(std::string_view key,
                                                                 std::string_view appId) {
   App& a = app(appId);
-  if (!a.readable || (a.handedOver && !takeBack(a))) return std::nullopt;
-  plist::Value* value = a.dictionary().find(key);
+  if (!a.readable) return std::nullopt;
+  const plist::Value* value = std::as_const(a.dictionary()).find(key);
   if (value == nullptr) return std::nullopt;
-  if (a.lent.count(key) != 0) return readAgain(a, key);
-  if (!a.snapshot || a.set.count(key) != 0) return *value;
-  a.lent.emplace(key);
-  return std::move(*value);
+  return *value;
 }
 
 void PosixPreferencesStore::setAppValue(std::string_view key, plist::Value value, std::string_view appId) {
   App& a = app(appId);
   a.dictionary().set(std::string(key), std::move(value));
   a.changed = true;
-  a.set.emplace(key);
-  a.lent.erase(std::string(key));
 }
 
 bool PosixPreferencesStore::appSynchronize(std::string_view appId) {
@@ -354,7 +297,7 @@ bool PosixPreferencesStore::appSynchronize(std::string_view appId) {
   // A file that could not be read is never replaced: what it holds is the
   // user's, whatever it is. Nothing of it was read either, which the caller
   // learns even when it set nothing.
-  const bool ok = a.readable && (!a.changed || (a.lockFd.valid() && takeBack(a) && writeThrough(a)));
+  const bool ok = a.readable && (!a.changed || (a.lockFd.valid() && writeThrough(a)));
   // The values are dropped one synchronization late: the tool synchronizes
   // once and ends, and the system frees a large Dock's values at once, where
   // freeing them one by one would take as long as reading them did.

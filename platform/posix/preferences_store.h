@@ -69,10 +69,6 @@ class PosixPreferencesStore final : public PreferencesStore {
   void load(App& app, std::string_view appId);
   bool lock(App& app, const std::string& home);
   bool writeThrough(const App& app);
-  static std::optional<plist::Value> readAgain(const App& app, std::string_view key);
-  // Puts back in the values what was handed out and not set since, read
-  // again from the snapshot they came from.
-  static bool takeBack(App& app);
   bool makePreferencesFolder(const std::string& home);
 
   std::string home_;

@@ -1,0 +1,105 @@
+#include "plist/value.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace ravlin::plist {
+namespace {
+
+// A record with a nested one, made afresh each time, so that what it is
+// compared with never shares anything with it.
+Dictionary record() {
+  Dictionary inner;
+  inner.append("label", Value("Editor"));
+  inner.append("book", Value(Data(std::vector<std::uint8_t>{1, 2, 3})));
+  Dictionary outer;
+  outer.append("type", Value("file-tile"));
+  outer.append("data", Value(std::move(inner)));
+  outer.append("id", Value::integer(7));
+  return outer;
+}
+
+const std::string& labelOf(const Dictionary& d) {
+  return *d.findDictionary("data")->findString("label");
+}
+
+// Whichever side of a copy changes, in whichever way, the other keeps what
+// it held.
+TEST(PlistDictionaries, ACopyNeverSeesTheOtherSidesChanges) {
+  static const struct {
+    const char* name;
+    std::function<void(Dictionary&)> change;
+  } cases[] = {
+      {"set of a key it has", [](Dictionary& d) { d.set("type", Value("spacer-tile")); }},
+      {"set of a new key", [](Dictionary& d) { d.set("GUID", Value::integer(1)); }},
+      {"append", [](Dictionary& d) { d.append("id", Value::integer(8)); }},
+      {"erase", [](Dictionary& d) { EXPECT_TRUE(d.erase("type")); }},
+      {"reserve, then append", [](Dictionary& d) {
+         d.reserve(50);
+         d.append("more", Value::boolean(true));
+       }},
+      {"through the pointer find gives", [](Dictionary& d) { *d.find("id") = Value::integer(9); }},
+      {"in the nested record", [](Dictionary& d) { d.findDictionary("data")->set("label", Value("Other")); }},
+      {"erase in the nested record", [](Dictionary& d) { EXPECT_TRUE(d.findDictionary("data")->erase("book")); }},
+      {"assigned another", [](Dictionary& d) { d = Dictionary(); }},
+  };
+  for (const auto& c : cases) {
+    for (bool changeTheCopy : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (changeTheCopy ? ", on the copy" : ", on the original"));
+      Dictionary original = record();
+      Dictionary copy = original;
+      c.change(changeTheCopy ? copy : original);
+      const Dictionary& kept = changeTheCopy ? original : copy;
+      const Dictionary& changed = changeTheCopy ? copy : original;
+      EXPECT_TRUE(kept == record());
+      EXPECT_FALSE(changed == record());
+      EXPECT_EQ(labelOf(kept), "Editor");
+    }
+  }
+}
+
+// A pointer handed out for change may be written through after a copy is
+// made: the copy must not see it.
+TEST(PlistDictionaries, ACopyMadeWhileAPointerForChangeIsHeldIsItsOwn) {
+  Dictionary original = record();
+  Value* id = original.find("id");
+  Dictionary* data = original.findDictionary("data");
+  Value* label = data->find("label");
+  const Dictionary copy = original;
+  *id = Value::integer(99);
+  *label = Value("Changed");
+  data->append("extra", Value::boolean(false));
+  EXPECT_TRUE(copy == record());
+  EXPECT_EQ(*original.find("id"), Value::integer(99));
+  EXPECT_EQ(labelOf(original), "Changed");
+  // Later copies of it still copy what it holds now.
+  const Dictionary later = original;
+  EXPECT_TRUE(later == original);
+  EXPECT_EQ(labelOf(later), "Changed");
+}
+
+// Copies of a large Dock's records cost no second copy of their entries,
+// and what shares entries is equal at once.
+TEST(PlistDictionaries, CopiesShareTheirEntriesUntilChanged) {
+  Array tiles;
+  for (int i = 0; i < 100; ++i) tiles.emplace_back(record());
+  const Array kept = tiles;
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    EXPECT_EQ(kept[i].asDictionary()->begin(), tiles[i].asDictionary()->begin());
+  }
+  tiles[5].asDictionary()->set("id", Value::integer(0));
+  EXPECT_NE(kept[5].asDictionary()->begin(), tiles[5].asDictionary()->begin());
+  EXPECT_EQ(kept[6].asDictionary()->begin(), tiles[6].asDictionary()->begin());
+  EXPECT_EQ(*kept[5].asDictionary()->find("id"), Value::integer(7));
+
+  Dictionary moved = std::move(*tiles[7].asDictionary());
+  EXPECT_TRUE(tiles[7].asDictionary()->empty());  // NOLINT(bugprone-use-after-move): what a move leaves
+  EXPECT_EQ(tiles[7].asDictionary()->begin(), tiles[7].asDictionary()->end());
+  EXPECT_TRUE(moved == record());
+}
+
+}  // namespace
+}  // namespace ravlin::plist
