@@ -182,41 +182,9 @@ String::String(std::string_view text) {
   bytes_[kTag] = static_cast<char>(kOnHeap);
 }
 
-String::String(String&& other) noexcept {
-  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-  other.bytes_[kTag] = 0;
-}
-
 String& String::operator=(const String& other) {
   if (this != &other) *this = String(other);
   return *this;
-}
-
-String& String::operator=(String&& other) noexcept {
-  if (this != &other) {
-    release();
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    other.bytes_[kTag] = 0;
-  }
-  return *this;
-}
-
-std::size_t String::size() const {
-  if (held()) return static_cast<unsigned char>(bytes_[kTag]);
-  std::size_t size = 0;
-  std::memcpy(&size, heapBlock(), sizeof size);
-  return size;
-}
-
-char* String::heapBlock() const {
-  char* block = nullptr;
-  std::memcpy(&block, bytes_, sizeof block);
-  return block;
-}
-
-void String::release() {
-  if (!held()) delete[] heapBlock();
-  bytes_[kTag] = 0;
 }
 
 std::ostream& operator<<(std::ostream& out, const String& text) {

@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -32,17 +33,28 @@ class alignas(8) String {
  public:
   static constexpr std::size_t kInPlace = 15;
 
-  String() noexcept { bytes_[kTag] = 0; }
+  String() noexcept : bytes_{} {}
   String(std::string_view text);                                       // NOLINT(google-explicit-constructor)
   String(const char* text) : String(std::string_view(text)) {}         // NOLINT(google-explicit-constructor)
   String(const std::string& text) : String(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
   String(const String& other) : String(other.view()) {}
-  String(String&& other) noexcept;
+  String(String&& other) noexcept { take(other); }
   String& operator=(const String& other);
-  String& operator=(String&& other) noexcept;
+  String& operator=(String&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
   ~String() { release(); }
 
-  std::size_t size() const;
+  std::size_t size() const {
+    if (held()) return static_cast<unsigned char>(bytes_[kTag]);
+    std::size_t size = 0;
+    std::memcpy(&size, heapBlock(), sizeof size);
+    return size;
+  }
   bool empty() const { return size() == 0; }
   const char* data() const { return held() ? bytes_ : heapText(); }
   std::string_view view() const { return {data(), size()}; }
@@ -68,9 +80,20 @@ class alignas(8) String {
   static constexpr unsigned char kOnHeap = 0xFF;
 
   bool held() const { return static_cast<unsigned char>(bytes_[kTag]) != kOnHeap; }
-  char* heapBlock() const;
+  char* heapBlock() const {
+    char* block = nullptr;
+    std::memcpy(&block, bytes_, sizeof block);
+    return block;
+  }
   const char* heapText() const { return heapBlock() + sizeof(std::size_t); }
-  void release();
+  void release() {
+    if (!held()) delete[] heapBlock();
+  }
+  // Takes what other holds, leaving it empty.
+  void take(String& other) {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.bytes_[kTag] = 0;
+  }
 
   char bytes_[kInPlace + 1];
 };
