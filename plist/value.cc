@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <ostream>
+#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 
@@ -174,12 +175,15 @@ String::String(std::string_view text) {
     bytes_[kTag] = static_cast<char>(text.size());
     return;
   }
-  const std::size_t size = text.size();
-  char* block = new char[sizeof size + size];
-  std::memcpy(block, &size, sizeof size);
-  std::memcpy(block + sizeof size, text.data(), size);
-  std::memcpy(bytes_, &block, sizeof block);
-  bytes_[kTag] = static_cast<char>(kOnHeap);
+  // No string in memory reaches 2^56 bytes: no address space holds one.
+  if ((text.size() & ~kSizeMask) != 0) throw std::length_error("string too long");
+  const auto size = static_cast<std::uint64_t>(text.size());
+  char* heap = new char[text.size()];
+  std::memcpy(heap, text.data(), text.size());
+  std::memcpy(bytes_, &heap, sizeof heap);
+  const std::uint64_t tag = kOnHeap;
+  const std::uint64_t word = kLittleEndian ? (tag << 56 | size) : (size << 8 | tag);
+  std::memcpy(bytes_ + sizeof heap, &word, sizeof word);
 }
 
 String& String::operator=(const String& other) {

@@ -2,6 +2,7 @@
 // unchanged from a read to a write.
 #pragma once
 
+#include <bit>
 #include <compare>
 #include <cstdint>
 #include <cstring>
@@ -27,8 +28,8 @@ using Array = std::vector<Value>;
 // binary file is kept in the generalized (WTF-8) form so that it writes back
 // as it was read. A string is 16 bytes, so that a value stays small: up to
 // 15 bytes are held in place (most strings of a Dock's records are short),
-// longer ones in a block of their own that also holds their size. Copies
-// are deep; a string moved from is empty. Its bytes need not end in NUL.
+// longer ones on the heap at their exact size. Copies are deep; a string
+// moved from is empty. Its bytes need not end in NUL.
 class alignas(8) String {
  public:
   static constexpr std::size_t kInPlace = 15;
@@ -51,9 +52,9 @@ class alignas(8) String {
 
   std::size_t size() const {
     if (held()) return static_cast<unsigned char>(bytes_[kTag]);
-    std::size_t size = 0;
-    std::memcpy(&size, heapBlock(), sizeof size);
-    return size;
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes_ + sizeof(char*), sizeof word);
+    return static_cast<std::size_t>(kLittleEndian ? word & kSizeMask : word >> 8);
   }
   bool empty() const { return size() == 0; }
   const char* data() const { return held() ? bytes_ : heapText(); }
@@ -62,7 +63,7 @@ class alignas(8) String {
   std::string str() const { return std::string(view()); }
 
   // What the heap holds for a string of n bytes beyond the string itself.
-  static std::size_t heapBytes(std::size_t n) { return n <= kInPlace ? 0 : sizeof(std::size_t) + n; }
+  static std::size_t heapBytes(std::size_t n) { return n <= kInPlace ? 0 : n; }
 
   friend bool operator==(const String& a, const String& b) { return a.view() == b.view(); }
   friend bool operator==(const String& a, std::string_view b) { return a.view() == b; }
@@ -74,20 +75,23 @@ class alignas(8) String {
   friend auto operator<=>(const String& a, const char* b) { return a.view() <=> std::string_view(b); }
 
  private:
-  // The last byte: the size of a string held in place, else kOnHeap. Then
-  // the first bytes hold the address of a block that starts with the size.
+  // The last byte: the size of a string held in place, else kOnHeap. On the
+  // heap, the first eight bytes hold the text's address and the next eight
+  // a word whose low seven bytes are its size and whose last is the tag.
   static constexpr std::size_t kTag = kInPlace;
   static constexpr unsigned char kOnHeap = 0xFF;
+  static constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+  static constexpr std::uint64_t kSizeMask = (std::uint64_t{1} << 56) - 1;
+  static_assert(sizeof(char*) == 8 && (kLittleEndian || std::endian::native == std::endian::big));
 
   bool held() const { return static_cast<unsigned char>(bytes_[kTag]) != kOnHeap; }
-  char* heapBlock() const {
-    char* block = nullptr;
-    std::memcpy(&block, bytes_, sizeof block);
-    return block;
+  char* heapText() const {
+    char* text = nullptr;
+    std::memcpy(&text, bytes_, sizeof text);
+    return text;
   }
-  const char* heapText() const { return heapBlock() + sizeof(std::size_t); }
   void release() {
-    if (!held()) delete[] heapBlock();
+    if (!held()) delete[] heapText();
   }
   // Takes what other holds, leaving it empty.
   void take(String& other) {
