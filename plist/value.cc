@@ -169,12 +169,7 @@ bool operator==(const Dictionary& a, const Dictionary& b) {
   return true;
 }
 
-String::String(std::string_view text) {
-  if (text.size() <= kInPlace) {
-    std::memcpy(bytes_, text.data(), text.size());
-    bytes_[kTag] = static_cast<char>(text.size());
-    return;
-  }
+void String::placeOnHeap(std::string_view text) {
   // No string in memory reaches 2^56 bytes: no address space holds one.
   if ((text.size() & ~kSizeMask) != 0) throw std::length_error("string too long");
   const auto size = static_cast<std::uint64_t>(text.size());
@@ -297,8 +292,6 @@ ArrayBox& ArrayBox::operator=(const ArrayBox& other) {
   if (this != &other) array_ = std::make_unique<Array>(*other.get());
   return *this;
 }
-
-ArrayBox::~ArrayBox() = default;
 
 const Array* ArrayBox::get() const {
   static const Array kNone;

@@ -35,10 +35,23 @@ class alignas(8) String {
   static constexpr std::size_t kInPlace = 15;
 
   String() noexcept : bytes_{} {}
-  String(std::string_view text);                                       // NOLINT(google-explicit-constructor)
+  String(std::string_view text) {  // NOLINT(google-explicit-constructor)
+    if (text.size() > kInPlace) {
+      placeOnHeap(text);
+      return;
+    }
+    std::memcpy(bytes_, text.data(), text.size());
+    bytes_[kTag] = static_cast<char>(text.size());
+  }
   String(const char* text) : String(std::string_view(text)) {}         // NOLINT(google-explicit-constructor)
   String(const std::string& text) : String(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
-  String(const String& other) : String(other.view()) {}
+  String(const String& other) {
+    if (other.held()) {
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    } else {
+      placeOnHeap(other.view());
+    }
+  }
   String(String&& other) noexcept { take(other); }
   String& operator=(const String& other);
   String& operator=(String&& other) noexcept {
@@ -90,6 +103,7 @@ class alignas(8) String {
     std::memcpy(&text, bytes_, sizeof text);
     return text;
   }
+  void placeOnHeap(std::string_view text);
   void release() {
     if (!held()) delete[] heapText();
   }
@@ -352,6 +366,8 @@ static_assert(sizeof(Dictionary) > 16 || sizeof(Value) <= 24);
 // A hash that equal values share: a dictionary's does not depend on the
 // order of its keys.
 std::size_t hashValue(const Value& value);
+
+inline ArrayBox::~ArrayBox() = default;
 
 inline const Dictionary* Dictionary::findDictionary(std::string_view key) const {
   const Value* value = find(key);
