@@ -141,7 +141,7 @@ class BinaryReader {
 
   // What a string of n bytes takes beyond the string itself.
   static std::uint64_t stringPayload(std::uint64_t n) {
-    return n <= String::kInPlace ? 0 : String::heapBytes(static_cast<std::size_t>(n));
+    return String::heapBytes(static_cast<std::size_t>(n));
   }
 
   bool readRef(std::uint64_t pos, std::uint64_t& ref) {
