@@ -240,7 +240,7 @@ EditRun runOnTwoTileDock(const std::vector<std::string>& args, FakePlatform& fak
     const plist::Value* label = data == nullptr || data->asDictionary() == nullptr
                                     ? nullptr
                                     : data->asDictionary()->find("file-label");
-    run.labels.push_back(label != nullptr && label->asString() != nullptr ? *label->asString()
+    run.labels.push_back(label != nullptr && label->asString() != nullptr ? label->asString()->str()
                                                                           : "(no label)");
   }
   return run;

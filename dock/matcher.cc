@@ -28,12 +28,12 @@ struct RegexCloser {
 std::optional<std::string> tileBundleIdentifier(const Platform& platform, const plist::Dictionary& tileData,
                                                 const std::string& tilePath) {
   if (const plist::Value* own = tileData.find(kBundleIdentifierKey)) {
-    if (const plist::String* identifier = own->asString()) return *identifier;
+    if (const plist::String* identifier = own->asString()) return identifier->str();
     return std::nullopt;
   }
   std::optional<plist::Value> looked = platform.bundles.infoValue(tilePath, kInfoBundleIdentifierKey);
   if (!looked || looked->asString() == nullptr) return std::nullopt;
-  return *looked->asString();
+  return looked->asString()->str();
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ Match TileMatcher::matches(const plist::Dictionary& tileData) {
   return compare(*identifier);
 }
 
-Match TileMatcher::compare(const std::string& subject) {
+Match TileMatcher::compare(std::string_view subject) {
   if (wantsPattern_) return pattern_ ? pattern_->foundIn(subject) : Match::kNo;
   return subject == item_ ? Match::kYes : Match::kNo;
 }

@@ -69,7 +69,7 @@ class TileMatcher {
 
  private:
   class Pattern;
-  Match compare(const std::string& subject);
+  Match compare(std::string_view subject);
   Match compareEither(const plist::String* first, const plist::String* second);
 
   // A copy: the services it names outlive the run, a Platform handed over

@@ -13,7 +13,7 @@ namespace {
 std::optional<std::string> infoString(const Platform& platform, std::string_view path, const char* key) {
   std::optional<plist::Value> value = platform.bundles.infoValue(path, key);
   if (!value || value->asString() == nullptr) return std::nullopt;
-  return *value->asString();
+  return value->asString()->str();
 }
 
 // The item's modification date and its holding folder's, each where it can be

@@ -10,7 +10,7 @@ namespace {
 std::optional<std::string> stringMember(const plist::Dictionary* record, const char* key) {
   const plist::String* value = record == nullptr ? nullptr : record->findString(key);
   if (value == nullptr) return std::nullopt;
-  return *value;
+  return value->str();
 }
 
 const plist::Dictionary* dictionaryMember(const plist::Dictionary* record, const char* key) {
@@ -49,7 +49,7 @@ std::optional<std::string> tileItemPath(const plist::Dictionary& tileData) {
   const plist::String* string = fileData->findString(kUrlStringKey);
   if (string == nullptr) return std::nullopt;
   if (type == kAbsoluteUrlType) return paths::pathFromURLString(*string);
-  return *string;
+  return string->str();
 }
 
 PathComparison comparePaths(std::string_view tilePath, std::string_view itemPath) {

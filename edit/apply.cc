@@ -33,9 +33,9 @@ class StoredTiles {
         const plist::Dictionary* data = record->findDictionary(kTileDataKey);
         const plist::Dictionary* location = data == nullptr ? nullptr : data->findDictionary(kUrlKey);
         const plist::String* url = location == nullptr ? nullptr : location->findString(kUrlStringKey);
-        if (url != nullptr) urls_[*url].tiles.push_back(i);
+        if (url != nullptr) urls_[url->str()].tiles.push_back(i);
       } else if (spacerKindOfType(*type)) {
-        spacers_[*type].tiles.push_back(i);
+        spacers_[type->str()].tiles.push_back(i);
       }
     }
   }

@@ -83,7 +83,7 @@ std::string layoutPath(const std::string& path, std::string_view home) {
 std::optional<std::string> entryLabel(const plist::Dictionary& tileData, const char* key) {
   const plist::String* label = tileData.findString(key);
   if (label == nullptr || !describable(*label)) return std::nullopt;
-  return *label;
+  return label->str();
 }
 
 // A folder option's word, when its stored integer has one.
@@ -153,7 +153,7 @@ class SectionWriter {
     const plist::String* url = location == nullptr ? nullptr : location->findString(kUrlStringKey);
     std::optional<std::string> label = entryLabel(*tileData, kUrlLabelKey);
     if (url == nullptr || !label || !describable(*url) || !paths::isAbsoluteURI(*url)) return std::nullopt;
-    if (!urls_.insert(*url).second) return std::nullopt;
+    if (!urls_.insert(url->str()).second) return std::nullopt;
     std::string text = "{\"url\": " + jsonText(*url);
     if (!label->empty()) text += ", \"label\": " + jsonText(*label);
     return text + "}";

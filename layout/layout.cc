@@ -386,7 +386,8 @@ class LayoutChecker {
       } else if (key == "label") {
         const plist::String* label = member.asString();
         if (label == nullptr || label->empty()) return refuse(where + "\"label\" must be a non-empty string");
-        if (label->find('\0') != std::string::npos) return refuse(where + "\"label\" holds a NUL byte");
+        if (label->view().find('\0') != std::string_view::npos)
+          return refuse(where + "\"label\" holds a NUL byte");
         entry.label = *label;
       } else if (key == "optional") {
         const plist::Boolean* optional = member.asBoolean();
@@ -431,7 +432,8 @@ class LayoutChecker {
     } else if (url != nullptr) {
       const plist::String* text = url->asString();
       if (text == nullptr) return refuse(where + "\"url\" must be a string");
-      if (text->find('\0') != std::string::npos) return refuse(where + "\"url\" holds a NUL byte");
+      if (text->view().find('\0') != std::string_view::npos)
+        return refuse(where + "\"url\" holds a NUL byte");
       if (!paths::isAbsoluteURI(*text)) return refuse(where + inQuotes(*text) + " is not an absolute URL");
       entry.kind = LayoutEntry::Kind::kUrl;
       entry.target = *text;
@@ -446,8 +448,8 @@ class LayoutChecker {
   }
 
   // An absolute path, or one under "~/" made absolute with the home folder.
-  bool checkPath(const std::string& where, const std::string& path, std::string& absolute) {
-    if (path.find('\0') != std::string::npos) return refused(where + "the path holds a NUL byte");
+  bool checkPath(const std::string& where, std::string_view path, std::string& absolute) {
+    if (path.find('\0') != std::string_view::npos) return refused(where + "the path holds a NUL byte");
     if (!path.empty() && path.front() == '/') {
       absolute = path;
       return true;
@@ -458,7 +460,8 @@ class LayoutChecker {
       if (home.empty() || home.front() != '/') {
         return refused(where + inQuotes(path) + ": no home folder to put for ~");
       }
-      absolute = std::string(home == "/" ? "" : home) + path.substr(1);
+      absolute = home == "/" ? "" : home;
+      absolute += path.substr(1);
       return true;
     }
     if (path.size() > 1 && path.front() == '~') {

@@ -36,7 +36,7 @@ std::vector<std::string> render(const Layout& layout) {
   for (const auto& [key, value] : layout.settings) {
     std::string line = "setting " + key + " ";
     if (const plist::Boolean* b = value.asBoolean()) line += b->value ? "true" : "false";
-    if (const plist::String* s = value.asString()) line += "\"" + *s + "\"";
+    if (const plist::String* s = value.asString()) line += "\"" + s->str() + "\"";
     if (const plist::Integer* i = value.asInteger()) {
       line += i->isUnsigned ? std::to_string(i->unsignedValue()) + "u" : std::to_string(i->value);
     }

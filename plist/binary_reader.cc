@@ -56,6 +56,7 @@ class BinaryReader {
   BinaryReader(std::string_view bytes, Snapshot snapshot)
       : data_(reinterpret_cast<const unsigned char*>(bytes.data())),
         size_(bytes.size()),
+        sliced_(snapshot != nullptr),
         snapshot_(std::move(snapshot)) {}
 
   Result<Parsed> read() {
@@ -139,7 +140,9 @@ class BinaryReader {
   }
 
   // What a string of n bytes takes beyond the string itself.
-  static std::uint64_t stringPayload(std::uint64_t n) { return n < sizeof(std::string) / 2 ? 0 : n + 1; }
+  static std::uint64_t stringPayload(std::uint64_t n) {
+    return String::heapBytes(static_cast<std::size_t>(n));
+  }
 
   bool readRef(std::uint64_t pos, std::uint64_t& ref) {
     ref = readBigEndian(at(pos, refSize_), refSize_);
@@ -183,14 +186,14 @@ class BinaryReader {
         if (count > room(pos)) return failed("data runs past the objects");
         // Data stays in the snapshot: it is most of a Dock's file, and is
         // written back as it was.
-        if (snapshot_)
-          return Value(Data(snapshot_, static_cast<std::size_t>(pos), static_cast<std::size_t>(count)));
+        if (sliced_)
+          return Value(snapshot_.slice(static_cast<std::size_t>(pos), static_cast<std::size_t>(count)));
         if (!take(count)) return std::nullopt;
         return Value(Data(std::vector<std::uint8_t>(data_ + pos, data_ + pos + count)));
       }
       case 0x5:
       case 0x6: {
-        std::string text;
+        String text;
         if (!readString(marker, pos, text)) return std::nullopt;
         return Value(std::move(text));
       }
@@ -217,16 +220,15 @@ class BinaryReader {
 
   // The string whose marker (0x5 ASCII, 0x6 UTF-16) was read, its count
   // and content starting at pos.
-  bool readString(unsigned char marker, std::uint64_t pos, std::string& text) {
+  bool readString(unsigned char marker, std::uint64_t pos, String& text) {
     std::uint64_t count = 0;
     if (!readCount(marker & 0x0F, pos, count)) return false;
     if ((marker >> 4) == 0x5) {
       if (count > room(pos)) return fail("string runs past the objects");
       if (!take(stringPayload(count))) return false;
-      // Made at its exact size (assigning to an empty string would round a
-      // long one up to twice the short-string room).
-      text = std::string(reinterpret_cast<const char*>(at(pos, count)), count);
-      if (!isAscii(text)) return fail("ASCII string with a byte above 0x7F");
+      const std::string_view ascii(reinterpret_cast<const char*>(at(pos, count)), count);
+      if (!isAscii(ascii)) return fail("ASCII string with a byte above 0x7F");
+      text = String(ascii);
       return true;
     }
     if (count > room(pos) / 2) return fail("string runs past the objects");
@@ -253,9 +255,9 @@ class BinaryReader {
     if (!objectOffset(index, offset)) return false;
     const unsigned char marker = *at(offset, 1);
     if ((marker >> 4) == 0x5 || (marker >> 4) == 0x6) {
-      std::string text;
+      String text;
       if (!readString(marker, offset + 1, text)) return false;
-      key = Key(text);
+      key = Key(text.view());
       // A key of its own takes its string and the bytes; a shared one
       // nothing more than its place.
       if (key.shared()) {
@@ -348,7 +350,8 @@ class BinaryReader {
 
   const unsigned char* data_;
   std::uint64_t size_;
-  Snapshot snapshot_;
+  bool sliced_;
+  Data snapshot_;  // all of the snapshot when there is one
   const unsigned char* offsetTable_ = nullptr;
   CachedKey keys_[kCachedKeys];
   std::size_t offsetSize_ = 0;

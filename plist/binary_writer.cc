@@ -247,8 +247,10 @@ class BinaryWriter {
   using Source = std::uintptr_t;
   static constexpr Source kStringSource = 1;
   static constexpr Source kDataSource = 2;
+  static constexpr Source kValueStringSource = 3;
   static constexpr Source kSourceTag = 3;
   static Source sourceOf(const std::string& s) { return reinterpret_cast<Source>(&s) | kStringSource; }
+  static Source sourceOf(const String& s) { return reinterpret_cast<Source>(&s) | kValueStringSource; }
   static Source sourceOf(const Data& d) { return reinterpret_cast<Source>(&d) | kDataSource; }
   static Source sourceOf(const Value& v) { return reinterpret_cast<Source>(&v); }
 
@@ -262,8 +264,11 @@ class BinaryWriter {
   static Content contentOf(Source source, std::string& scratch) {
     const auto* at = reinterpret_cast<const void*>(source & ~kSourceTag);
     switch (source & kSourceTag) {
-      case kStringSource: {
-        const std::string& s = *static_cast<const std::string*>(at);
+      case kStringSource:
+      case kValueStringSource: {
+        const std::string_view s = (source & kSourceTag) == kStringSource
+                                       ? std::string_view(*static_cast<const std::string*>(at))
+                                       : static_cast<const String*>(at)->view();
         if (isAscii(s)) return {Type::kAscii, s};
         scratch.clear();
         encodeString(scratch, s);

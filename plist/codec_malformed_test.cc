@@ -63,14 +63,14 @@ std::string sharedStringBinary() {
   return raw.build();
 }
 
-// An array of n one-byte references to a single true: each a byte of the
-// file, each a whole value in memory.
-std::string oneTrueNamedOften(std::size_t n) {
+// An array of n one-byte references to a single object: each a byte of the
+// file, each a whole value in memory, and a copy of the object's heap bytes.
+std::string oneObjectNamedOften(std::size_t n, const std::string& object) {
   RawBplist raw;
   raw.offsetSize = 4;
   std::string array = "\xAF\x12" + be(n, 4);
   array.append(n, '\x01');
-  raw.objects = {array, "\x09"};
+  raw.objects = {array, object};
   return raw.build();
 }
 
@@ -122,7 +122,8 @@ TEST(PlistMalformed, EveryHostileInputFails) {
       {"fan-out of arrays, 2^60 values", fanOutBinary(60, false), "shared references"},
       {"fan-out of dictionaries, 2^60 values", fanOutBinary(60, true), "shared references"},
       {"a 64 KiB string named 30,000 times", sharedStringBinary(), "shared references"},
-      {"a million one-byte references to one true", oneTrueNamedOften(1000000), "larger in memory"},
+      {"a million one-byte references to one 16-byte string",
+       oneObjectNamedOften(1000000, "\x5F\x10\x10" + std::string(16, 'a')), "larger in memory"},
       {"array that holds itself", RawBplist({"\xA1" + be(0, 1)}).build(), "cycle"},
       {"two arrays that hold each other", RawBplist({"\xA1\x01", "\xA1" + be(0, 1)}).build(), "cycle"},
       {"dictionary whose value is itself", RawBplist({"\xD1\x01" + be(0, 1), "\x51k"}).build(), "cycle"},

@@ -22,7 +22,7 @@ Dictionary record() {
   return outer;
 }
 
-const std::string& labelOf(const Dictionary& d) {
+std::string_view labelOf(const Dictionary& d) {
   return *d.findDictionary("data")->findString("label");
 }
 
@@ -37,13 +37,15 @@ TEST(PlistDictionaries, ACopyNeverSeesTheOtherSidesChanges) {
       {"set of a new key", [](Dictionary& d) { d.set("GUID", Value::integer(1)); }},
       {"append", [](Dictionary& d) { d.append("id", Value::integer(8)); }},
       {"erase", [](Dictionary& d) { EXPECT_TRUE(d.erase("type")); }},
-      {"reserve, then append", [](Dictionary& d) {
+      {"reserve, then append",
+       [](Dictionary& d) {
          d.reserve(50);
          d.append("more", Value::boolean(true));
        }},
       {"through the pointer find gives", [](Dictionary& d) { *d.find("id") = Value::integer(9); }},
       {"in the nested record", [](Dictionary& d) { d.findDictionary("data")->set("label", Value("Other")); }},
-      {"erase in the nested record", [](Dictionary& d) { EXPECT_TRUE(d.findDictionary("data")->erase("book")); }},
+      {"erase in the nested record",
+       [](Dictionary& d) { EXPECT_TRUE(d.findDictionary("data")->erase("book")); }},
       {"assigned another", [](Dictionary& d) { d = Dictionary(); }},
   };
   for (const auto& c : cases) {

@@ -1,12 +1,15 @@
 #include "plist/value.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -254,41 +257,142 @@ bool operator==(const Dictionary& a, const Dictionary& b) {
   return true;
 }
 
-Data::Data(std::vector<std::uint8_t> bytes) : size_(bytes.size()) {
+void String::placeOnHeap(std::string_view text) {
+  // No string in memory reaches 2^56 bytes: no address space holds one.
+  if ((text.size() & ~kSizeMask) != 0) throw std::length_error("string too long");
+  const auto size = static_cast<std::uint64_t>(text.size());
+  char* heap = new char[text.size()];
+  std::memcpy(heap, text.data(), text.size());
+  std::memcpy(bytes_, &heap, sizeof heap);
+  const std::uint64_t tag = kOnHeap;
+  const std::uint64_t word = kLittleEndian ? (tag << 56 | size) : (size << 8 | tag);
+  std::memcpy(bytes_ + sizeof heap, &word, sizeof word);
+}
+
+String& String::operator=(const String& other) {
+  if (this != &other) *this = String(other);
+  return *this;
+}
+
+std::ostream& operator<<(std::ostream& out, const String& text) {
+  return out << text.view();
+}
+
+// What keeps a value's bytes: a snapshot, the bytes a value was made from,
+// or (for a value past 32 bits) what keeps the value it is a slice of.
+struct Data::Block {
+  std::atomic<std::size_t> users{1};
+  const unsigned char* bytes;
+  std::size_t size;
+  std::shared_ptr<const void> keeper;
+};
+
+Data::Data(Block* block, std::size_t offset, std::size_t size)
+    : block_(block), offset_(static_cast<std::uint32_t>(offset)), size_(static_cast<std::uint32_t>(size)) {}
+
+Data::Data(std::vector<std::uint8_t> bytes) {
   if (bytes.empty()) return;
-  auto owner = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
-  const unsigned char* start = owner->data();
-  bytes_ = std::shared_ptr<const unsigned char>(std::move(owner), start);
+  auto kept = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  const unsigned char* start = kept->data();
+  const std::size_t size = kept->size();
+  block_ = new Block{{1}, start, size, std::move(kept)};
+  size_ = size < kWholeBlock ? static_cast<std::uint32_t>(size) : kWholeBlock;
 }
 
-Data::Data(const Snapshot& snapshot, std::size_t offset, std::size_t size) : size_(size) {
-  if (size == 0) return;
-  bytes_ = std::shared_ptr<const unsigned char>(
-      snapshot, reinterpret_cast<const unsigned char*>(snapshot->data()) + offset);
+Data::Data(Snapshot snapshot) {
+  if (snapshot == nullptr || snapshot->empty()) return;
+  const auto* start = reinterpret_cast<const unsigned char*>(snapshot->data());
+  const std::size_t size = snapshot->size();
+  block_ = new Block{{1}, start, size, std::move(snapshot)};
+  size_ = size < kWholeBlock ? static_cast<std::uint32_t>(size) : kWholeBlock;
 }
 
-Data::Data(Data&& other) noexcept : bytes_(std::move(other.bytes_)), size_(other.size_) {
+Data Data::slice(std::size_t offset, std::size_t size) const {
+  if (size == 0) return Data();
+  const std::size_t start = offset_ + offset;  // offset_ is 0 when the value is a whole block
+  if (start <= UINT32_MAX && size < kWholeBlock) {
+    block_->users.fetch_add(1, std::memory_order_relaxed);
+    return Data(block_, start, size);
+  }
+  return Data(new Block{{1}, block_->bytes + start, size, block_->keeper}, 0, kWholeBlock);
+}
+
+Data::Data(const Data& other) noexcept : block_(other.block_), offset_(other.offset_), size_(other.size_) {
+  if (block_ != nullptr) block_->users.fetch_add(1, std::memory_order_relaxed);
+}
+
+Data& Data::operator=(const Data& other) noexcept {
+  if (this != &other) {
+    if (other.block_ != nullptr) other.block_->users.fetch_add(1, std::memory_order_relaxed);
+    release();
+    block_ = other.block_;
+    offset_ = other.offset_;
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+Data::Data(Data&& other) noexcept : block_(other.block_), offset_(other.offset_), size_(other.size_) {
+  other.block_ = nullptr;
+  other.offset_ = 0;
   other.size_ = 0;
 }
 
 Data& Data::operator=(Data&& other) noexcept {
   if (this != &other) {
-    bytes_ = std::move(other.bytes_);
+    release();
+    block_ = other.block_;
+    offset_ = other.offset_;
     size_ = other.size_;
-    other.bytes_.reset();
+    other.block_ = nullptr;
+    other.offset_ = 0;
     other.size_ = 0;
   }
   return *this;
 }
 
+void Data::release() {
+  if (block_ != nullptr && block_->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
+  block_ = nullptr;
+}
+
+std::size_t Data::size() const {
+  return size_ == kWholeBlock ? block_->size : size_;
+}
+
 const unsigned char* Data::data() const {
   static constexpr unsigned char kNone = 0;
-  return bytes_ ? bytes_.get() : &kNone;
+  return block_ == nullptr ? &kNone : block_->bytes + offset_;
 }
 
 bool operator==(const Data& a, const Data& b) {
-  if (a.size_ != b.size_) return false;
-  return a.bytes_ == b.bytes_ || std::memcmp(a.data(), b.data(), a.size_) == 0;
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  return (a.block_ == b.block_ && a.offset_ == b.offset_) || std::memcmp(a.data(), b.data(), size) == 0;
+}
+
+ArrayBox::ArrayBox(Array array) : array_(std::make_unique<Array>(std::move(array))) {}
+
+ArrayBox::ArrayBox(const ArrayBox& other) : array_(std::make_unique<Array>(*other.get())) {}
+
+ArrayBox& ArrayBox::operator=(const ArrayBox& other) {
+  // Copied before the old array goes: other may be inside it.
+  if (this != &other) array_ = std::make_unique<Array>(*other.get());
+  return *this;
+}
+
+const Array* ArrayBox::get() const {
+  static const Array kNone;
+  return array_ ? array_.get() : &kNone;
+}
+
+Array* ArrayBox::get() {
+  if (!array_) array_ = std::make_unique<Array>();
+  return array_.get();
+}
+
+bool operator==(const ArrayBox& a, const ArrayBox& b) {
+  return *a.get() == *b.get();
 }
 
 Integer Integer::fromUnsigned(std::uint64_t v) {

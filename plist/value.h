@@ -3,7 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
+#include <compare>
 #include <cstdint>
+#include <cstring>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +27,97 @@ using Array = std::vector<Value>;
 
 // Strings are UTF-8 and may hold NUL. A lone UTF-16 surrogate read from a
 // binary file is kept in the generalized (WTF-8) form so that it writes back
-// as it was read.
-using String = std::string;
+// as it was read. A string is 16 bytes, so that a value stays small: up to
+// 15 bytes are held in place (most strings of a Dock's records are short),
+// longer ones on the heap at their exact size. Copies are deep; a string
+// moved from is empty. Its bytes need not end in NUL.
+class alignas(8) String {
+ public:
+  static constexpr std::size_t kInPlace = 15;
+
+  String() noexcept : bytes_{} {}
+  String(std::string_view text) {  // NOLINT(google-explicit-constructor)
+    if (text.size() > kInPlace) {
+      placeOnHeap(text);
+      return;
+    }
+    std::memcpy(bytes_, text.data(), text.size());
+    bytes_[kTag] = static_cast<char>(text.size());
+  }
+  String(const char* text) : String(std::string_view(text)) {}         // NOLINT(google-explicit-constructor)
+  String(const std::string& text) : String(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
+  String(const String& other) {
+    if (other.held()) {
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    } else {
+      placeOnHeap(other.view());
+    }
+  }
+  String(String&& other) noexcept { take(other); }
+  String& operator=(const String& other);
+  String& operator=(String&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  ~String() { release(); }
+
+  std::size_t size() const {
+    if (held()) return static_cast<unsigned char>(bytes_[kTag]);
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes_ + sizeof(char*), sizeof word);
+    return static_cast<std::size_t>(kLittleEndian ? word & kSizeMask : word >> 8);
+  }
+  bool empty() const { return size() == 0; }
+  const char* data() const { return held() ? bytes_ : heapText(); }
+  std::string_view view() const { return {data(), size()}; }
+  operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
+  std::string str() const { return std::string(view()); }
+
+  // What the heap holds for a string of n bytes beyond the string itself.
+  static std::size_t heapBytes(std::size_t n) { return n <= kInPlace ? 0 : n; }
+
+  friend bool operator==(const String& a, const String& b) { return a.view() == b.view(); }
+  friend bool operator==(const String& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const String& a, const std::string& b) { return a.view() == b; }
+  friend bool operator==(const String& a, const char* b) { return a.view() == b; }
+  friend auto operator<=>(const String& a, const String& b) { return a.view() <=> b.view(); }
+  friend auto operator<=>(const String& a, std::string_view b) { return a.view() <=> b; }
+  friend auto operator<=>(const String& a, const std::string& b) { return a.view() <=> std::string_view(b); }
+  friend auto operator<=>(const String& a, const char* b) { return a.view() <=> std::string_view(b); }
+
+ private:
+  // The last byte: the size of a string held in place, else kOnHeap. On the
+  // heap, the first eight bytes hold the text's address and the next eight
+  // a word whose low seven bytes are its size and whose last is the tag.
+  static constexpr std::size_t kTag = kInPlace;
+  static constexpr unsigned char kOnHeap = 0xFF;
+  static constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+  static constexpr std::uint64_t kSizeMask = (std::uint64_t{1} << 56) - 1;
+  static_assert(sizeof(char*) == 8 && (kLittleEndian || std::endian::native == std::endian::big));
+
+  bool held() const { return static_cast<unsigned char>(bytes_[kTag]) != kOnHeap; }
+  char* heapText() const {
+    char* text = nullptr;
+    std::memcpy(&text, bytes_, sizeof text);
+    return text;
+  }
+  void placeOnHeap(std::string_view text);
+  void release() {
+    if (!held()) delete[] heapText();
+  }
+  // Takes what other holds, leaving it empty.
+  void take(String& other) {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.bytes_[kTag] = 0;
+  }
+
+  char bytes_[kInPlace + 1];
+};
+
+std::ostream& operator<<(std::ostream& out, const String& text);
 
 // A dictionary's key. The same few keys come back in every record of a list
 // (a large Dock holds thousands of records with the same dozen), so short
@@ -165,30 +258,45 @@ using Snapshot = std::shared_ptr<const std::string>;
 // value read from a snapshot is a slice of it: a Dock's bookmark data is
 // most of its file and is only ever written back as it was. Nothing here
 // reads a file: the bytes are always in memory.
+//
+// A value is 16 bytes: the address of a block that keeps the bytes and
+// counts the values sharing it, then where in it the value starts and how
+// long it is. Every slice of one read shares that read's block. A value
+// that starts or ends past 32 bits has a block of its own spanning it.
 class Data {
  public:
   Data() = default;
   Data(std::vector<std::uint8_t> bytes);  // NOLINT(google-explicit-constructor)
-  // The size bytes at offset in snapshot, which must hold them.
-  Data(const Snapshot& snapshot, std::size_t offset, std::size_t size);
-  Data(const Data&) = default;
-  Data& operator=(const Data&) = default;
+  // All the bytes of snapshot, of which slice() then gives parts.
+  explicit Data(Snapshot snapshot);
+  // The size bytes at offset in this value, which must hold them.
+  Data slice(std::size_t offset, std::size_t size) const;
+  Data(const Data& other) noexcept;
+  Data& operator=(const Data& other) noexcept;
   // The value moved from is left empty.
   Data(Data&& other) noexcept;
   Data& operator=(Data&& other) noexcept;
-  ~Data() = default;
+  ~Data() { release(); }
 
-  std::size_t size() const { return size_; }
+  std::size_t size() const;
   // Never nullptr, even when there are no bytes.
   const unsigned char* data() const;
-  std::string_view view() const { return {reinterpret_cast<const char*>(data()), size_}; }
-  std::vector<std::uint8_t> bytes() const { return {data(), data() + size_}; }
+  std::string_view view() const { return {reinterpret_cast<const char*>(data()), size()}; }
+  std::vector<std::uint8_t> bytes() const { return {data(), data() + size()}; }
 
   friend bool operator==(const Data& a, const Data& b);
 
  private:
-  std::shared_ptr<const unsigned char> bytes_;  // null when there are none
-  std::size_t size_ = 0;
+  struct Block;
+  // In size_: the value is its block's bytes, all of them.
+  static constexpr std::uint32_t kWholeBlock = 0xFFFFFFFF;
+
+  Data(Block* block, std::size_t offset, std::size_t size);
+  void release();
+
+  Block* block_ = nullptr;  // null when there are no bytes
+  std::uint32_t offset_ = 0;
+  std::uint32_t size_ = 0;
 };
 
 // Keyed-archive object reference.
@@ -197,23 +305,46 @@ struct Uid {
   friend bool operator==(const Uid&, const Uid&) = default;
 };
 
+// An array as a value holds it: boxed, so that a value stays small, and
+// copied whole, as the array would be. One moved from holds no array and
+// reads as an empty one.
+class ArrayBox {
+ public:
+  explicit ArrayBox(Array array);
+  ArrayBox(const ArrayBox& other);
+  ArrayBox(ArrayBox&& other) noexcept = default;
+  ArrayBox& operator=(const ArrayBox& other);
+  ArrayBox& operator=(ArrayBox&& other) noexcept = default;
+  ~ArrayBox();
+
+  const Array* get() const;
+  Array* get();
+
+  friend bool operator==(const ArrayBox& a, const ArrayBox& b);
+
+ private:
+  std::unique_ptr<Array> array_;
+};
+
 enum class Kind { kDictionary, kArray, kString, kInteger, kReal, kBoolean, kDate, kData, kUid };
 
 class Value {
  public:
-  using Storage = std::variant<Dictionary, Array, String, Integer, Real, Boolean, Date, Data, Uid>;
+  using Storage = std::variant<Dictionary, ArrayBox, String, Integer, Real, Boolean, Date, Data, Uid>;
 
   Value() : storage_(String()) {}
-  Value(Dictionary v) : storage_(std::move(v)) {}  // NOLINT(google-explicit-constructor)
-  Value(Array v) : storage_(std::move(v)) {}       // NOLINT(google-explicit-constructor)
-  Value(String v) : storage_(std::move(v)) {}      // NOLINT(google-explicit-constructor)
-  Value(const char* v) : storage_(String(v)) {}    // NOLINT(google-explicit-constructor)
-  Value(Integer v) : storage_(v) {}                // NOLINT(google-explicit-constructor)
-  Value(Real v) : storage_(v) {}                   // NOLINT(google-explicit-constructor)
-  Value(Boolean v) : storage_(v) {}                // NOLINT(google-explicit-constructor)
-  Value(Date v) : storage_(v) {}                   // NOLINT(google-explicit-constructor)
-  Value(Data v) : storage_(std::move(v)) {}        // NOLINT(google-explicit-constructor)
-  Value(Uid v) : storage_(v) {}                    // NOLINT(google-explicit-constructor)
+  Value(Dictionary v) : storage_(std::move(v)) {}       // NOLINT(google-explicit-constructor)
+  Value(Array v) : storage_(ArrayBox(std::move(v))) {}  // NOLINT(google-explicit-constructor)
+  Value(String v) : storage_(std::move(v)) {}           // NOLINT(google-explicit-constructor)
+  Value(std::string_view v) : storage_(String(v)) {}    // NOLINT(google-explicit-constructor)
+  Value(const std::string& v) : storage_(String(v)) {}  // NOLINT(google-explicit-constructor)
+  Value(const char* v) : storage_(String(v)) {}         // NOLINT(google-explicit-constructor)
+  Value(Integer v) : storage_(v) {}                     // NOLINT(google-explicit-constructor)
+  Value(Real v) : storage_(v) {}                        // NOLINT(google-explicit-constructor)
+  Value(Boolean v) : storage_(v) {}                     // NOLINT(google-explicit-constructor)
+  Value(Date v) : storage_(v) {}                        // NOLINT(google-explicit-constructor)
+  Value(Data v) : storage_(std::move(v)) {}             // NOLINT(google-explicit-constructor)
+  Value(Uid v) : storage_(v) {}                         // NOLINT(google-explicit-constructor)
 
   static Value integer(std::int64_t v) { return Value(Integer::fromSigned(v)); }
   static Value boolean(bool v) { return Value(Boolean{v}); }
@@ -223,8 +354,14 @@ class Value {
   // Each accessor gives nullptr when the value is of another kind.
   const Dictionary* asDictionary() const { return std::get_if<Dictionary>(&storage_); }
   Dictionary* asDictionary() { return std::get_if<Dictionary>(&storage_); }
-  const Array* asArray() const { return std::get_if<Array>(&storage_); }
-  Array* asArray() { return std::get_if<Array>(&storage_); }
+  const Array* asArray() const {
+    const ArrayBox* box = std::get_if<ArrayBox>(&storage_);
+    return box == nullptr ? nullptr : box->get();
+  }
+  Array* asArray() {
+    ArrayBox* box = std::get_if<ArrayBox>(&storage_);
+    return box == nullptr ? nullptr : box->get();
+  }
   const String* asString() const { return std::get_if<String>(&storage_); }
   String* asString() { return std::get_if<String>(&storage_); }
   const Integer* asInteger() const { return std::get_if<Integer>(&storage_); }
@@ -234,17 +371,23 @@ class Value {
   const Data* asData() const { return std::get_if<Data>(&storage_); }
   const Uid* asUid() const { return std::get_if<Uid>(&storage_); }
 
-  const Storage& storage() const { return storage_; }
-
   friend bool operator==(const Value&, const Value&) = default;
 
  private:
   Storage storage_;
 };
 
+// Every kind but the dictionary fits in two words, so that a value takes
+// three once a dictionary is one.
+static_assert(sizeof(ArrayBox) <= 16 && sizeof(String) == 16 && sizeof(Data) == 16 && sizeof(Integer) <= 16 &&
+              sizeof(Real) <= 16 && sizeof(Date) <= 16 && sizeof(Uid) <= 16);
+static_assert(sizeof(Dictionary) > 16 || sizeof(Value) <= 24);
+
 // A hash that equal values share: a dictionary's does not depend on the
 // order of its keys.
 std::size_t hashValue(const Value& value);
+
+inline ArrayBox::~ArrayBox() = default;
 
 inline const Dictionary* Dictionary::findDictionary(std::string_view key) const {
   const Value* value = find(key);

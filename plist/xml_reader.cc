@@ -211,7 +211,7 @@ class XmlReader {
   struct Frame {
     Element element;
     Value container;
-    std::optional<String> key;
+    std::optional<std::string> key;
   };
 
   static XmlReader& self(void* data) { return *static_cast<XmlReader*>(data); }
@@ -315,7 +315,7 @@ class XmlReader {
   std::optional<Value> scalarValue(Element element) {
     switch (element) {
       case Element::kString:
-        return Value(std::move(text_));
+        return Value(String(text_));
       case Element::kInteger:
         if (auto i = parseInteger(text_)) return Value(*i);
         fail("malformed <integer> \"" + text_.substr(0, 40) + "\"");

@@ -57,7 +57,7 @@ nlohmann::json toJson(const plist::Value& value) {
       return array;
     }
     case plist::Kind::kString:
-      return *value.asString();
+      return value.asString()->str();
     case plist::Kind::kInteger: {
       const plist::Integer& integer = *value.asInteger();
       if (integer.isUnsigned) return integer.unsignedValue();

@@ -52,7 +52,7 @@ inline std::vector<std::string> labelsOf(const plist::Array& tiles) {
   std::vector<std::string> labels;
   for (const plist::Value& t : tiles) {
     const plist::String* label = tileLabel(t);
-    labels.push_back(label == nullptr ? "?" : label->empty() ? "_" : *label);
+    labels.push_back(label == nullptr ? "?" : label->empty() ? "_" : label->str());
   }
   return labels;
 }
