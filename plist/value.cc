@@ -266,7 +266,7 @@ void String::placeOnHeap(std::string_view text) {
   std::memcpy(bytes_, &heap, sizeof heap);
   const std::uint64_t tag = kOnHeap;
   const std::uint64_t word = kLittleEndian ? (tag << 56 | size) : (size << 8 | tag);
-  std::memcpy(bytes_ + sizeof heap, &word, sizeof word);
+  std::memcpy(bytes_ + kSizeAt, &word, sizeof word);
 }
 
 String& String::operator=(const String& other) {

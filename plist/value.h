@@ -67,7 +67,7 @@ class alignas(8) String {
   std::size_t size() const {
     if (held()) return static_cast<unsigned char>(bytes_[kTag]);
     std::uint64_t word = 0;
-    std::memcpy(&word, bytes_ + sizeof(char*), sizeof word);
+    std::memcpy(&word, bytes_ + kSizeAt, sizeof word);
     return static_cast<std::size_t>(kLittleEndian ? word & kSizeMask : word >> 8);
   }
   bool empty() const { return size() == 0; }
@@ -90,13 +90,15 @@ class alignas(8) String {
 
  private:
   // The last byte: the size of a string held in place, else kOnHeap. On the
-  // heap, the first eight bytes hold the text's address and the next eight
+  // heap, the first bytes hold the text's address and the last eight
   // a word whose low seven bytes are its size and whose last is the tag.
   static constexpr std::size_t kTag = kInPlace;
   static constexpr unsigned char kOnHeap = 0xFF;
   static constexpr bool kLittleEndian = std::endian::native == std::endian::little;
   static constexpr std::uint64_t kSizeMask = (std::uint64_t{1} << 56) - 1;
-  static_assert(sizeof(char*) == 8 && (kLittleEndian || std::endian::native == std::endian::big));
+  // The size word sits at the same place whatever an address's width.
+  static constexpr std::size_t kSizeAt = 8;
+  static_assert(sizeof(char*) <= kSizeAt && (kLittleEndian || std::endian::native == std::endian::big));
 
   bool held() const { return static_cast<unsigned char>(bytes_[kTag]) != kOnHeap; }
   char* heapText() const {
@@ -377,11 +379,10 @@ class Value {
   Storage storage_;
 };
 
-// Every kind but the dictionary fits in two words, so that a value takes
-// three once a dictionary is one.
-static_assert(sizeof(ArrayBox) <= 16 && sizeof(String) == 16 && sizeof(Data) == 16 && sizeof(Integer) <= 16 &&
-              sizeof(Real) <= 16 && sizeof(Date) <= 16 && sizeof(Uid) <= 16);
-static_assert(sizeof(Dictionary) > 16 || sizeof(Value) <= 24);
+// Every kind fits in 16 bytes, so that a value takes 24.
+static_assert(sizeof(ArrayBox) <= 16 && sizeof(String) == 16 && sizeof(Data) <= 16 && sizeof(Integer) <= 16 &&
+              sizeof(Real) <= 16 && sizeof(Date) <= 16 && sizeof(Uid) <= 16 && sizeof(Dictionary) <= 16);
+static_assert(sizeof(Value) <= 24);
 
 // A hash that equal values share: a dictionary's does not depend on the
 // order of its keys.
