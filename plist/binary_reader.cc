@@ -225,10 +225,17 @@ class BinaryReader {
     if (!readCount(marker & 0x0F, pos, count)) return false;
     if ((marker >> 4) == 0x5) {
       if (count > room(pos)) return fail("string runs past the objects");
+      // Counted as if held apart even when it stays in the snapshot: what
+      // reads the value (a listing of it, a copy) may well hold it so.
       if (!take(stringPayload(count))) return false;
       const std::string_view ascii(reinterpret_cast<const char*>(at(pos, count)), count);
       if (!isAscii(ascii)) return fail("ASCII string with a byte above 0x7F");
-      text = String(ascii);
+      // Read from a snapshot, the text stays in it, as data does.
+      if (sliced_) {
+        text = String(snapshot_, static_cast<std::size_t>(pos), static_cast<std::size_t>(count));
+      } else {
+        text = String(ascii);
+      }
       return true;
     }
     if (count > room(pos) / 2) return fail("string runs past the objects");

@@ -512,6 +512,15 @@ TEST(PlistSnapshot, DataValuesAreSlicesOfTheSnapshotAndKeepIt) {
   const Data& book = *firstBook(read->value).asData();
   EXPECT_GE(book.data(), start);
   EXPECT_LE(book.data() + book.size(), start + snapshot->size());
+  // So is the long ASCII text: a tile's URL.
+  const Value& tile = read->value.asDictionary()->find("persistent-apps")->asArray()->front();
+  const String& url = *tile.asDictionary()
+                           ->findDictionary("tile-data")
+                           ->findDictionary("file-data")
+                           ->findString("_CFURLString");
+  ASSERT_GT(url.size(), String::kInPlace);
+  EXPECT_TRUE(url.sliced());
+  EXPECT_GE(reinterpret_cast<const unsigned char*>(url.data()), start);
   snapshot.reset();
   EXPECT_TRUE(read->value == dock);
   EXPECT_EQ(writeBinary(read->value).value(), bytes);

@@ -287,6 +287,44 @@ struct Data::Block {
   std::shared_ptr<const void> keeper;
 };
 
+String::String(const Data& source, std::size_t offset, std::size_t size) {
+  const std::size_t start = source.offset_ + offset;  // offset_ is 0 when the value is a whole block
+  if (size <= kInPlace || size >= kSliceLimit || start > UINT32_MAX || source.block_ == nullptr) {
+    copyIn(source.view().substr(offset, size));
+    return;
+  }
+  source.block_->users.fetch_add(1, std::memory_order_relaxed);
+  Data::Block* block = source.block_;
+  std::memcpy(bytes_, &block, sizeof block);
+  const auto at = static_cast<std::uint32_t>(start);
+  std::memcpy(bytes_ + kSizeAt, &at, sizeof at);
+  bytes_[12] = static_cast<char>(size & 0xFF);
+  bytes_[13] = static_cast<char>((size >> 8) & 0xFF);
+  bytes_[14] = static_cast<char>((size >> 16) & 0xFF);
+  bytes_[kTag] = static_cast<char>(kSliced);
+}
+
+const char* String::sliceText() const {
+  Data::Block* block = nullptr;
+  std::memcpy(&block, bytes_, sizeof block);
+  std::uint32_t at = 0;
+  std::memcpy(&at, bytes_ + kSizeAt, sizeof at);
+  return reinterpret_cast<const char*>(block->bytes) + at;
+}
+
+void String::shareSlice(const String& other) {
+  Data::Block* block = nullptr;
+  std::memcpy(&block, other.bytes_, sizeof block);
+  block->users.fetch_add(1, std::memory_order_relaxed);
+  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+}
+
+void String::dropSlice() {
+  Data::Block* block = nullptr;
+  std::memcpy(&block, bytes_, sizeof block);
+  if (block->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block;
+}
+
 Data::Data(Block* block, std::size_t offset, std::size_t size)
     : block_(block), offset_(static_cast<std::uint32_t>(offset)), size_(static_cast<std::uint32_t>(size)) {}
 

@@ -19,6 +19,7 @@
 namespace ravlin::plist {
 
 class Value;
+class Data;
 struct Integer;
 struct Real;
 struct Boolean;
@@ -29,26 +30,26 @@ using Array = std::vector<Value>;
 // binary file is kept in the generalized (WTF-8) form so that it writes back
 // as it was read. A string is 16 bytes, so that a value stays small: up to
 // 15 bytes are held in place (most strings of a Dock's records are short),
-// longer ones on the heap at their exact size. Copies are deep; a string
-// moved from is empty. Its bytes need not end in NUL.
+// longer ones on the heap at their exact size, or, for text read as it is
+// from a snapshot (a binary file's ASCII strings), as a slice of it that
+// shares the snapshot as data values do. Copies are deep but for slices; a
+// string moved from is empty. Its bytes need not end in NUL.
 class alignas(8) String {
  public:
   static constexpr std::size_t kInPlace = 15;
 
   String() noexcept : bytes_{} {}
-  String(std::string_view text) {  // NOLINT(google-explicit-constructor)
-    if (text.size() > kInPlace) {
-      placeOnHeap(text);
-      return;
-    }
-    std::memcpy(bytes_, text.data(), text.size());
-    bytes_[kTag] = static_cast<char>(text.size());
-  }
+  String(std::string_view text) { copyIn(text); }                      // NOLINT(google-explicit-constructor)
   String(const char* text) : String(std::string_view(text)) {}         // NOLINT(google-explicit-constructor)
   String(const std::string& text) : String(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
+  // The text of the size bytes at offset in source, which must hold them,
+  // sharing them where it can.
+  String(const Data& source, std::size_t offset, std::size_t size);
   String(const String& other) {
     if (other.held()) {
       std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    } else if (other.sliced()) {
+      shareSlice(other);
     } else {
       placeOnHeap(other.view());
     }
@@ -66,18 +67,22 @@ class alignas(8) String {
 
   std::size_t size() const {
     if (held()) return static_cast<unsigned char>(bytes_[kTag]);
+    if (sliced()) return sliceSize();
     std::uint64_t word = 0;
     std::memcpy(&word, bytes_ + kSizeAt, sizeof word);
     return static_cast<std::size_t>(kLittleEndian ? word & kSizeMask : word >> 8);
   }
   bool empty() const { return size() == 0; }
-  const char* data() const { return held() ? bytes_ : heapText(); }
+  const char* data() const { return held() ? bytes_ : sliced() ? sliceText() : heapText(); }
   std::string_view view() const { return {data(), size()}; }
   operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
   std::string str() const { return std::string(view()); }
 
-  // What the heap holds for a string of n bytes beyond the string itself.
+  // What the heap holds for a string of n bytes beyond the string itself,
+  // when it is not a slice.
   static std::size_t heapBytes(std::size_t n) { return n <= kInPlace ? 0 : n; }
+  // Whether the string shares the bytes of what it was read from.
+  bool sliced() const { return static_cast<unsigned char>(bytes_[kTag]) == kSliced; }
 
   friend bool operator==(const String& a, const String& b) { return a.view() == b.view(); }
   friend bool operator==(const String& a, std::string_view b) { return a.view() == b; }
@@ -94,21 +99,46 @@ class alignas(8) String {
   // a word whose low seven bytes are its size and whose last is the tag.
   static constexpr std::size_t kTag = kInPlace;
   static constexpr unsigned char kOnHeap = 0xFF;
+  // A slice: the first bytes hold the address of the data block it shares,
+  // then its offset in it (32 bits, at kSizeAt) and its size (24 bits, a
+  // byte at a time, before the tag).
+  static constexpr unsigned char kSliced = 0xFE;
+  static constexpr std::size_t kSliceLimit = std::size_t{1} << 24;
   static constexpr bool kLittleEndian = std::endian::native == std::endian::little;
   static constexpr std::uint64_t kSizeMask = (std::uint64_t{1} << 56) - 1;
   // The size word sits at the same place whatever an address's width.
   static constexpr std::size_t kSizeAt = 8;
   static_assert(sizeof(char*) <= kSizeAt && (kLittleEndian || std::endian::native == std::endian::big));
 
-  bool held() const { return static_cast<unsigned char>(bytes_[kTag]) != kOnHeap; }
+  bool held() const { return static_cast<unsigned char>(bytes_[kTag]) < kSliced; }
+  std::size_t sliceSize() const {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes_);
+    return std::size_t{b[12]} | std::size_t{b[13]} << 8 | std::size_t{b[14]} << 16;
+  }
+  const char* sliceText() const;
+  void shareSlice(const String& other);
+  void dropSlice();
   char* heapText() const {
     char* text = nullptr;
     std::memcpy(&text, bytes_, sizeof text);
     return text;
   }
+  void copyIn(std::string_view text) {
+    if (text.size() > kInPlace) {
+      placeOnHeap(text);
+      return;
+    }
+    std::memcpy(bytes_, text.data(), text.size());
+    bytes_[kTag] = static_cast<char>(text.size());
+  }
   void placeOnHeap(std::string_view text);
   void release() {
-    if (!held()) delete[] heapText();
+    if (held()) return;
+    if (sliced()) {
+      dropSlice();
+    } else {
+      delete[] heapText();
+    }
   }
   // Takes what other holds, leaving it empty.
   void take(String& other) {
@@ -289,6 +319,7 @@ class Data {
   friend bool operator==(const Data& a, const Data& b);
 
  private:
+  friend class String;
   struct Block;
   // In size_: the value is its block's bytes, all of them.
   static constexpr std::uint32_t kWholeBlock = 0xFFFFFFFF;

@@ -189,6 +189,52 @@ TEST(PlistData, ASliceOutlivesEverythingElseOfItsRead) {
   EXPECT_TRUE(watch.expired());
 }
 
+// Text read from a snapshot is held in place when short and a slice of the
+// snapshot when long; either way it is the same string as one made from
+// its bytes, and a slice keeps the snapshot as data does.
+TEST(PlistStrings, LongTextOfASnapshotIsASliceOfIt) {
+  const std::string bytes = "head" + std::string(15, 'a') + std::string(40, 'b') + "tail";
+  Snapshot snapshot = snapshotOf(bytes);
+  std::weak_ptr<const std::string> watch = snapshot;
+  const auto* start = snapshot->data();
+  static const struct {
+    const char* name;
+    std::size_t offset;
+    std::size_t size;
+    bool sliced;
+  } cases[] = {
+      {"15 bytes, held in place", 4, 15, false},
+      {"16 bytes", 4, 16, true},
+      {"40 bytes", 19, 40, true},
+      {"nothing", 10, 0, false},
+  };
+  String kept;
+  {
+    const Data whole(std::move(snapshot));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const String text(whole, c.offset, c.size);
+      EXPECT_EQ(text.view(), bytes.substr(c.offset, c.size));
+      EXPECT_EQ(text.sliced(), c.sliced);
+      EXPECT_EQ(text.data() == start + c.offset, c.sliced);
+      EXPECT_TRUE(text == String(bytes.substr(c.offset, c.size)));
+      String copy = text;
+      EXPECT_EQ(copy.sliced(), c.sliced);
+      EXPECT_EQ(copy.view(), text.view());
+      String moved = std::move(copy);
+      EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): what a move leaves
+      EXPECT_EQ(moved.view(), text.view());
+      copy = moved;
+      EXPECT_EQ(copy.view(), text.view());
+    }
+    kept = String(whole.slice(19, 44), 0, 44);
+  }
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(kept.view(), std::string(40, 'b') + "tail");
+  kept = String("short");
+  EXPECT_TRUE(watch.expired());
+}
+
 // An array in a value is its own: a copy changes apart from it, and one
 // moved from reads as an empty array. Assigning a value from inside its
 // own array copies before the array goes.
