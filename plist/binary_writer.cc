@@ -19,8 +19,10 @@ namespace ravlin::plist {
 
 namespace {
 
-void appendBigEndian(std::string& out, std::uint64_t v, std::size_t width) {
-  for (std::size_t i = width; i-- > 0;) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+// Writes v's low width bytes, the most significant first; gives the end.
+char* putBigEndian(char* at, std::uint64_t v, std::size_t width) {
+  for (std::size_t i = width; i-- > 0;) *at++ = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return at;
 }
 
 // Bytes needed to hold every value up to max.
@@ -31,19 +33,25 @@ std::size_t widthFor(std::uint64_t max) {
   return 8;
 }
 
-void appendInteger(std::string& out, std::uint64_t v) {
+char* putInteger(char* at, std::uint64_t v) {
   const std::size_t width = widthFor(v);
-  out.push_back(static_cast<char>(0x10 | std::countr_zero(width)));
-  appendBigEndian(out, v, width);
+  *at++ = static_cast<char>(0x10 | std::countr_zero(width));
+  return putBigEndian(at, v, width);
 }
 
-void appendHeader(std::string& out, unsigned char type, std::uint64_t count) {
+constexpr std::size_t kLongestHeader = 10;
+
+char* putHeader(char* at, unsigned char type, std::uint64_t count) {
   if (count < 15) {
-    out.push_back(static_cast<char>((unsigned{type} << 4) | static_cast<unsigned>(count)));
-    return;
+    *at++ = static_cast<char>((unsigned{type} << 4) | static_cast<unsigned>(count));
+    return at;
   }
-  out.push_back(static_cast<char>((unsigned{type} << 4) | 0x0Fu));
-  appendInteger(out, count);
+  *at++ = static_cast<char>((unsigned{type} << 4) | 0x0Fu);
+  return putInteger(at, count);
+}
+
+std::size_t headerSize(std::uint64_t count) {
+  return count < 15 ? 1 : 2 + widthFor(count);
 }
 
 // The inverse of the reader's widening: a NaN keeps its payload's high bits
@@ -59,69 +67,91 @@ std::uint32_t narrowToFloatBits(double value) {
   return std::bit_cast<std::uint32_t>(static_cast<float>(value));
 }
 
-void encodeString(std::string& out, std::string_view s) {
-  if (isAscii(s)) {
-    appendHeader(out, 0x5, s.size());
-    out.append(s);
-    return;
+// A string that is not ASCII, whole, as UTF-16, made in buffer. The units
+// go after room for the longest header and the header just before them, so
+// that the count need not be known first: a byte of WTF-8 makes at most one
+// unit.
+std::string_view encodeUtf16(std::string& buffer, std::string_view s) {
+  buffer.resize(kLongestHeader + 2 * s.size());
+  char* const units = buffer.data() + kLongestHeader;
+  char* at = units;
+  for (std::size_t pos = 0; pos < s.size();) {
+    std::uint32_t cp = 0;
+    const std::size_t n = decodeWtf8(s, pos, cp);
+    if (n == 0) {
+      cp = 0xFFFD;
+      ++pos;
+    } else {
+      pos += n;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      at = putBigEndian(at, 0xD800 + (cp >> 10), 2);
+      cp = 0xDC00 + (cp & 0x3FF);
+    }
+    at = putBigEndian(at, cp, 2);
   }
-  const std::vector<std::uint16_t> units = utf16FromWtf8(s);
-  appendHeader(out, 0x6, units.size());
-  for (std::uint16_t u : units) appendBigEndian(out, u, 2);
+  char header[kLongestHeader];
+  const auto headerLength =
+      static_cast<std::size_t>(putHeader(header, 0x6, static_cast<std::size_t>(at - units) / 2) - header);
+  char* const start = units - headerLength;
+  std::memcpy(start, header, headerLength);
+  return {start, static_cast<std::size_t>(at - start)};
 }
 
-void encodeScalar(std::string& out, const Value& value) {
+// The longest encoding of a scalar other than a string or data: an integer
+// above 2^63-1, in 16 bytes after its marker.
+constexpr std::size_t kLongestScalar = 17;
+
+// The encoding of a scalar that is neither a string nor data; gives its end.
+char* putScalar(char* at, const Value& value) {
   switch (value.kind()) {
     case Kind::kBoolean:
-      out.push_back(value.asBoolean()->value ? '\x09' : '\x08');
+      *at++ = value.asBoolean()->value ? '\x09' : '\x08';
       break;
     case Kind::kInteger: {
       const Integer& i = *value.asInteger();
       if (i.isUnsigned) {
-        out.push_back('\x14');
-        appendBigEndian(out, 0, 8);
-        appendBigEndian(out, i.unsignedValue(), 8);
+        *at++ = '\x14';
+        at = putBigEndian(at, 0, 8);
+        at = putBigEndian(at, i.unsignedValue(), 8);
       } else if (i.value < 0) {
-        out.push_back('\x13');
-        appendBigEndian(out, i.unsignedValue(), 8);
+        *at++ = '\x13';
+        at = putBigEndian(at, i.unsignedValue(), 8);
       } else {
-        appendInteger(out, i.unsignedValue());
+        at = putInteger(at, i.unsignedValue());
       }
       break;
     }
     case Kind::kReal: {
       const Real& r = *value.asReal();
       if (r.single) {
-        out.push_back('\x22');
-        appendBigEndian(out, narrowToFloatBits(r.value), 4);
+        *at++ = '\x22';
+        at = putBigEndian(at, narrowToFloatBits(r.value), 4);
       } else {
-        out.push_back('\x23');
-        appendBigEndian(out, std::bit_cast<std::uint64_t>(r.value), 8);
+        *at++ = '\x23';
+        at = putBigEndian(at, std::bit_cast<std::uint64_t>(r.value), 8);
       }
       break;
     }
     case Kind::kDate:
-      out.push_back('\x33');
-      appendBigEndian(out, std::bit_cast<std::uint64_t>(value.asDate()->secondsSinceReference), 8);
-      break;
-    case Kind::kData:
-      // Data is an object of its own (see BinaryWriter::add), never encoded
-      // here.
-      break;
-    case Kind::kString:
-      encodeString(out, *value.asString());
+      *at++ = '\x33';
+      at = putBigEndian(at, std::bit_cast<std::uint64_t>(value.asDate()->secondsSinceReference), 8);
       break;
     case Kind::kUid: {
       const std::uint64_t v = value.asUid()->value;
       const std::size_t width = widthFor(v);
-      out.push_back(static_cast<char>(0x80 | (width - 1)));
-      appendBigEndian(out, v, width);
+      *at++ = static_cast<char>(0x80 | (width - 1));
+      at = putBigEndian(at, v, width);
       break;
     }
+    case Kind::kString:  // strings and data are objects of their own (see contentOf)
+    case Kind::kData:
     case Kind::kDictionary:
     case Kind::kArray:
       break;
   }
+  return at;
 }
 
 // A fast hash of bytes; equal objects are found by it and then compared
@@ -157,36 +187,33 @@ std::uint64_t hashBytes(std::string_view bytes, std::uint64_t seed) {
 // twice (as values and as bytes) before it reaches its sink.
 class Output {
  public:
-  Output(const ByteSink& sink, std::uint64_t total) : sink_(sink) {
-    buffer_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(total, kPiece)));
-  }
+  Output(const ByteSink& sink, std::uint64_t total)
+      : sink_(sink), buffer_(static_cast<std::size_t>(std::min<std::uint64_t>(total, kPiece)), '\0') {}
 
   void push(char c) {
-    if (buffer_.size() == kPiece) flush();
-    buffer_.push_back(c);
+    if (used_ == buffer_.size()) flush();
+    buffer_[used_++] = c;
   }
   void append(std::string_view bytes) {
     while (!bytes.empty()) {
-      if (buffer_.size() == kPiece) flush();
-      const std::size_t n = std::min(bytes.size(), kPiece - buffer_.size());
-      buffer_.append(bytes.data(), n);
+      if (used_ == buffer_.size()) flush();
+      const std::size_t n = std::min(bytes.size(), buffer_.size() - used_);
+      std::memcpy(buffer_.data() + used_, bytes.data(), n);
+      used_ += n;
       bytes.remove_prefix(n);
     }
   }
   void bigEndian(std::uint64_t v, std::size_t width) {
-    char bytes[8];
-    for (std::size_t i = 0; i < width; ++i) bytes[i] = static_cast<char>((v >> (8 * (width - 1 - i))) & 0xFF);
-    append(std::string_view(bytes, width));
-  }
-  void header(unsigned char type, std::uint64_t count) {
-    if (count < 15) {
-      push(static_cast<char>((unsigned{type} << 4) | static_cast<unsigned>(count)));
+    if (buffer_.size() - used_ >= 8) {
+      used_ = static_cast<std::size_t>(putBigEndian(buffer_.data() + used_, v, width) - buffer_.data());
       return;
     }
-    push(static_cast<char>((unsigned{type} << 4) | 0x0Fu));
-    const std::size_t width = widthFor(count);
-    push(static_cast<char>(0x10 | std::countr_zero(width)));
-    bigEndian(count, width);
+    char bytes[8];
+    append(std::string_view(bytes, static_cast<std::size_t>(putBigEndian(bytes, v, width) - bytes)));
+  }
+  void header(unsigned char type, std::uint64_t count) {
+    char bytes[kLongestHeader];
+    append(std::string_view(bytes, static_cast<std::size_t>(putHeader(bytes, type, count) - bytes)));
   }
   bool finish() {
     flush();
@@ -197,45 +224,50 @@ class Output {
   static constexpr std::size_t kPiece = std::size_t{1} << 18;
 
   void flush() {
-    if (ok_ && !buffer_.empty()) ok_ = sink_(buffer_);
-    buffer_.clear();
+    if (ok_ && used_ != 0) ok_ = sink_(std::string_view(buffer_.data(), used_));
+    used_ = 0;
   }
 
   const ByteSink& sink_;
   std::string buffer_;
+  std::size_t used_ = 0;
   bool ok_ = true;
 };
-
-std::size_t headerSize(std::uint64_t count) {
-  return count < 15 ? 1 : 2 + widthFor(count);
-}
 
 class BinaryWriter {
  public:
   bool write(const Value& top, const ByteSink& sink) {
-    // The references are made at their number, not grown to twice it; so
-    // is the place of each object's source, of which there is at most one
-    // for each reference and the top one (the room that sharing leaves
-    // unused is never touched).
-    const std::size_t references = referencesIn(top);
-    sources_.reserve(references + 1);
-    refs_.reserve(references);
+    const Tally tally = tallyOf(top);
+    // The references are made at their number, not grown to twice it.
+    refs_.reserve(tally.references);
+    sketch(top, tally.scalars);
     number(top);
     if (tooLarge_) return false;
     return layOut(top, sink);
   }
 
  private:
-  static std::size_t referencesIn(const Value& value) {
-    std::size_t n = 0;
+  struct Tally {
+    std::size_t references = 0;
+    std::size_t scalars = 0;  // keys and scalar values, each time it is met
+  };
+
+  static Tally tallyOf(const Value& value) {
+    Tally t;
+    tally(value, t);
+    return t;
+  }
+  static void tally(const Value& value, Tally& t) {
     if (const Array* array = value.asArray()) {
-      n += array->size();
-      for (const Value& element : *array) n += referencesIn(element);
+      t.references += array->size();
+      for (const Value& element : *array) tally(element, t);
     } else if (const Dictionary* dictionary = value.asDictionary()) {
-      n += 2 * dictionary->size();
-      for (const auto& entry : *dictionary) n += referencesIn(entry.second);
+      t.references += 2 * dictionary->size();
+      t.scalars += dictionary->size();
+      for (const auto& entry : *dictionary) tally(entry.second, t);
+    } else {
+      ++t.scalars;
     }
-    return n;
   }
 
   enum class Type : std::uint8_t { kAscii, kData, kEncoded };
@@ -257,24 +289,30 @@ class BinaryWriter {
     std::string_view bytes;  // for kEncoded, the whole encoding
   };
 
+  // Where a content made again is made: a scalar's in a few bytes, a
+  // string's UTF-16 in a buffer kept from one to the next.
+  struct Scratch {
+    char scalar[kLongestScalar];
+    std::string text;
+  };
+
   // What the object made from source holds, its encoding made in scratch
   // when it needs one.
-  static Content contentOf(Source source, std::string& scratch) {
+  static Content contentOf(Source source, Scratch& scratch) {
     const auto* at = reinterpret_cast<const void*>(source & ~kSourceTag);
     switch (source & kSourceTag) {
       case kStringSource: {
         const std::string& s = *static_cast<const std::string*>(at);
         if (isAscii(s)) return {Type::kAscii, s};
-        scratch.clear();
-        encodeString(scratch, s);
-        return {Type::kEncoded, scratch};
+        return {Type::kEncoded, encodeUtf16(scratch.text, s)};
       }
       case kDataSource:
         return {Type::kData, static_cast<const Data*>(at)->view()};
-      default:
-        scratch.clear();
-        encodeScalar(scratch, *static_cast<const Value*>(at));
-        return {Type::kEncoded, scratch};
+      default: {
+        const char* end = putScalar(scratch.scalar, *static_cast<const Value*>(at));
+        return {Type::kEncoded,
+                std::string_view(scratch.scalar, static_cast<std::size_t>(end - scratch.scalar))};
+      }
     }
   }
 
@@ -327,82 +365,187 @@ class BinaryWriter {
     return h;
   }
 
-  // The number of the object with source's content: the one made before,
-  // else a new one.
-  std::uint64_t share(Source source) {
+  // A scalar met on a walk: its content, and what finds its equals.
+  struct Probe {
+    Content content;
+    Short key;
+    std::uint64_t hash;
+  };
+  Probe probe(Source source) {
     const Content content = contentOf(source, scratch_);
     const Short key = shortOf(content.bytes, content.type);
-    const std::uint64_t hash = hashOf(key, content.bytes, content.type);
-    // Keys and the common scalars come back in every record: a small table
-    // of the recent ones finds them without a walk through the large one.
-    Recent& recent = recent_[hash % kRecent];
-    if (recent.index != kNoSlot && recent.hash == hash && recent.key == key &&
-        (key.lengthAndType != kLong || same(content, recent.index))) {
-      return recent.index;
-    }
-    if (4 * (used_ + 1) > 3 * slots_.size()) grow();
-    const std::size_t mask = slots_.size() - 1;
-    // The slot comes from the bits the table keeps, so that growing it
-    // needs no hash made again.
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots_[i];
-      if (slot.index == kNoSlot) {
-        const std::uint64_t index = newObject(source, sizeOf(content));
-        if (index >= kNoSlot) return index;
-        slot = {tag, static_cast<std::uint32_t>(index)};
-        ++used_;
-        recent = {hash, key, slot.index};
-        return index;
-      }
-      if (slot.hash == tag && same(content, slot.index)) {
-        recent = {hash, key, slot.index};
-        return slot.index;
-      }
-    }
+    return {content, key, hashOf(key, content.bytes, content.type)};
   }
 
-  bool same(const Content& content, std::uint32_t index) {
-    const Content other = contentOf(sources_[index], otherScratch_);
+  bool same(const Content& content, Source source) {
+    const Content other = contentOf(source, otherScratch_);
     return other.type == content.type && other.bytes == content.bytes;
   }
 
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+  // Keys and the common scalars come back in every record: a small table of
+  // the recent ones finds them again without a look at the large one.
+  struct Recent {
+    std::uint64_t hash = 0;
+    Short key;
+    Source source = 0;  // 0: none yet
+    std::uint32_t index = kNoSlot;
+  };
+  bool isRecent(const Recent& recent, const Probe& p) {
+    return recent.source != 0 && recent.hash == p.hash && recent.key == p.key &&
+           (p.key.lengthAndType != kLong || same(p.content, recent.source));
+  }
+
+  // A key kept once for the process is one string however many records
+  // hold it: its address alone finds it again, with nothing made from it.
+  struct Memo {
+    const std::string* at = nullptr;
+    std::uint64_t hash = 0;
+    std::uint32_t index = kNoSlot;
+  };
+  Memo* memoOf(const Key& key) {
+    if (!key.shared()) return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(&key.str());
+    return &memo_[(address * 0x9E3779B97F4A7C15u) >> (64 - kMemoBits)];
+  }
+
+  // The first walk only learns which contents may come back: most scalars
+  // of a large list (its labels, paths, dates, bookmarks) are met once, and
+  // they are written as objects of their own without a place in the table
+  // that shares the others. A sketch keeps two bits a hash: met, and met
+  // again. Contents whose hashes meet are taken as coming back; the table
+  // tells them apart by their whole content.
+  void sketch(const Value& top, std::size_t scalars) {
+    const std::size_t bits = std::bit_ceil(std::max<std::size_t>(64, 4 * scalars));
+    seen_.assign(bits / 64, 0);
+    seenAgain_.assign(bits / 64, 0);
+    sketchMask_ = bits - 1;
+    see(top);
+    // The table is made once, at the number of contents the sketch can
+    // have let through, so that it never grows.
+    std::vector<std::uint64_t>().swap(seen_);
+    slots_.assign(std::bit_ceil(std::max<std::uint64_t>(16, mayComeBack_ + mayComeBack_ / 3 + 1)), Slot{});
+    for (Recent& recent : recent_) recent = Recent{};
+    for (Memo& memo : memo_) memo = Memo{};
+  }
+
+  void see(const Value& value) {
+    if (const Array* array = value.asArray()) {
+      for (const Value& element : *array) see(element);
+    } else if (const Dictionary* dictionary = value.asDictionary()) {
+      for (const auto& entry : *dictionary) {
+        see(sourceOf(entry.first.str()), memoOf(entry.first));
+        see(entry.second);
+      }
+    } else {
+      see(scalarSource(value), nullptr);
+    }
+  }
+
+  // mayComeBack_ counts, beyond doubt, every content whose hash is met again:
+  // each such hash's first content, and each content met under one already
+  // met unless it is known to be one met before.
+  void see(Source source, Memo* memo) {
+    if (memo != nullptr && memo->at == reinterpret_cast<const std::string*>(source & ~kSourceTag)) {
+      markSeenAgain(memo->hash);
+      return;
+    }
+    const Probe p = probe(source);
+    if (memo != nullptr)
+      *memo = {reinterpret_cast<const std::string*>(source & ~kSourceTag), p.hash, kNoSlot};
+    const std::size_t bit = p.hash & sketchMask_;
+    const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+    std::uint64_t& seen = seen_[bit >> 6];
+    if ((seen & mask) == 0) {
+      seen |= mask;
+      return;
+    }
+    markSeenAgain(p.hash);
+    Recent& recent = recent_[p.hash % kRecent];
+    if (isRecent(recent, p)) return;
+    ++mayComeBack_;
+    recent = {p.hash, p.key, source, kNoSlot};
+  }
+
+  void markSeenAgain(std::uint64_t hash) {
+    const std::size_t bit = hash & sketchMask_;
+    const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+    std::uint64_t& again = seenAgain_[bit >> 6];
+    if ((again & mask) == 0) {
+      again |= mask;
+      ++mayComeBack_;
+    }
+  }
+
+  bool mayBeShared(std::uint64_t hash) const {
+    const std::size_t bit = hash & sketchMask_;
+    return (seenAgain_[bit >> 6] >> (bit & 63) & 1) != 0;
+  }
+
+  // The number of the object with source's content: the one made before,
+  // else a new one.
+  std::uint64_t share(Source source, Memo* memo) {
+    if (memo != nullptr && memo->index != kNoSlot &&
+        memo->at == reinterpret_cast<const std::string*>(source & ~kSourceTag)) {
+      return memo->index;
+    }
+    const Probe p = probe(source);
+    if (!mayBeShared(p.hash)) return newObject(sizeOf(p.content));
+    Recent& recent = recent_[p.hash % kRecent];
+    std::uint64_t index = 0;
+    if (isRecent(recent, p)) {
+      index = recent.index;
+    } else {
+      index = find(source, p);
+      if (index >= kNoSlot) return index;
+      recent = {p.hash, p.key, source, static_cast<std::uint32_t>(index)};
+    }
+    if (memo != nullptr) {
+      *memo = {reinterpret_cast<const std::string*>(source & ~kSourceTag), p.hash,
+               static_cast<std::uint32_t>(index)};
+    }
+    return index;
+  }
+
+  // The table has room for every content the sketch let through, so a
+  // free slot is always found.
+  std::uint64_t find(Source source, const Probe& p) {
     const std::size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.index == kNoSlot) continue;
-      std::size_t i = slot.hash & mask;
-      while (slots_[i].index != kNoSlot) i = (i + 1) & mask;
-      slots_[i] = slot;
+    const auto tag = static_cast<std::uint32_t>(p.hash >> 32);
+    for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.source == 0) {
+        const std::uint64_t index = newObject(sizeOf(p.content));
+        if (index < kNoSlot) slot = {source, tag, static_cast<std::uint32_t>(index)};
+        return index;
+      }
+      if (slot.hash == tag && same(p.content, slot.source)) return slot.index;
     }
   }
 
   // References are kept in 32 bits; a list with more objects than that is
   // not written.
-  std::uint64_t newObject(Source source, std::uint64_t bytes) {
-    const std::uint64_t index = sources_.size();
+  std::uint64_t newObject(std::uint64_t bytes) {
+    const std::uint64_t index = count_;
     if (index >= kNoSlot) {
       tooLarge_ = true;
       return kNoSlot;
     }
-    sources_.push_back(source);
+    ++count_;
     objectBytes_ += bytes;
     return index;
   }
 
-  // The first walk: numbers every object in the order the system's writer
+  // The second walk: numbers every object in the order the system's writer
   // does (a container, then its keys, then its members, each container's
   // below it), sharing equal scalars, and counts what the file will hold.
   // Each container's references are kept in the order the walk met the
-  // containers, which the second walk meets them in too.
+  // containers, which the third walk meets them in too.
   std::uint64_t number(const Value& value) {
     const Array* array = value.asArray();
     const Dictionary* dictionary = value.asDictionary();
-    if (array == nullptr && dictionary == nullptr) return share(scalarSource(value));
+    if (array == nullptr && dictionary == nullptr) return share(scalarSource(value), nullptr);
     const std::size_t members = array != nullptr ? array->size() : dictionary->size();
-    const std::uint64_t index = newObject(0, headerSize(members));
+    const std::uint64_t index = newObject(headerSize(members));
     if (index >= kNoSlot) return index;
     const std::size_t at = refs_.size();
     if (array != nullptr) {
@@ -411,7 +554,9 @@ class BinaryWriter {
     } else {
       refs_.resize(at + 2 * members);
       std::size_t i = at;
-      for (const auto& entry : *dictionary) refs_[i++] = reference(share(sourceOf(entry.first.str())));
+      for (const auto& entry : *dictionary) {
+        refs_[i++] = reference(share(sourceOf(entry.first.str()), memoOf(entry.first)));
+      }
       for (const auto& entry : *dictionary) refs_[i++] = reference(number(entry.second));
     }
     return index;
@@ -487,7 +632,8 @@ class BinaryWriter {
     // The next object starts here.
     void begin() {
       ++written_;
-      appendBigEndian(offsets_, at_, offsetWidth_);
+      char bytes[8];
+      offsets_.append(bytes, static_cast<std::size_t>(putBigEndian(bytes, at_, offsetWidth_) - bytes));
     }
 
     const std::vector<std::uint32_t>& refs_;
@@ -497,15 +643,15 @@ class BinaryWriter {
     std::uint64_t written_ = 0;
     std::uint64_t at_ = 8;
     std::size_t next_ = 0;  // where the next container's references start
-    std::string scratch_;
+    Scratch scratch_;
     std::string offsets_;  // the offset table, as it is written
   };
 
   bool layOut(const Value& top, const ByteSink& sink) {
-    const std::uint64_t count = sources_.size();
+    const std::uint64_t count = count_;
     // What found the shared scalars is not needed to write them: it goes
     // before the offset table and the output are made.
-    std::vector<Source>().swap(sources_);
+    std::vector<std::uint64_t>().swap(seenAgain_);
     std::vector<Slot>().swap(slots_);
     const std::size_t refWidth = widthFor(count - 1);
     const std::uint64_t tableStart = 8 + objectBytes_ + refs_.size() * refWidth;
@@ -532,26 +678,27 @@ class BinaryWriter {
   }
 
   struct Slot {
+    Source source = 0;  // 0: free
     std::uint32_t hash = 0;
     std::uint32_t index = kNoSlot;
   };
-  struct Recent {
-    std::uint64_t hash = 0;
-    Short key;
-    std::uint32_t index = kNoSlot;
-  };
   static constexpr std::size_t kRecent = 251;
+  static constexpr int kMemoBits = 6;
   static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
 
-  std::vector<Source> sources_;      // by number; 0 for a container
   std::vector<std::uint32_t> refs_;  // each container's, in the order the walks meet them
+  std::uint64_t count_ = 0;          // objects numbered
   std::uint64_t objectBytes_ = 0;    // every object's size but its references
   bool tooLarge_ = false;
+  std::vector<std::uint64_t> seen_;       // the sketch's first bits
+  std::vector<std::uint64_t> seenAgain_;  // and its second
+  std::size_t sketchMask_ = 0;
+  std::uint64_t mayComeBack_ = 0;
   std::vector<Slot> slots_;
-  std::size_t used_ = 0;
   Recent recent_[kRecent];
-  std::string scratch_;
-  std::string otherScratch_;
+  Memo memo_[std::size_t{1} << kMemoBits];
+  Scratch scratch_;
+  Scratch otherScratch_;
 };
 
 }  // namespace
