@@ -238,8 +238,9 @@ class BinaryWriter {
  public:
   bool write(const Value& top, const ByteSink& sink) {
     const Tally tally = tallyOf(top);
-    // The references are made at their number, not grown to twice it.
-    refs_.reserve(tally.references);
+    references_ = tally.references;
+    counts_.reserve(tally.containers);
+    firsts_.assign(tally.scalars / 64 + 1, 0);
     sketch(top, tally.scalars);
     number(top);
     if (tooLarge_) return false;
@@ -249,6 +250,7 @@ class BinaryWriter {
  private:
   struct Tally {
     std::size_t references = 0;
+    std::size_t containers = 0;
     std::size_t scalars = 0;  // keys and scalar values, each time it is met
   };
 
@@ -259,9 +261,11 @@ class BinaryWriter {
   }
   static void tally(const Value& value, Tally& t) {
     if (const Array* array = value.asArray()) {
+      ++t.containers;
       t.references += array->size();
       for (const Value& element : *array) tally(element, t);
     } else if (const Dictionary* dictionary = value.asDictionary()) {
+      ++t.containers;
       t.references += 2 * dictionary->size();
       t.scalars += dictionary->size();
       for (const auto& entry : *dictionary) tally(entry.second, t);
@@ -382,6 +386,14 @@ class BinaryWriter {
     return other.type == content.type && other.bytes == content.bytes;
   }
 
+  // The sharing table's slot: the object's source, the high half of its
+  // content's hash, and its number.
+  struct Slot {
+    Source source = 0;  // 0: free
+    std::uint32_t hash = 0;
+    std::uint32_t index = kNoSlot;
+  };
+
   // Keys and the common scalars come back in every record: a small table of
   // the recent ones finds them again without a look at the large one.
   struct Recent {
@@ -495,8 +507,14 @@ class BinaryWriter {
     if (isRecent(recent, p)) {
       index = recent.index;
     } else {
-      index = find(source, p);
-      if (index >= kNoSlot) return index;
+      Slot& slot = find(p);
+      if (slot.source != 0) {
+        index = slot.index;
+      } else {
+        index = newObject(sizeOf(p.content));
+        if (index >= kNoSlot) return index;
+        slot = {source, static_cast<std::uint32_t>(p.hash >> 32), static_cast<std::uint32_t>(index)};
+      }
       recent = {p.hash, p.key, source, static_cast<std::uint32_t>(index)};
     }
     if (memo != nullptr) {
@@ -506,20 +524,32 @@ class BinaryWriter {
     return index;
   }
 
-  // The table has room for every content the sketch let through, so a
-  // free slot is always found.
-  std::uint64_t find(Source source, const Probe& p) {
+  // The slot of the object with p's content, else the free slot where it
+  // goes. The table has room for every content the sketch let through, so
+  // one of them is always found.
+  Slot& find(const Probe& p) {
     const std::size_t mask = slots_.size() - 1;
     const auto tag = static_cast<std::uint32_t>(p.hash >> 32);
     for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
-      if (slot.source == 0) {
-        const std::uint64_t index = newObject(sizeOf(p.content));
-        if (index < kNoSlot) slot = {source, tag, static_cast<std::uint32_t>(index)};
-        return index;
-      }
-      if (slot.hash == tag && same(p.content, slot.source)) return slot.index;
+      if (slot.source == 0 || (slot.hash == tag && same(p.content, slot.source))) return slot;
     }
+  }
+
+  // The number the second walk gave the object with source's content, for
+  // a scalar whose object was made before: the third walk needs a
+  // container's references before it meets its members.
+  std::uint32_t numberOf(Source source, Memo* memo) {
+    const auto* text = reinterpret_cast<const std::string*>(source & ~kSourceTag);
+    if (memo != nullptr && memo->index != kNoSlot && memo->at == text) return memo->index;
+    const Probe p = probe(source);
+    Recent& recent = recent_[p.hash % kRecent];
+    if (isRecent(recent, p)) return recent.index;
+    // A content met before is one the sketch let through: it has its slot.
+    const std::uint32_t index = find(p).index;
+    recent = {p.hash, p.key, source, index};
+    if (memo != nullptr) *memo = {text, p.hash, index};
+    return index;
   }
 
   // References are kept in 32 bits; a list with more objects than that is
@@ -535,10 +565,17 @@ class BinaryWriter {
     return index;
   }
 
+  static bool isContainer(const Value& value) {
+    return value.asArray() != nullptr || value.asDictionary() != nullptr;
+  }
+
   // The second walk: numbers every object in the order the system's writer
   // does (a container, then its keys, then its members, each container's
   // below it), sharing equal scalars, and counts what the file will hold.
-  // Each container's references are kept in the order the walk met the
+  // Of the references it keeps only how many objects each container's
+  // members that are containers hold, and a bit for each scalar member,
+  // set when its object is made there: the third walk finds the rest
+  // again. Each container's are kept in the order the walk met the
   // containers, which the third walk meets them in too.
   std::uint64_t number(const Value& value) {
     const Array* array = value.asArray();
@@ -547,24 +584,38 @@ class BinaryWriter {
     const std::size_t members = array != nullptr ? array->size() : dictionary->size();
     const std::uint64_t index = newObject(headerSize(members));
     if (index >= kNoSlot) return index;
-    const std::size_t at = refs_.size();
+    std::size_t inner = 0;
     if (array != nullptr) {
-      refs_.resize(at + members);
-      for (std::size_t i = 0; i < members; ++i) refs_[at + i] = reference(number((*array)[i]));
+      for (const Value& element : *array) inner += isContainer(element) ? 1u : 0u;
     } else {
-      refs_.resize(at + 2 * members);
-      std::size_t i = at;
-      for (const auto& entry : *dictionary) {
-        refs_[i++] = reference(share(sourceOf(entry.first.str()), memoOf(entry.first)));
+      for (const auto& entry : *dictionary) inner += isContainer(entry.second) ? 1u : 0u;
+    }
+    std::size_t at = counts_.size();
+    counts_.resize(at + inner);
+    std::size_t bit = firstsAt_;
+    firstsAt_ += (array != nullptr ? 0 : members) + members - inner;
+    auto scalar = [this, &bit](Source source, Memo* memo) {
+      const std::uint64_t before = count_;
+      share(source, memo);
+      if (count_ != before) firsts_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+      ++bit;
+    };
+    auto member = [this, &at, &scalar](const Value& v) {
+      if (!isContainer(v)) {
+        scalar(scalarSource(v), nullptr);
+        return;
       }
-      for (const auto& entry : *dictionary) refs_[i++] = reference(number(entry.second));
+      const std::uint64_t before = count_;
+      number(v);
+      counts_[at++] = static_cast<std::uint32_t>(count_ - before);
+    };
+    if (array != nullptr) {
+      for (const Value& element : *array) member(element);
+    } else {
+      for (const auto& entry : *dictionary) scalar(sourceOf(entry.first.str()), memoOf(entry.first));
+      for (const auto& entry : *dictionary) member(entry.second);
     }
     return index;
-  }
-
-  std::uint32_t reference(std::uint64_t index) {
-    if (index >= kNoSlot) tooLarge_ = true;
-    return static_cast<std::uint32_t>(index);
   }
 
   static Source scalarSource(const Value& value) {
@@ -573,32 +624,56 @@ class BinaryWriter {
     return sourceOf(value);
   }
 
-  // The second walk writes the objects in the order the first numbered
-  // them: a container as it meets it, a scalar where it meets it first. It
-  // needs only the references: what found the shared scalars is gone.
+  // The third walk writes the objects in the order the second numbered
+  // them: a container as it meets it, a scalar where it meets it first.
+  // A container's references are made again as it is met, from the counts
+  // of its members that are containers and the table of shared scalars.
   class Writing {
    public:
-    Writing(const BinaryWriter& writer, Output& out, std::uint64_t count, std::size_t refWidth,
+    Writing(BinaryWriter& writer, Output& out, std::uint64_t count, std::size_t refWidth,
             std::size_t offsetWidth)
-        : refs_(writer.refs_), out_(out), refWidth_(refWidth), offsetWidth_(offsetWidth) {
+        : writer_(writer), out_(out), refWidth_(refWidth), offsetWidth_(offsetWidth) {
       offsets_.reserve(count * offsetWidth);
     }
 
     void container(const Value& value) {
+      std::uint64_t next = written_ + 1;  // the number the next new member has
       begin();
       const Array* array = value.asArray();
       const Dictionary* dictionary = value.asDictionary();
       const std::size_t members = array != nullptr ? array->size() : dictionary->size();
       const std::size_t references = array != nullptr ? members : 2 * members;
-      const std::size_t at = next_;
-      next_ += references;
+      // The references of the containers from the top to this one, each
+      // container's above its parent's.
+      const std::size_t at = refs_.size();
+      refs_.resize(at + references);
+      auto place = [this, &next](Source source, BinaryWriter::Memo* memo) {
+        const std::size_t bit = nextFirst_++;
+        if ((writer_.firsts_[bit >> 6] >> (bit & 63) & 1) != 0) return static_cast<std::uint32_t>(next++);
+        return writer_.numberOf(source, memo);
+      };
+      auto placeMember = [this, &next, &place](const Value& v) {
+        if (!isContainer(v)) return place(scalarSource(v), nullptr);
+        const auto index = static_cast<std::uint32_t>(next);
+        next += writer_.counts_[nextCount_++];
+        return index;
+      };
+      if (array != nullptr) {
+        for (std::size_t i = 0; i < members; ++i) refs_[at + i] = placeMember((*array)[i]);
+      } else {
+        std::size_t i = at;
+        for (const auto& entry : *dictionary) {
+          refs_[i++] = place(sourceOf(entry.first.str()), writer_.memoOf(entry.first));
+        }
+        for (const auto& entry : *dictionary) refs_[i++] = placeMember(entry.second);
+      }
       out_.header(array != nullptr ? 0xA : 0xD, members);
       for (std::size_t i = 0; i < references; ++i) out_.bigEndian(refs_[at + i], refWidth_);
       at_ += headerSize(members) + references * refWidth_;
       // A member is written here when it was numbered here: a container
       // always is, a scalar when no object before it shares it.
       auto member = [this](std::uint32_t index, const Value& v) {
-        if (v.asArray() != nullptr || v.asDictionary() != nullptr) {
+        if (isContainer(v)) {
           container(v);
         } else if (index == written_) {
           scalar(scalarSource(v));
@@ -606,13 +681,14 @@ class BinaryWriter {
       };
       if (array != nullptr) {
         for (std::size_t i = 0; i < members; ++i) member(refs_[at + i], (*array)[i]);
-        return;
+      } else {
+        std::size_t i = at;
+        for (const auto& entry : *dictionary) {
+          if (refs_[i++] == written_) scalar(sourceOf(entry.first.str()));
+        }
+        for (const auto& entry : *dictionary) member(refs_[i++], entry.second);
       }
-      std::size_t i = at;
-      for (const auto& entry : *dictionary) {
-        if (refs_[i++] == written_) scalar(sourceOf(entry.first.str()));
-      }
-      for (const auto& entry : *dictionary) member(refs_[i++], entry.second);
+      refs_.resize(at);
     }
 
     void scalar(Source source) {
@@ -636,25 +712,25 @@ class BinaryWriter {
       offsets_.append(bytes, static_cast<std::size_t>(putBigEndian(bytes, at_, offsetWidth_) - bytes));
     }
 
-    const std::vector<std::uint32_t>& refs_;
+    BinaryWriter& writer_;
     Output& out_;
     std::size_t refWidth_;
     std::size_t offsetWidth_;
     std::uint64_t written_ = 0;
     std::uint64_t at_ = 8;
-    std::size_t next_ = 0;  // where the next container's references start
+    std::size_t nextCount_ = 0;  // where the next container's counts start
+    std::size_t nextFirst_ = 0;  // and its bits
+    std::vector<std::uint32_t> refs_;
     Scratch scratch_;
     std::string offsets_;  // the offset table, as it is written
   };
 
   bool layOut(const Value& top, const ByteSink& sink) {
     const std::uint64_t count = count_;
-    // What found the shared scalars is not needed to write them: it goes
-    // before the offset table and the output are made.
+    // Only what finds the shared scalars is kept to write the list.
     std::vector<std::uint64_t>().swap(seenAgain_);
-    std::vector<Slot>().swap(slots_);
     const std::size_t refWidth = widthFor(count - 1);
-    const std::uint64_t tableStart = 8 + objectBytes_ + refs_.size() * refWidth;
+    const std::uint64_t tableStart = 8 + objectBytes_ + references_ * refWidth;
     const std::size_t offsetWidth = widthFor(tableStart);
 
     Output out(sink, tableStart + count * offsetWidth + 32);
@@ -677,18 +753,16 @@ class BinaryWriter {
     return out.finish();
   }
 
-  struct Slot {
-    Source source = 0;  // 0: free
-    std::uint32_t hash = 0;
-    std::uint32_t index = kNoSlot;
-  };
   static constexpr std::size_t kRecent = 251;
   static constexpr int kMemoBits = 6;
   static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
 
-  std::vector<std::uint32_t> refs_;  // each container's, in the order the walks meet them
-  std::uint64_t count_ = 0;          // objects numbered
-  std::uint64_t objectBytes_ = 0;    // every object's size but its references
+  std::size_t references_ = 0;
+  std::vector<std::uint32_t> counts_;  // objects under each container's members, by container
+  std::vector<std::uint64_t> firsts_;  // a bit for each scalar member, by container: made there
+  std::size_t firstsAt_ = 0;
+  std::uint64_t count_ = 0;        // objects numbered
+  std::uint64_t objectBytes_ = 0;  // every object's size but its references
   bool tooLarge_ = false;
   std::vector<std::uint64_t> seen_;       // the sketch's first bits
   std::vector<std::uint64_t> seenAgain_;  // and its second
