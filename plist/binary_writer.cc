@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ravlin::plist {
@@ -48,6 +49,10 @@ char* putHeader(char* at, unsigned char type, std::uint64_t count) {
   }
   *at++ = static_cast<char>((unsigned{type} << 4) | 0x0Fu);
   return putInteger(at, count);
+}
+
+std::size_t varintLength(std::uint64_t v) {
+  return static_cast<std::size_t>(std::bit_width(v | 1) + 6) / 7;
 }
 
 std::size_t headerSize(std::uint64_t count) {
@@ -208,8 +213,7 @@ class Output {
       used_ = static_cast<std::size_t>(putBigEndian(buffer_.data() + used_, v, width) - buffer_.data());
       return;
     }
-    char bytes[8];
-    append(std::string_view(bytes, static_cast<std::size_t>(putBigEndian(bytes, v, width) - bytes)));
+    for (std::size_t i = width; i-- > 0;) push(static_cast<char>((v >> (8 * i)) & 0xFF));
   }
   void header(unsigned char type, std::uint64_t count) {
     char bytes[kLongestHeader];
@@ -221,7 +225,7 @@ class Output {
   }
 
  private:
-  static constexpr std::size_t kPiece = std::size_t{1} << 18;
+  static constexpr std::size_t kPiece = std::size_t{1} << 16;
 
   void flush() {
     if (ok_ && used_ != 0) ok_ = sink_(std::string_view(buffer_.data(), used_));
@@ -239,10 +243,13 @@ class BinaryWriter {
   bool write(const Value& top, const ByteSink& sink) {
     const Tally tally = tallyOf(top);
     references_ = tally.references;
+    sketch(top, tally.scalars);
     counts_.reserve(tally.containers);
     firsts_.assign(tally.scalars / 64 + 1, 0);
-    sketch(top, tally.scalars);
     number(top);
+    // Walked in the order of the containers that hold them, as the third
+    // walk meets them.
+    std::sort(largeCounts_.begin(), largeCounts_.end());
     if (tooLarge_) return false;
     return layOut(top, sink);
   }
@@ -435,7 +442,7 @@ class BinaryWriter {
     // The table is made once, at the number of contents the sketch can
     // have let through, so that it never grows.
     std::vector<std::uint64_t>().swap(seen_);
-    slots_.assign(std::bit_ceil(std::max<std::uint64_t>(16, mayComeBack_ + mayComeBack_ / 3 + 1)), Slot{});
+    slots_.assign(static_cast<std::size_t>(mayComeBack_ + mayComeBack_ / 3 + 1), Slot{});
     for (Recent& recent : recent_) recent = Recent{};
     for (Memo& memo : memo_) memo = Memo{};
   }
@@ -528,11 +535,13 @@ class BinaryWriter {
   // goes. The table has room for every content the sketch let through, so
   // one of them is always found.
   Slot& find(const Probe& p) {
-    const std::size_t mask = slots_.size() - 1;
     const auto tag = static_cast<std::uint32_t>(p.hash >> 32);
-    for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
+    // The slot from the high bits of the product, so that the table need
+    // not be a power of two.
+    for (auto i = static_cast<std::size_t>(std::uint64_t{tag} * slots_.size() >> 32);;) {
       Slot& slot = slots_[i];
       if (slot.source == 0 || (slot.hash == tag && same(p.content, slot.source))) return slot;
+      if (++i == slots_.size()) i = 0;
     }
   }
 
@@ -553,8 +562,9 @@ class BinaryWriter {
   }
 
   // References are kept in 32 bits; a list with more objects than that is
-  // not written.
-  std::uint64_t newObject(std::uint64_t bytes) {
+  // not written. An object's size is bytes, and its references; that of
+  // all of it is at most whole.
+  std::uint64_t newObject(std::uint64_t bytes, std::uint64_t whole) {
     const std::uint64_t index = count_;
     if (index >= kNoSlot) {
       tooLarge_ = true;
@@ -562,8 +572,10 @@ class BinaryWriter {
     }
     ++count_;
     objectBytes_ += bytes;
+    sizesLength_ += varintLength(whole);
     return index;
   }
+  std::uint64_t newObject(std::uint64_t bytes) { return newObject(bytes, bytes); }
 
   static bool isContainer(const Value& value) {
     return value.asArray() != nullptr || value.asDictionary() != nullptr;
@@ -582,7 +594,11 @@ class BinaryWriter {
     const Dictionary* dictionary = value.asDictionary();
     if (array == nullptr && dictionary == nullptr) return share(scalarSource(value), nullptr);
     const std::size_t members = array != nullptr ? array->size() : dictionary->size();
-    const std::uint64_t index = newObject(headerSize(members));
+    // The references' width is not known before every object is numbered;
+    // they are fewer than the references in all.
+    const std::uint64_t index =
+        newObject(headerSize(members),
+                  headerSize(members) + (array != nullptr ? 1 : 2) * members * widthFor(references_));
     if (index >= kNoSlot) return index;
     std::size_t inner = 0;
     if (array != nullptr) {
@@ -607,7 +623,9 @@ class BinaryWriter {
       }
       const std::uint64_t before = count_;
       number(v);
-      counts_[at++] = static_cast<std::uint32_t>(count_ - before);
+      const std::uint64_t count = count_ - before;
+      if (count >= kLargeCount) largeCounts_.push_back({at, static_cast<std::uint32_t>(count)});
+      counts_[at++] = static_cast<std::uint8_t>(std::min<std::uint64_t>(count, kLargeCount));
     };
     if (array != nullptr) {
       for (const Value& element : *array) member(element);
@@ -630,10 +648,9 @@ class BinaryWriter {
   // of its members that are containers and the table of shared scalars.
   class Writing {
    public:
-    Writing(BinaryWriter& writer, Output& out, std::uint64_t count, std::size_t refWidth,
-            std::size_t offsetWidth)
-        : writer_(writer), out_(out), refWidth_(refWidth), offsetWidth_(offsetWidth) {
-      offsets_.reserve(count * offsetWidth);
+    Writing(BinaryWriter& writer, Output& out, std::size_t refWidth)
+        : writer_(writer), out_(out), refWidth_(refWidth) {
+      sizes_.reserve(writer.sizesLength_);
     }
 
     void container(const Value& value) {
@@ -655,7 +672,8 @@ class BinaryWriter {
       auto placeMember = [this, &next, &place](const Value& v) {
         if (!isContainer(v)) return place(scalarSource(v), nullptr);
         const auto index = static_cast<std::uint32_t>(next);
-        next += writer_.counts_[nextCount_++];
+        const std::uint8_t count = writer_.counts_[nextCount_++];
+        next += count == kLargeCount ? writer_.largeCounts_[nextLargeCount_++].second : count;
         return index;
       };
       if (array != nullptr) {
@@ -700,29 +718,52 @@ class BinaryWriter {
       at_ += sizeOf(content);
     }
 
-    const std::string& offsets() const { return offsets_; }
     std::uint64_t written() const { return written_; }
     std::uint64_t end() const { return at_; }
 
+    // The offset table.
+    void writeOffsets(std::size_t offsetWidth) {
+      std::uint64_t at = 8;
+      for (std::size_t i = 0; i < sizes_.size(); ++i) {
+        std::uint64_t size = 0;
+        for (int shift = 0;; shift += 7) {
+          const auto byte = static_cast<unsigned char>(sizes_[i]);
+          size |= std::uint64_t{byte & 0x7Fu} << shift;
+          if ((byte & 0x80) == 0) break;
+          ++i;
+        }
+        at += size;
+        out_.bigEndian(at, offsetWidth);
+      }
+    }
+
    private:
-    // The next object starts here.
+    // The next object starts here. Where each starts is kept as the size
+    // of the one before, in as few bytes as hold it: most are small.
     void begin() {
       ++written_;
-      char bytes[8];
-      offsets_.append(bytes, static_cast<std::size_t>(putBigEndian(bytes, at_, offsetWidth_) - bytes));
+      for (std::uint64_t size = at_ - started_;; size >>= 7) {
+        if (size < 0x80) {
+          sizes_.push_back(static_cast<char>(size));
+          break;
+        }
+        sizes_.push_back(static_cast<char>(0x80 | (size & 0x7F)));
+      }
+      started_ = at_;
     }
 
     BinaryWriter& writer_;
     Output& out_;
     std::size_t refWidth_;
-    std::size_t offsetWidth_;
     std::uint64_t written_ = 0;
     std::uint64_t at_ = 8;
+    std::uint64_t started_ = 8;  // where the last object begun starts
     std::size_t nextCount_ = 0;  // where the next container's counts start
     std::size_t nextFirst_ = 0;  // and its bits
+    std::size_t nextLargeCount_ = 0;
     std::vector<std::uint32_t> refs_;
     Scratch scratch_;
-    std::string offsets_;  // the offset table, as it is written
+    std::string sizes_;
   };
 
   bool layOut(const Value& top, const ByteSink& sink) {
@@ -735,7 +776,7 @@ class BinaryWriter {
 
     Output out(sink, tableStart + count * offsetWidth + 32);
     out.append("bplist00");
-    Writing writing(*this, out, count, refWidth, offsetWidth);
+    Writing writing(*this, out, refWidth);
     if (top.asArray() != nullptr || top.asDictionary() != nullptr) {
       writing.container(top);
     } else {
@@ -743,7 +784,7 @@ class BinaryWriter {
     }
     // The two walks agree, or what was written is not finished as a list.
     if (writing.written() != count || writing.end() != tableStart) return false;
-    out.append(writing.offsets());
+    writing.writeOffsets(offsetWidth);
     out.append(std::string_view("\0\0\0\0\0\0", 6));
     out.push(static_cast<char>(offsetWidth));
     out.push(static_cast<char>(refWidth));
@@ -758,9 +799,15 @@ class BinaryWriter {
   static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
 
   std::size_t references_ = 0;
-  std::vector<std::uint32_t> counts_;  // objects under each container's members, by container
+  // How many objects each container's members that are containers hold,
+  // by container: in a byte for the many small ones, else in largeCounts_
+  // under its place in counts_.
+  static constexpr std::uint8_t kLargeCount = 0xFF;
+  std::vector<std::uint8_t> counts_;
+  std::vector<std::pair<std::size_t, std::uint32_t>> largeCounts_;
   std::vector<std::uint64_t> firsts_;  // a bit for each scalar member, by container: made there
   std::size_t firstsAt_ = 0;
+  std::size_t sizesLength_ = 0;    // the most the third walk's sizes take
   std::uint64_t count_ = 0;        // objects numbered
   std::uint64_t objectBytes_ = 0;  // every object's size but its references
   bool tooLarge_ = false;
