@@ -1,9 +1,12 @@
-// The "bplist00" writer. One walk numbers the objects, sharing equal scalars
-// through a hash table, and keeps the containers' references; a second walk
-// over the values writes them out in pieces. Nothing of a value is copied
-// on the way: an object is known by the value it comes from, and its bytes
-// are made again from it when they are needed. Both walks are linear in the
-// size of the file written.
+// The "bplist00" writer. A first walk over the values sketches which scalars
+// may come back; a second numbers the objects, sharing equal scalars through
+// a table that holds only those, and keeps of each container little more
+// than how many objects its members hold; a third writes the objects out in
+// pieces, making each container's references again as it meets it. Nothing
+// of a value is copied on the way: an object is known by the value it comes
+// from, and its bytes are made again from it when they are needed. Every
+// walk is linear in the size of the file written, and what the writer holds
+// beside the values is a few bytes an object.
 #include "plist/codec.h"
 #include "plist/text.h"
 
@@ -460,9 +463,11 @@ class BinaryWriter {
     }
   }
 
-  // mayComeBack_ counts, beyond doubt, every content whose hash is met again:
-  // each such hash's first content, and each content met under one already
-  // met unless it is known to be one met before.
+  // mayComeBack_ ends no smaller than the number of contents under the
+  // hashes met again, so that the table made at it has room for each: it
+  // counts each such hash once, for the first content met under it, and
+  // then each content met under a hash already met, unless the recent ones
+  // show it to be one met before.
   void see(Source source, Memo* memo) {
     if (memo != nullptr && memo->at == reinterpret_cast<const std::string*>(source & ~kSourceTag)) {
       markSeenAgain(memo->hash);
