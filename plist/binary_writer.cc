@@ -218,6 +218,16 @@ class Output {
     }
     for (std::size_t i = width; i-- > 0;) push(static_cast<char>((v >> (8 * i)) & 0xFF));
   }
+  // A container's references, as many at once as the piece has room for.
+  void references(const std::uint32_t* refs, std::size_t n, std::size_t width) {
+    if ((buffer_.size() - used_) / 4 < n) {
+      for (std::size_t i = 0; i < n; ++i) bigEndian(refs[i], width);
+      return;
+    }
+    char* at = buffer_.data() + used_;
+    for (std::size_t i = 0; i < n; ++i) at = putBigEndian(at, refs[i], width);
+    used_ = static_cast<std::size_t>(at - buffer_.data());
+  }
   void header(unsigned char type, std::uint64_t count) {
     char bytes[kLongestHeader];
     append(std::string_view(bytes, static_cast<std::size_t>(putHeader(bytes, type, count) - bytes)));
@@ -691,7 +701,7 @@ class BinaryWriter {
         for (const auto& entry : *dictionary) refs_[i++] = placeMember(entry.second);
       }
       out_.header(array != nullptr ? 0xA : 0xD, members);
-      for (std::size_t i = 0; i < references; ++i) out_.bigEndian(refs_[at + i], refWidth_);
+      out_.references(refs_.data() + at, references, refWidth_);
       at_ += headerSize(members) + references * refWidth_;
       // A member is written here when it was numbered here: a container
       // always is, a scalar when no object before it shares it.
