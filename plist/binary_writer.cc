@@ -254,11 +254,9 @@ class Output {
 class BinaryWriter {
  public:
   bool write(const Value& top, const ByteSink& sink) {
-    const Tally tally = tallyOf(top);
-    references_ = tally.references;
-    sketch(top, tally.scalars);
-    counts_.reserve(tally.containers);
-    firsts_.assign(tally.scalars / 64 + 1, 0);
+    sketch(top);
+    counts_.reserve(tally_.containers);
+    firsts_.assign(tally_.scalars / 64 + 1, 0);
     number(top);
     // Walked in the order of the containers that hold them, as the third
     // walk meets them.
@@ -273,26 +271,6 @@ class BinaryWriter {
     std::size_t containers = 0;
     std::size_t scalars = 0;  // keys and scalar values, each time it is met
   };
-
-  static Tally tallyOf(const Value& value) {
-    Tally t;
-    tally(value, t);
-    return t;
-  }
-  static void tally(const Value& value, Tally& t) {
-    if (const Array* array = value.asArray()) {
-      ++t.containers;
-      t.references += array->size();
-      for (const Value& element : *array) tally(element, t);
-    } else if (const Dictionary* dictionary = value.asDictionary()) {
-      ++t.containers;
-      t.references += 2 * dictionary->size();
-      t.scalars += dictionary->size();
-      for (const auto& entry : *dictionary) tally(entry.second, t);
-    } else {
-      ++t.scalars;
-    }
-  }
 
   enum class Type : std::uint8_t { kAscii, kData, kEncoded };
 
@@ -446,12 +424,32 @@ class BinaryWriter {
   // that shares the others. A sketch keeps two bits a hash: met, and met
   // again. Contents whose hashes meet are taken as coming back; the table
   // tells them apart by their whole content.
-  void sketch(const Value& top, std::size_t scalars) {
-    const std::size_t bits = std::bit_ceil(std::max<std::size_t>(64, 4 * scalars));
-    seen_.assign(bits / 64, 0);
-    seenAgain_.assign(bits / 64, 0);
-    sketchMask_ = bits - 1;
+  //
+  // The walk also counts the list, so the sketch is made before its size
+  // is known: at a guess from the members of the top container and of
+  // those in it (a record of a Dock holds a few dozen scalars), up to what
+  // one of tens of thousands of tiles asks, and folded after the walk to
+  // the size the count asks (four bits a scalar), when that is smaller.
+  // A guess too small only lets more contents through to the table.
+  void sketch(const Value& top) {
+    std::size_t records = 1;
+    auto add = [&records](const Value& v) {
+      if (const Array* array = v.asArray()) records += array->size();
+      if (const Dictionary* dictionary = v.asDictionary()) records += dictionary->size();
+    };
+    add(top);
+    if (const Array* array = top.asArray()) {
+      for (const Value& member : *array) add(member);
+    } else if (const Dictionary* dictionary = top.asDictionary()) {
+      for (const auto& entry : *dictionary) add(entry.second);
+    }
+    const std::size_t guess = std::bit_ceil(std::clamp<std::size_t>(128 * records, 1024, kMostSketchBits));
+    seen_.assign(guess / 64, 0);
+    seenAgain_.assign(guess / 64, 0);
+    sketchMask_ = guess - 1;
     see(top);
+    const std::size_t bits = std::bit_ceil(std::max<std::size_t>(128, 4 * tally_.scalars));
+    while (bits < seen_.size() * 64) fold();
     // The table is made once, at the number of contents the sketch can
     // have let through, so that it never grows.
     std::vector<std::uint64_t>().swap(seen_);
@@ -460,15 +458,40 @@ class BinaryWriter {
     for (Memo& memo : memo_) memo = Memo{};
   }
 
+  // Halves the sketch: a hash's bits are then those of its half. Two
+  // contents met once each, in the two halves, meet: as the first met
+  // under a hash met again is counted, so is each of them.
+  void fold() {
+    const std::size_t half = seen_.size() / 2;
+    for (std::size_t w = 0; w < half; ++w) {
+      const std::uint64_t both = seen_[w] & seen_[w + half];
+      mayComeBack_ += static_cast<std::uint64_t>(std::popcount(both & ~seenAgain_[w]) +
+                                                 std::popcount(both & ~seenAgain_[w + half]));
+      seen_[w] |= seen_[w + half];
+      seenAgain_[w] |= seenAgain_[w + half] | both;
+    }
+    seen_.resize(half);
+    seen_.shrink_to_fit();
+    seenAgain_.resize(half);
+    seenAgain_.shrink_to_fit();
+    sketchMask_ = half * 64 - 1;
+  }
+
   void see(const Value& value) {
     if (const Array* array = value.asArray()) {
+      ++tally_.containers;
+      tally_.references += array->size();
       for (const Value& element : *array) see(element);
     } else if (const Dictionary* dictionary = value.asDictionary()) {
+      ++tally_.containers;
+      tally_.references += 2 * dictionary->size();
+      tally_.scalars += dictionary->size();
       for (const auto& entry : *dictionary) {
         see(sourceOf(entry.first.str()), memoOf(entry.first));
         see(entry.second);
       }
     } else {
+      ++tally_.scalars;
       see(scalarSource(value), nullptr);
     }
   }
@@ -613,7 +636,7 @@ class BinaryWriter {
     // they are fewer than the references in all.
     const std::uint64_t index =
         newObject(headerSize(members),
-                  headerSize(members) + (array != nullptr ? 1 : 2) * members * widthFor(references_));
+                  headerSize(members) + (array != nullptr ? 1 : 2) * members * widthFor(tally_.references));
     if (index >= kNoSlot) return index;
     std::size_t inner = 0;
     if (array != nullptr) {
@@ -786,7 +809,7 @@ class BinaryWriter {
     // Only what finds the shared scalars is kept to write the list.
     std::vector<std::uint64_t>().swap(seenAgain_);
     const std::size_t refWidth = widthFor(count - 1);
-    const std::uint64_t tableStart = 8 + objectBytes_ + references_ * refWidth;
+    const std::uint64_t tableStart = 8 + objectBytes_ + tally_.references * refWidth;
     const std::size_t offsetWidth = widthFor(tableStart);
 
     Output out(sink, tableStart + count * offsetWidth + 32);
@@ -813,7 +836,8 @@ class BinaryWriter {
   static constexpr int kMemoBits = 6;
   static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
 
-  std::size_t references_ = 0;
+  static constexpr std::size_t kMostSketchBits = std::size_t{1} << 20;
+  Tally tally_;
   // How many objects each container's members that are containers hold,
   // by container: in a byte for the many small ones, else in largeCounts_
   // under its place in counts_.
