@@ -349,26 +349,43 @@ TEST(PlistBinary, SharesOnlyEqualScalarsAmongThousandsMetOnce) {
     }
     records.push_back(Value(std::move(record)));
   }
-  const Value list = dict({{"records", Value(std::move(records))},
-                           {"label", str("label 7")},
-                           {"kind", str("kind")},
-                           {"last", str("last")}});
-  const std::string ours = writeBinary(list).value();
-  Result<Parsed> back = parse(ours);
-  ASSERT_TRUE(back.ok()) << back.message();
-  EXPECT_TRUE(back->value == list);
-
+  // Many small containers beside them make the writer guess a larger list
+  // than it is; the second list is nothing but scalars met once beside them.
+  Array once(30000, Value(Dictionary()));
+  for (int i = 0; i < 3000; ++i) {
+    once.push_back(str("met once " + std::to_string(i)));
+    once.push_back(i64(i - 1000000));
+  }
+  const struct {
+    const char* name;
+    Value list;
+  } cases[] = {
+      {"records", dict({{"records", Value(std::move(records))},
+                        {"spare", Value(Array(30000, Value(Dictionary())))},
+                        {"label", str("label 7")},
+                        {"kind", str("kind")},
+                        {"last", str("last")}})},
+      {"met once", Value(std::move(once))},
+  };
   TempFolder folder;
-  const std::string path = (folder.path() / "many.plist").string();
-  writeFile(path, ours);
-  const testing::RunResult run = testing::runPython(R"(
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ours = writeBinary(c.list).value();
+    Result<Parsed> back = parse(ours);
+    ASSERT_TRUE(back.ok()) << back.message();
+    EXPECT_TRUE(back->value == c.list);
+
+    const std::string path = (folder.path() / "many.plist").string();
+    writeFile(path, ours);
+    const testing::RunResult run = testing::runPython(R"(
 import plistlib, sys
 with open(sys.argv[1], 'rb') as f: d = plistlib.load(f)
 sys.stdout.buffer.write(plistlib.dumps(d, fmt=plistlib.FMT_BINARY, sort_keys=False))
 )",
-                                                    {path});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(run.out == ours) << "plistlib wrote " << run.out.size() << " bytes, ravlin " << ours.size();
+                                                      {path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out == ours) << "plistlib wrote " << run.out.size() << " bytes, ravlin " << ours.size();
+  }
 }
 
 // What only a byte-level check can see: things plistlib cannot express, and
