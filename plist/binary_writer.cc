@@ -412,10 +412,18 @@ class BinaryWriter {
     std::uint64_t hash = 0;
     std::uint32_t index = kNoSlot;
   };
+  // The key's place, or a free one near it for the key to take: the few
+  // keys of a Dock's records each keep one, whatever their addresses.
   Memo* memoOf(const Key& key) {
     if (!key.shared()) return nullptr;
-    const auto address = reinterpret_cast<std::uintptr_t>(&key.str());
-    return &memo_[(address * 0x9E3779B97F4A7C15u) >> (64 - kMemoBits)];
+    const std::string* text = &key.str();
+    const std::size_t first =
+        (reinterpret_cast<std::uintptr_t>(text) * 0x9E3779B97F4A7C15u) >> (64 - kMemoBits);
+    for (std::size_t k = 0; k < 4; ++k) {
+      Memo& memo = memo_[(first + k) & ((std::size_t{1} << kMemoBits) - 1)];
+      if (memo.at == text || memo.at == nullptr) return &memo;
+    }
+    return &memo_[first];
   }
 
   // The first walk only learns which contents may come back: most scalars
@@ -450,6 +458,7 @@ class BinaryWriter {
     see(top);
     const std::size_t bits = std::bit_ceil(std::max<std::size_t>(128, 4 * tally_.scalars));
     while (bits < seen_.size() * 64) fold();
+    seenAgain_.shrink_to_fit();
     // The table is made once, at the number of contents the sketch can
     // have let through, so that it never grows.
     std::vector<std::uint64_t>().swap(seen_);
@@ -458,9 +467,9 @@ class BinaryWriter {
     for (Memo& memo : memo_) memo = Memo{};
   }
 
-  // Halves the sketch: a hash's bits are then those of its half. Two
-  // contents met once each, in the two halves, meet: as the first met
-  // under a hash met again is counted, so is each of them.
+  // Halves the sketch, a hash's bits now those in its half. A content met
+  // once in one half and one in the other now share a hash met again: each
+  // is counted then, as the first content under such a hash always is.
   void fold() {
     const std::size_t half = seen_.size() / 2;
     for (std::size_t w = 0; w < half; ++w) {
@@ -471,9 +480,7 @@ class BinaryWriter {
       seenAgain_[w] |= seenAgain_[w + half] | both;
     }
     seen_.resize(half);
-    seen_.shrink_to_fit();
     seenAgain_.resize(half);
-    seenAgain_.shrink_to_fit();
     sketchMask_ = half * 64 - 1;
   }
 
@@ -833,7 +840,7 @@ class BinaryWriter {
   }
 
   static constexpr std::size_t kRecent = 251;
-  static constexpr int kMemoBits = 6;
+  static constexpr int kMemoBits = 7;
   static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
 
   static constexpr std::size_t kMostSketchBits = std::size_t{1} << 20;
