@@ -319,6 +319,75 @@ sys.stdout.buffer.write(plistlib.dumps(d, fmt=plistlib.FMT_BINARY, sort_keys=Fal
   EXPECT_TRUE(run.out == ours) << "plistlib wrote " << run.out.size() << " bytes, ravlin " << ours.size();
 }
 
+// Equal scalars share one object and no others do, however many scalars a
+// list holds: here thousands met once, far more than the writer can tell
+// apart by their hashes alone (hundreds of them meet), beside a few met in
+// every record, of every kind and length, as keys and as values, with
+// arrays of hundreds of objects inside the records. plistlib, which shares
+// by value, writes the same bytes.
+TEST(PlistBinary, SharesOnlyEqualScalarsAmongThousandsMetOnce) {
+  const std::string ownKey(100, 'k');  // too long to be kept once for the process
+  Array records;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string n = std::to_string(i);
+    Dictionary record;
+    record.append("label", str("label " + n));
+    record.append("kind", str(i % 3 == 0 ? "file-tile" : "spacer-tile"));
+    record.append(ownKey, i64(std::int64_t{i} * 7919 - 4000000));
+    record.append("name\xC3\xA9", str("Caf\xC3\xA9 " + n));
+    record.append("url", str("file:///Applications/An%20application%20named%20" + n + ".app/"));
+    record.append("book", bytes(pattern(40 + static_cast<std::size_t>(i % 7))));
+    record.append("unique-book", bytes(std::vector<std::uint8_t>(n.begin(), n.end())));
+    record.append("date", date(i * 0.5));
+    record.append("flag", Value::boolean(i % 2 == 0));
+    record.append("size", real(i % 5 == 0 ? 48.0 : 64.0 + i));
+    if (i % 700 == 1) {
+      Array inner;
+      for (int k = 0; k < 600 + i % 7; ++k) inner.push_back(i64(k % 2 == 0 ? k : 1000000 + i * 1000 + k));
+      record.append("inner", Value(std::move(inner)));
+      record.append("after", str("after " + n));
+    }
+    records.push_back(Value(std::move(record)));
+  }
+  // Many small containers beside them make the writer guess a larger list
+  // than it is; the second list is nothing but scalars met once beside them.
+  Array once(30000, Value(Dictionary()));
+  for (int i = 0; i < 3000; ++i) {
+    once.push_back(str("met once " + std::to_string(i)));
+    once.push_back(i64(i - 1000000));
+  }
+  const struct {
+    const char* name;
+    Value list;
+  } cases[] = {
+      {"records", dict({{"records", Value(std::move(records))},
+                        {"spare", Value(Array(30000, Value(Dictionary())))},
+                        {"label", str("label 7")},
+                        {"kind", str("kind")},
+                        {"last", str("last")}})},
+      {"met once", Value(std::move(once))},
+  };
+  TempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ours = writeBinary(c.list).value();
+    Result<Parsed> back = parse(ours);
+    ASSERT_TRUE(back.ok()) << back.message();
+    EXPECT_TRUE(back->value == c.list);
+
+    const std::string path = (folder.path() / "many.plist").string();
+    writeFile(path, ours);
+    const testing::RunResult run = testing::runPython(R"(
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f: d = plistlib.load(f)
+sys.stdout.buffer.write(plistlib.dumps(d, fmt=plistlib.FMT_BINARY, sort_keys=False))
+)",
+                                                      {path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out == ours) << "plistlib wrote " << run.out.size() << " bytes, ravlin " << ours.size();
+  }
+}
+
 // What only a byte-level check can see: things plistlib cannot express, and
 // files no common writer makes but the format allows.
 TEST(PlistBinary, KeepsWhatPlistlibCannotExpress) {
