@@ -119,8 +119,6 @@ void Key::release() {
   text_ = empty();
 }
 
-static_assert(sizeof(Dictionary::Entry) % alignof(Dictionary::Entry) == 0);
-
 Dictionary::Block* Dictionary::allocate(std::size_t capacity) {
   if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("dictionary too large");
   static_assert(sizeof(Block) % alignof(Entry) == 0, "the entries follow the block");
