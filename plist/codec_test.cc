@@ -273,6 +273,20 @@ TEST(PlistRoundTrip, EveryKindThroughRavlinAndPlistlib) {
   }
 }
 
+// plistlib numbers, shares and sizes a binary list's objects as the
+// system's writer does: it must write ours back byte for byte.
+void expectPlistlibRewritesTheSame(const std::string& path, const std::string& ours) {
+  writeFile(path, ours);
+  const testing::RunResult run = testing::runPython(R"(
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f: d = plistlib.load(f)
+sys.stdout.buffer.write(plistlib.dumps(d, fmt=plistlib.FMT_BINARY, sort_keys=False))
+)",
+                                                    {path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out == ours) << "plistlib wrote " << run.out.size() << " bytes, ravlin " << ours.size();
+}
+
 // A Dock in the likeness of real ones, written by ravlin, read and written
 // again by plistlib in the same format, and read back by ravlin.
 TEST(PlistRoundTrip, SampleDockThroughPlistlib) {
@@ -308,15 +322,7 @@ print(len(d['persistent-apps']), len(d['persistent-others']), d['tilesize'], lis
   Result<std::string> written = writeBinary(widthless(dock));
   ASSERT_TRUE(written.ok()) << written.message();
   const std::string ours = *written;
-  writeFile(path, ours);
-  const testing::RunResult run = testing::runPython(R"(
-import plistlib, sys
-with open(sys.argv[1], 'rb') as f: d = plistlib.load(f)
-sys.stdout.buffer.write(plistlib.dumps(d, fmt=plistlib.FMT_BINARY, sort_keys=False))
-)",
-                                                    {path});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(run.out == ours) << "plistlib wrote " << run.out.size() << " bytes, ravlin " << ours.size();
+  expectPlistlibRewritesTheSame(path, ours);
 }
 
 // Equal scalars share one object and no others do, however many scalars a
@@ -376,15 +382,7 @@ TEST(PlistBinary, SharesOnlyEqualScalarsAmongThousandsMetOnce) {
     EXPECT_TRUE(back->value == c.list);
 
     const std::string path = (folder.path() / "many.plist").string();
-    writeFile(path, ours);
-    const testing::RunResult run = testing::runPython(R"(
-import plistlib, sys
-with open(sys.argv[1], 'rb') as f: d = plistlib.load(f)
-sys.stdout.buffer.write(plistlib.dumps(d, fmt=plistlib.FMT_BINARY, sort_keys=False))
-)",
-                                                      {path});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(run.out == ours) << "plistlib wrote " << run.out.size() << " bytes, ravlin " << ours.size();
+    expectPlistlibRewritesTheSame(path, ours);
   }
 }
 
