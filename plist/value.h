@@ -282,8 +282,8 @@ struct Date {
 };
 
 // The bytes of one whole read of a file, never changed once made, so that
-// the data values read from it can point into them instead of holding
-// copies; they stay while any such value does.
+// the data values and long ASCII strings read from it can point into them
+// instead of holding copies; they stay while any such value does.
 using Snapshot = std::shared_ptr<const std::string>;
 
 // Bytes that are never changed in place, so that copies share them. A data

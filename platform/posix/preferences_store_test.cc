@@ -613,11 +613,10 @@ TEST(PreferencesStore, WithoutTheLockTheWriteIsRefused) {
   }
 }
 
-// The store hands a value read from the file (or all of them) to its first
-// reader instead of copying it; whatever the order of reads, sets and
-// synchronizations, every read gives what is stored, and the file is written
-// as the values never handed out would be: what was not set kept, each set
-// in place, a new key after the others.
+// The store's readers get copies that share its records; whatever the order
+// of reads, sets and synchronizations, every read gives what is stored, and
+// the file is written with what was not set kept, each set in place and a
+// new key after the others.
 TEST(PreferencesStore, EveryReadGivesTheStoredValueWhateverTheOrder) {
   static const struct {
     const char* name;
