@@ -4,6 +4,7 @@
 #include "show/dry_run.h"
 #include "tests/support/failure_line.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/planned_layout.h"
 #include "tests/support/tile_records.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,6 @@
 
 namespace ravlin {
 namespace {
-
-// planLayout's change, or nullopt; messages gets what the user is told,
-// the failure's line included.
-std::optional<DockChange> plannedLayout(const Platform& platform, const Layout& layout,
-                                        const plist::Dictionary& stored, std::string& messages) {
-  Result<DockChange> change = planLayout(platform, layout, stored, messages);
-  messages += testing::failureLine(change.status());
-  if (!change) return std::nullopt;
-  return *std::move(change);
-}
 
 using plist::Value;
 using testing::appTile;
@@ -168,7 +159,8 @@ TEST(PlanLayout, RebuildsEachNamedSectionFromStoredTilesAndNewOnes) {
     stored.set(kOthers, plist::Array{kDownloads});
     stored.set(c.section, c.stored);
     std::string messages;
-    std::optional<DockChange> change = plannedLayout(w.fake.platform(), layoutOf(c.layout), stored, messages);
+    std::optional<DockChange> change =
+        testing::plannedLayout(w.fake.platform(), layoutOf(c.layout), stored, messages);
     ASSERT_TRUE(change.has_value()) << messages;
     EXPECT_EQ(messages, "");
     ASSERT_EQ(change->sections.size(), 1u) << "only the section the layout names";
@@ -182,7 +174,7 @@ TEST(PlanLayout, SetsSectionsThatAreNotStoredAndAppsFirst) {
   plist::Dictionary stored;
   stored.set(kApps, Value("not an array"));
   std::string messages;
-  std::optional<DockChange> change = plannedLayout(
+  std::optional<DockChange> change = testing::plannedLayout(
       w.fake.platform(), layoutOf(R"({"others": ["/Users/u/notes.txt"], "apps": ["/Applications/New.app"]})"),
       stored, messages);
   ASSERT_TRUE(change.has_value()) << messages;
@@ -218,7 +210,7 @@ TEST(PlanLayout, RefusesWhatCannotBeMade) {
     stored.set(kApps, plist::Array{kMail});
     stored.set(kOthers, plist::Array{fileTile("old", "/Users/u/old.txt")});
     std::string messages;
-    EXPECT_FALSE(plannedLayout(w.fake.platform(), layoutOf(c.layout), stored, messages).has_value());
+    EXPECT_FALSE(testing::plannedLayout(w.fake.platform(), layoutOf(c.layout), stored, messages).has_value());
     EXPECT_EQ(messages, c.messages);
   }
 }
@@ -229,10 +221,10 @@ TEST(PlanLayout, LooksNothingUpWhenEveryEntryFindsItsTile) {
   stored.set(kApps, plist::Array{kMail, spacerTile(), kEditor});
   stored.set(kOthers, plist::Array{kDownloads, kIntranet});
   std::string messages;
-  std::optional<DockChange> change = plannedLayout(fake.platform(), layoutOf(R"({
+  std::optional<DockChange> change = testing::plannedLayout(fake.platform(), layoutOf(R"({
       "apps": ["/Applications/Editor.app", {"spacer": "normal"}, "/Applications/Mail.app"],
       "others": [{"url": "https://intranet.example/"}, "~/Downloads"]})"),
-                                                   stored, messages);
+                                                            stored, messages);
   ASSERT_TRUE(change.has_value()) << messages;
   EXPECT_EQ(Value(change->sections[0].second), Value(plist::Array{kEditor, spacerTile(), kMail}));
   EXPECT_EQ(Value(change->sections[1].second), Value(plist::Array{kIntranet, kDownloads}));
@@ -268,7 +260,7 @@ TEST(PlanLayout, NumbersTakeTheKindStoredUnderTheirKey) {
     plist::Dictionary stored;
     if (c.stored) stored.set("x", *c.stored);
     std::string messages;
-    std::optional<DockChange> change = plannedLayout(
+    std::optional<DockChange> change = testing::plannedLayout(
         fake.platform(), layoutOf(std::string(R"({"settings": {"x": )") + c.given + "}}"), stored, messages);
     ASSERT_TRUE(change.has_value());
     ASSERT_EQ(change->settings.size(), 1u);
@@ -304,7 +296,7 @@ TEST(PlanLayout, AnUnknownKeyKeepsItsStoredKind) {
     plist::Dictionary stored;
     stored.set(c.key, c.stored);
     std::string messages;
-    std::optional<DockChange> change = plannedLayout(
+    std::optional<DockChange> change = testing::plannedLayout(
         fake.platform(), layoutOf(std::string(R"({"settings": {")") + c.key + "\": " + c.given + "}}"),
         stored, messages);
     EXPECT_EQ(messages, c.message);
@@ -325,7 +317,7 @@ TEST(PlanLayout, ASecondPlanOnTheResultChangesNothing) {
                  {"url": "https://intranet.example/", "label": "Intranet"}],
       "settings": {"autohide": true, "tilesize": 48, "largesize": 64.0}})");
   std::string messages;
-  std::optional<DockChange> first = plannedLayout(w.fake.platform(), layout, stored, messages);
+  std::optional<DockChange> first = testing::plannedLayout(w.fake.platform(), layout, stored, messages);
   ASSERT_TRUE(first.has_value()) << messages;
   dropUnchanged(stored, *first);
   EXPECT_EQ(first->sections.size(), 2u);
@@ -333,7 +325,7 @@ TEST(PlanLayout, ASecondPlanOnTheResultChangesNothing) {
   for (auto& [key, tiles] : first->sections) stored.set(key, std::move(tiles));
   for (auto& [key, value] : first->settings) stored.set(key, std::move(value));
 
-  std::optional<DockChange> second = plannedLayout(w.fake.platform(), layout, stored, messages);
+  std::optional<DockChange> second = testing::plannedLayout(w.fake.platform(), layout, stored, messages);
   ASSERT_TRUE(second.has_value()) << messages;
   dropUnchanged(stored, *second);
   EXPECT_TRUE(second->empty()) << describeChange(stored, *second);

@@ -10,6 +10,7 @@
 #include "show/dry_run.h"
 #include "tests/support/failure_line.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/planned_layout.h"
 #include "tests/support/tile_records.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,6 @@
 
 namespace ravlin {
 namespace {
-
-// planLayout's change, or nullopt; messages gets what the user is told,
-// the failure's line included.
-std::optional<DockChange> plannedLayout(const Platform& platform, const Layout& layout,
-                                        const plist::Dictionary& stored, std::string& messages) {
-  Result<DockChange> change = planLayout(platform, layout, stored, messages);
-  messages += testing::failureLine(change.status());
-  if (!change) return std::nullopt;
-  return *std::move(change);
-}
 
 using plist::Value;
 using testing::appTile;
@@ -174,7 +165,7 @@ TEST(ExportRoundTrip, ApplyingTheExportChangesNothing) {
     // No file system: a tile that apply would make anew fails the plan.
     testing::FakePlatform fake;
     std::string messages;
-    std::optional<DockChange> change = plannedLayout(fake.platform(), *reading, f.dock, messages);
+    std::optional<DockChange> change = testing::plannedLayout(fake.platform(), *reading, f.dock, messages);
     ASSERT_TRUE(change.has_value()) << messages;
     EXPECT_EQ(messages, "");
     dropUnchanged(f.dock, *change);
@@ -204,7 +195,7 @@ TEST(ExportRoundTrip, AnotherAccountGetsTheSameTiles) {
   empty.set(kApps, plist::Array{});
   empty.set(kOthers, plist::Array{});
   std::string messages;
-  std::optional<DockChange> change = plannedLayout(fake.platform(), *reading, empty, messages);
+  std::optional<DockChange> change = testing::plannedLayout(fake.platform(), *reading, empty, messages);
   ASSERT_TRUE(change.has_value()) << messages;
   ASSERT_EQ(change->sections.size(), 2u);
   for (const auto& [key, tiles] : change->sections) {

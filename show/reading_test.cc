@@ -24,6 +24,15 @@ using testing::fileTile;
 using testing::spacerTile;
 using testing::tile;
 
+// Each selected tile as "SECTION POSITION".
+std::vector<std::string> placesOf(const std::vector<PlacedTile>& selected) {
+  std::vector<std::string> places;
+  for (const PlacedTile& p : selected) {
+    places.push_back(std::string(sectionDisplayName(p.sectionKey)) + " " + std::to_string(p.position));
+  }
+  return places;
+}
+
 using Json = nlohmann::ordered_json;
 
 std::string lines(const plist::Dictionary& dock) {
@@ -222,11 +231,7 @@ TEST(SelectTiles, SelectsWhatRemoveWouldRemoveAtItsPositions) {
     TileSelection selection(fake.platform(), std::string(c.item), c.options);
     std::optional<std::vector<PlacedTile>> selected = selectTiles(dock, selection);
     ASSERT_TRUE(selected);
-    std::vector<std::string> found;
-    for (const PlacedTile& p : *selected) {
-      found.push_back(std::string(sectionDisplayName(p.sectionKey)) + " " + std::to_string(p.position));
-    }
-    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(placesOf(*selected), c.found);
     EXPECT_TRUE(fake.preferences.calls.empty());
   }
 }
@@ -312,11 +317,7 @@ TEST(SelectTiles, TheScopeReachesEveryKindOfTile) {
     TileSelection selection(fake.platform(), c.item, c.options, c.scope);
     std::optional<std::vector<PlacedTile>> selected = selectTiles(dock, selection);
     ASSERT_TRUE(selected);
-    std::vector<std::string> found;
-    for (const PlacedTile& p : *selected) {
-      found.push_back(std::string(sectionDisplayName(p.sectionKey)) + " " + std::to_string(p.position));
-    }
-    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(placesOf(*selected), c.found);
   }
 }
 

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
