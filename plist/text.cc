@@ -28,7 +28,78 @@ void appendCodePoint(std::string& out, std::uint32_t cp) {
   }
 }
 
+// How many bytes of a UTF-8 sequence begin at text[pos]: its length when it
+// is well-formed, else the part of it that is ill-formed (at least one);
+// well tells which.
+std::size_t utf8Sequence(std::string_view text, std::size_t pos, bool& well) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = at(pos);
+  well = true;
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    well = false;
+    return 1;
+  }
+  const std::size_t left = text.size() - pos;
+  // WTF-8's form of a surrogate is one unit gone bad, not three bytes.
+  if (lead == 0xED && left >= 3 && at(pos + 1) >= 0xA0 && at(pos + 1) <= 0xBF &&
+      isContinuation(at(pos + 2))) {
+    well = false;
+    return 3;
+  }
+  std::size_t k = 1;
+  while (k < length && k < left) {
+    const unsigned char next = at(pos + k);
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) break;
+    ++k;
+  }
+  well = k == length;
+  return k;
+}
+
 }  // namespace
+
+bool isUtf8(std::string_view text) {
+  if (isAscii(text)) return true;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    bool well = true;
+    pos += utf8Sequence(text, pos, well);
+    if (!well) return false;
+  }
+  return true;
+}
+
+std::string utf8Repaired(std::string_view text) {
+  if (isUtf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    bool well = true;
+    const std::size_t n = utf8Sequence(text, pos, well);
+    if (well) {
+      out.append(text, pos, n);
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    pos += n;
+  }
+  return out;
+}
 
 std::size_t decodeWtf8(std::string_view text, std::size_t pos, std::uint32_t& codePoint) {
   auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };

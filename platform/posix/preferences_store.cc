@@ -289,6 +289,11 @@ void PosixPreferencesStore::setAppValue(std::string_view key, plist::Value value
   a.changed = true;
 }
 
+void PosixPreferencesStore::removeAppValue(std::string_view key, std::string_view appId) {
+  App& a = app(appId);
+  if (a.dictionary().erase(key)) a.changed = true;
+}
+
 bool PosixPreferencesStore::appSynchronize(std::string_view appId) {
   auto it = apps_.find(appId);
   if (it == apps_.end()) return true;

@@ -42,6 +42,7 @@ class PosixPreferencesStore final : public PreferencesStore {
   // not a dictionary, makes every key absent.
   std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) override;
   void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
+  void removeAppValue(std::string_view key, std::string_view appId) override;
   std::optional<plist::Dictionary> peekAppValues(std::string_view appId) override;
   std::optional<plist::Dictionary> copyAppValues(std::string_view appId) override;
   // Polls the lock without blocking, so that the wait ends on time.

@@ -346,7 +346,7 @@ TEST(ApplyEndToEnd, RefusesBadLayoutsWithOneLineAndTheDockFileUntouched) {
   } cases[] = {
       {"empty", "", "the file is empty"},
       {"binary garbage", std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00", 10),
-       "line 1, column 1: syntax error while parsing value - invalid literal; last read: '\x7f'"},
+       "line 1, column 1: syntax error while parsing value - invalid literal; last read: '\\x7f'"},
       {"100,000 levels deep", deep, "line 1, column 33: nested too deeply"},
       {"50 MB long", "[\"" + std::string(50 << 20, ' ') + "\"]", "larger than a layout can be (1 MiB)"},
       {"a number out of range", "{\"settings\": {\"tilesize\": 1e400}}",
