@@ -377,6 +377,10 @@ TEST(PlanLayout, ANearMissOfAKnownKeyIsRefusedAndNullRemovesAKey) {
       {"a near miss given null", "autohid", std::nullopt, "null",
        "ravlin: apply: layout.json: settings \"autohid\": not a known setting; did you mean \"autohide\"?\n",
        std::nullopt},
+      {"edits count letters, not bytes", "autohid\u00e9\u00e9", std::nullopt, "true",
+       "ravlin: apply: layout.json: settings \"autohid\u00e9\u00e9\": not a known setting; did you mean "
+       "\"autohide\"?\n",
+       std::nullopt},
       {"three edits away", "atohd", std::nullopt, "true", "", Value::boolean(true)},
       {"a swap with a letter put between is three edits", "tiexlsize", std::nullopt, "40", "",
        Value::integer(40)},

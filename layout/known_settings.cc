@@ -1,5 +1,7 @@
 #include "layout/known_settings.h"
 
+#include "plist/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -66,9 +68,26 @@ bool isOneOf(const plist::Value& value, std::initializer_list<std::string_view> 
   return false;
 }
 
-// The edits that turn a into b, each letter edited once at most (optimal
+// The characters of text, a byte that begins none taken as one of its own.
+std::u32string characters(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::uint32_t codePoint = 0;
+    std::size_t n = plist::decodeWtf8(text, pos, codePoint);
+    if (n == 0) {
+      codePoint = 0xDC00u | static_cast<unsigned char>(text[pos]);
+      n = 1;
+    }
+    out.push_back(static_cast<char32_t>(codePoint));
+    pos += n;
+  }
+  return out;
+}
+
+// The edits that turn a into b, each character edited once at most (optimal
 // string alignment); past limit it only says "more than limit".
-std::size_t editDistance(std::string_view a, std::string_view b, std::size_t limit) {
+std::size_t editDistance(std::u32string_view a, std::u32string_view b, std::size_t limit) {
   const std::size_t longer = std::max(a.size(), b.size());
   if (longer - std::min(a.size(), b.size()) > limit) return limit + 1;
   // Three rows: the one before the last is what a swap looks back to.
@@ -110,8 +129,12 @@ const KnownSetting* nearKnownSetting(std::string_view key) {
   constexpr std::size_t kNearEdits = 2;
   const KnownSetting* nearest = nullptr;
   std::size_t nearestEdits = kNearEdits + 1;
+  // Letters, not bytes: "é" for "e" is one edit.
+  const std::u32string given = characters(key);
   for (const KnownSetting& setting : kKnownSettings) {
-    const std::size_t edits = editDistance(key, setting.key, kNearEdits);
+    const std::string_view known = setting.key;
+    const std::u32string knownCharacters(known.begin(), known.end());
+    const std::size_t edits = editDistance(given, knownCharacters, kNearEdits);
     if (edits == 0) return nullptr;
     if (edits < nearestEdits) {
       nearest = &setting;

@@ -20,8 +20,8 @@ TEST(Utf8, CheckRepairAndDecoderAgreeOnEveryPart) {
     bool wtf8;  // every part decodes as WTF-8
   } cases[] = {
       {"ASCII", "plain", "plain", true},
-      {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
-       true},
+      {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
       {"the last code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", true},
       {"a lone lead surrogate", "a\xED\xA0\x80z", "a" + kFffd + "z", true},
       {"a lone trail surrogate", "\xED\xB2\x80", kFffd, true},
@@ -30,7 +30,10 @@ TEST(Utf8, CheckRepairAndDecoderAgreeOnEveryPart) {
       {"an overlong slash", "\xC0\xAF", kFffd + kFffd, false},
       {"an overlong three bytes", "\xE0\x80\xAF", kFffd + kFffd + kFffd, false},
       {"cut short at the end", "x\xF0\x9F\x98", "x" + kFffd, false},
-      {"cut short before ASCII", "\xE2\x82" "x", kFffd + "x", false},
+      {"cut short before ASCII",
+       "\xE2\x82"
+       "x",
+       kFffd + "x", false},
       {"a stray continuation", "\x80", kFffd, false},
       {"a byte no sequence starts with", "\xFF\xFE", kFffd + kFffd, false},
       {"a surrogate cut short", "\xED\xA0", kFffd + kFffd, false},
