@@ -26,10 +26,12 @@ bool valuesRefused(const Platform& platform, const Invocation& invocation) {
 }
 
 // A dry run or check of the first verbs waits where their edit does, before
-// its own checks, so the engine is not asked to wait again.
-ChangeSettings lookaheadSettings(const char* verb, const Invocation& invocation) {
+// its own checks, so the engine is not asked to wait again; it reads a
+// broken file as their edit does, so that it tells the edit's line.
+ChangeSettings lookaheadSettings(const char* verb, const Invocation& invocation, const ChangeSettings& edit) {
   ChangeSettings settings = changeSettings(verb, invocation);
   settings.waitSeconds.reset();
+  settings.unreadableAsEmpty = edit.unreadableAsEmpty;
   return settings;
 }
 
@@ -67,7 +69,7 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
   if (invocation.waitSeconds && !waitForDockSections(platform, "add", *invocation.waitSeconds)) return 1;
   if (invocation.dryRun || invocation.check) {
     if (addRefuses(platform, item, invocation.options)) return 1;
-    return runDockChange(platform, lookaheadSettings("add", invocation),
+    return runDockChange(platform, lookaheadSettings("add", invocation, addEditSettings(invocation.noKill)),
                          addPlanner(platform, *item, invocation.options, choices));
   }
   ChangeSettings settings = addEditSettings(invocation.noKill);
@@ -101,7 +103,8 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
   if (invocation.waitSeconds && !waitForDockSections(platform, "remove", *invocation.waitSeconds)) return 1;
   if (invocation.dryRun || invocation.check) {
     if (removeRefuses(platform, item, invocation.options)) return 1;
-    return runDockChange(platform, lookaheadSettings("remove", invocation), planner());
+    return runDockChange(
+        platform, lookaheadSettings("remove", invocation, removeEditSettings(invocation.noKill)), planner());
   }
   ChangeSettings settings = removeEditSettings(invocation.noKill);
   settings.admit = [&] { return !removeRefuses(platform, item, invocation.options); };

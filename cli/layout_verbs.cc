@@ -93,7 +93,7 @@ int runApplyVerb(const Platform& platform, const Invocation& invocation) {
   const Layout& layout = *reading;
   return runDockChange(platform, changeSettings("apply", invocation),
                        [&](const plist::Dictionary& stored, std::string& notes) {
-                         return planLayout(platform, layout, stored, notes);
+                         return planLayout(platform, layout, file, stored, notes);
                        });
 }
 

@@ -4,6 +4,7 @@
 
 #include "plist/value.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,10 +12,10 @@
 namespace ravlin {
 
 // What a change sets: whole sections by key, in order (apps first), and
-// top-level values, in the order they were given.
+// top-level values, in the order they were given, none for a key to remove.
 struct DockChange {
   std::vector<std::pair<std::string, plist::Array>> sections;
-  std::vector<std::pair<std::string, plist::Value>> settings;
+  std::vector<std::pair<std::string, std::optional<plist::Value>>> settings;
 
   bool empty() const { return sections.empty() && settings.empty(); }
 };

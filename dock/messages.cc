@@ -1,6 +1,7 @@
 #include "dock/messages.h"
 
 #include "dock/constants.h"
+#include "plist/text.h"
 
 namespace ravlin {
 
@@ -37,6 +38,13 @@ std::string_view sectionDisplayName(std::string_view key) {
 
 std::string escapeField(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  // A terminal or a script reading the line as UTF-8 would stumble on a
+  // bad byte; it reads U+FFFD, as in the JSON forms.
+  std::string repaired;
+  if (!plist::isUtf8(text)) {
+    repaired = plist::utf8Repaired(text);
+    text = repaired;
+  }
   std::string escaped;
   escaped.reserve(text.size());
   for (char c : text) {

@@ -213,30 +213,44 @@ const char* settingKindName(const plist::Value& value) {
   return nullptr;
 }
 
-// A key the table does not know keeps the kind stored under it, so that a
-// layout's typo cannot turn a number into a string.
-Status keepsStoredKind(const std::string& key, const plist::Value& given, const plist::Value* old) {
-  if (old == nullptr || knownSetting(key) != nullptr) return Status::success();
+// Why the layout may not set key as given; empty when it may. A key the
+// table does not know keeps the kind stored under it, so that a layout's
+// typo cannot turn a number into a string; one a letter or two from a
+// known key, and not stored already, is taken for a typo, since no verb
+// would show it again.
+std::string settingRefusal(const std::string& key, const std::optional<plist::Value>& given,
+                           const plist::Value* old) {
+  if (knownSetting(key) != nullptr) return {};
+  if (old == nullptr) {
+    const KnownSetting* near = nearKnownSetting(key);
+    if (near == nullptr) return {};
+    return "not a known setting; did you mean \"" + std::string(near->key) + "\"?";
+  }
+  if (!given) return {};
   const char* stored = settingKindName(*old);
-  if (stored != nullptr && std::string_view(stored) == settingKindName(given)) return Status::success();
-  const std::string where = "settings \"" + escapeField(key) + "\": ";
-  return verbFailure("apply", stored == nullptr ? where + "the stored value is no boolean, number or string"
-                                                : where + "must be " + stored + ", as the stored value is");
+  if (stored != nullptr && std::string_view(stored) == settingKindName(*given)) return {};
+  return stored == nullptr ? "the stored value is no boolean, number or string"
+                           : std::string("must be ") + stored + ", as the stored value is";
 }
 
 }  // namespace
 
-Result<DockChange> planLayout(const Platform& platform, const Layout& layout, const plist::Dictionary& stored,
-                              std::string& notes) {
+Result<DockChange> planLayout(const Platform& platform, const Layout& layout, std::string_view file,
+                              const plist::Dictionary& stored, std::string& notes) {
   DockChange change;
+  // A setting's fault is the file's, as the faults found in reading it: it
+  // is told before any path is looked for.
+  for (const auto& [key, given] : layout.settings) {
+    const plist::Value* old = stored.find(key);
+    if (std::string refusal = settingRefusal(key, given, old); !refusal.empty()) {
+      return verbFailure("apply", escapeField(file) + ": settings \"" + escapeField(key) + "\": " + refusal);
+    }
+    change.settings.emplace_back(key, given ? std::optional(settingValue(*given, old)) : std::nullopt);
+  }
   for (const LayoutSection& section : layout.sections) {
     Result<plist::Array> tiles = planSection(platform, section, stored, notes);
     if (!tiles) return tiles.status();
     change.sections.emplace_back(section.key, *std::move(tiles));
-  }
-  for (const auto& [key, given] : layout.settings) {
-    if (Status kept = keepsStoredKind(key, given, stored.find(key)); !kept) return kept;
-    change.settings.emplace_back(key, settingValue(given, stored.find(key)));
   }
   return change;
 }

@@ -21,13 +21,15 @@ namespace ravlin {
 // or none when it is optional and nothing is at its path. Stored tiles no
 // entry took are dropped. Each setting takes the kind of the number stored
 // under its key; one equal to the stored value gives that value, so that it
-// changes nothing; a key that the known settings do not hold must keep the
-// kind (boolean, number or string) of the value stored under it. Looks at
-// the file system only for new tiles, and tells in notes of any made
-// without its alias record. Fails with "ravlin: apply: ..." when a path
-// leads to nothing, a file is given folder options or a setting would
-// change its stored kind.
-Result<DockChange> planLayout(const Platform& platform, const Layout& layout, const plist::Dictionary& stored,
-                              std::string& notes);
+// changes nothing; one without a value removes its key. A key that the
+// known settings do not hold must keep the kind (boolean, number or string)
+// of the value stored under it, and one not stored must not be within two
+// edits of a known key. Looks at the file system only for new tiles, and
+// tells in notes of any made without its alias record. Fails with
+// "ravlin: apply: ..." when a path leads to nothing, a file is given folder
+// options, or with "ravlin: apply: FILE: settings ..." (file as given)
+// when a setting is refused.
+Result<DockChange> planLayout(const Platform& platform, const Layout& layout, std::string_view file,
+                              const plist::Dictionary& stored, std::string& notes);
 
 }  // namespace ravlin

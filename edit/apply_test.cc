@@ -278,15 +278,15 @@ TEST(PlanLayout, AnUnknownKeyKeepsItsStoredKind) {
     const char* message;
   } cases[] = {
       {"a string over a number", "version", Value::integer(1), "\"big\"",
-       "ravlin: apply: settings \"version\": must be a number, as the stored value is\n"},
+       "ravlin: apply: layout.json: settings \"version\": must be a number, as the stored value is\n"},
       {"a boolean over an integer", "x", Value::integer(1), "true",
-       "ravlin: apply: settings \"x\": must be a number, as the stored value is\n"},
+       "ravlin: apply: layout.json: settings \"x\": must be a number, as the stored value is\n"},
       {"a number over a boolean", "x", Value::boolean(true), "1",
-       "ravlin: apply: settings \"x\": must be a boolean, as the stored value is\n"},
+       "ravlin: apply: layout.json: settings \"x\": must be a boolean, as the stored value is\n"},
       {"a number over a string", "loc", Value("ja_JP"), "1",
-       "ravlin: apply: settings \"loc\": must be a string, as the stored value is\n"},
+       "ravlin: apply: layout.json: settings \"loc\": must be a string, as the stored value is\n"},
       {"anything over a date", "when", Value(plist::Date{0}), "\"now\"",
-       "ravlin: apply: settings \"when\": the stored value is no boolean, number or string\n"},
+       "ravlin: apply: layout.json: settings \"when\": the stored value is no boolean, number or string\n"},
       // The table, not what is stored, decides a known key.
       {"a known key over another kind", "autohide", Value::integer(0), "true", ""},
   };
@@ -323,13 +323,127 @@ TEST(PlanLayout, ASecondPlanOnTheResultChangesNothing) {
   EXPECT_EQ(first->sections.size(), 2u);
   EXPECT_EQ(first->settings.size(), 3u);
   for (auto& [key, tiles] : first->sections) stored.set(key, std::move(tiles));
-  for (auto& [key, value] : first->settings) stored.set(key, std::move(value));
+  for (auto& [key, value] : first->settings) stored.set(key, *std::move(value));
 
   std::optional<DockChange> second = testing::plannedLayout(w.fake.platform(), layout, stored, messages);
   ASSERT_TRUE(second.has_value()) << messages;
   dropUnchanged(stored, *second);
   EXPECT_TRUE(second->empty()) << describeChange(stored, *second);
   EXPECT_EQ(*stored.find("tilesize"), Value(plist::Real{48.0, false}));
+}
+
+// A key a letter or two from a known one is a typo unless it is stored
+// already; null takes a stored key away. What is stored afterwards is the
+// test: the change is applied as the engine writes it.
+TEST(PlanLayout, ANearMissOfAKnownKeyIsRefusedAndNullRemovesAKey) {
+  struct Case {
+    const char* name;
+    const char* key;
+    std::optional<Value> stored;
+    const char* given;
+    const char* message;         // empty when the layout is taken
+    std::optional<Value> after;  // under key, once the change is written
+  };
+  const Case cases[] = {
+      {"one letter left out", "autohid", std::nullopt, "true",
+       "ravlin: apply: layout.json: settings \"autohid\": not a known setting; did you mean \"autohide\"?\n",
+       std::nullopt},
+      {"one letter changed", "tilesise", std::nullopt, "40",
+       "ravlin: apply: layout.json: settings \"tilesise\": not a known setting; did you mean \"tilesize\"?\n",
+       std::nullopt},
+      {"one letter too many", "largesizes", std::nullopt, "40",
+       "ravlin: apply: layout.json: settings \"largesizes\": not a known setting; did you mean "
+       "\"largesize\"?\n",
+       std::nullopt},
+      {"two neighbours swapped", "mineffcet", std::nullopt, "\"genie\"",
+       "ravlin: apply: layout.json: settings \"mineffcet\": not a known setting; did you mean "
+       "\"mineffect\"?\n",
+       std::nullopt},
+      {"a capital", "Orientation", std::nullopt, "\"left\"",
+       "ravlin: apply: layout.json: settings \"Orientation\": not a known setting; did you mean "
+       "\"orientation\"?\n",
+       std::nullopt},
+      {"two edits, a swap among them", "atuohid", std::nullopt, "true",
+       "ravlin: apply: layout.json: settings \"atuohid\": not a known setting; did you mean \"autohide\"?\n",
+       std::nullopt},
+      {"near several keys: the table's first", "wvous-xx-corner", std::nullopt, "1",
+       "ravlin: apply: layout.json: settings \"wvous-xx-corner\": not a known setting; did you mean "
+       "\"wvous-tl-corner\"?\n",
+       std::nullopt},
+      {"nearer to the second key than the first", "wvous-br-cornr", std::nullopt, "1",
+       "ravlin: apply: layout.json: settings \"wvous-br-cornr\": not a known setting; did you mean "
+       "\"wvous-br-corner\"?\n",
+       std::nullopt},
+      {"a near miss given null", "autohid", std::nullopt, "null",
+       "ravlin: apply: layout.json: settings \"autohid\": not a known setting; did you mean \"autohide\"?\n",
+       std::nullopt},
+      {"edits count letters, not bytes", "autohid\u00e9\u00e9", std::nullopt, "true",
+       "ravlin: apply: layout.json: settings \"autohid\u00e9\u00e9\": not a known setting; did you mean "
+       "\"autohide\"?\n",
+       std::nullopt},
+      {"three edits away", "atohd", std::nullopt, "true", "", Value::boolean(true)},
+      {"a swap with a letter put between is three edits", "tiexlsize", std::nullopt, "40", "",
+       Value::integer(40)},
+      {"a near miss stored already", "autohid", Value::boolean(false), "true", "", Value::boolean(true)},
+      {"a near miss stored keeps its kind", "autohid", Value::boolean(false), "1",
+       "ravlin: apply: layout.json: settings \"autohid\": must be a boolean, as the stored value is\n",
+       Value::boolean(false)},
+      {"null for a stored known key", "tilesize", Value::integer(48), "null", "", std::nullopt},
+      {"null for a stored key of any kind", "when", Value(plist::Date{0}), "null", "", std::nullopt},
+      {"null for a key not stored", "tilesize", std::nullopt, "null", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    plist::Dictionary stored;
+    stored.set("autohide", Value::boolean(true));
+    if (c.stored) stored.set(c.key, *c.stored);
+    const plist::Dictionary before = stored;
+    std::string messages;
+    std::optional<DockChange> change = testing::plannedLayout(
+        fake.platform(), layoutOf(std::string(R"({"settings": {")") + c.key + "\": " + c.given + "}}"),
+        stored, messages);
+    EXPECT_EQ(messages, c.message);
+    ASSERT_EQ(change.has_value(), std::string(c.message).empty());
+    if (change) {
+      dropUnchanged(stored, *change);
+      // Nothing stored and nothing given: no change at all, not a removal.
+      EXPECT_EQ(change->empty(), !c.stored && !c.after);
+      for (auto& [key, value] : change->settings) {
+        if (value) {
+          stored.set(key, *std::move(value));
+        } else {
+          EXPECT_TRUE(stored.erase(key));
+        }
+      }
+    }
+    const plist::Value* after = stored.find(c.key);
+    EXPECT_EQ(after != nullptr, c.after.has_value());
+    if (after != nullptr && c.after) {
+      EXPECT_EQ(*after, *c.after);
+    }
+    EXPECT_EQ(*stored.find("autohide"), Value::boolean(true));
+    EXPECT_EQ(stored.size(), before.size() - (c.stored && !c.after ? 1 : 0) + (!c.stored && c.after ? 1 : 0));
+  }
+}
+
+// A removed setting shows as the value it had, after the values set.
+TEST(PlanLayout, ADryRunShowsARemovedSettingByItsOldValue) {
+  FakePlatform fake;
+  plist::Dictionary stored;
+  stored.set("tilesize", Value::integer(48));
+  stored.set("orientation", Value("left"));
+  std::string messages;
+  std::optional<DockChange> change = testing::plannedLayout(
+      fake.platform(),
+      layoutOf(R"({"settings": {"tilesize": null, "orientation": "bottom", "largesize": null}})"), stored,
+      messages);
+  ASSERT_TRUE(change.has_value()) << messages;
+  dropUnchanged(stored, *change);
+  EXPECT_EQ(describeChange(stored, *change),
+            "+ settings\torientation\t\"bottom\"\n"
+            "- settings\ttilesize\t48\n"
+            "- settings\torientation\t\"left\"\n");
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ void dropUnchanged(const plist::Dictionary& stored, DockChange& change) {
   });
   std::erase_if(change.settings, [&](const auto& setting) {
     const plist::Value* old = stored.find(setting.first);
-    return old != nullptr && *old == setting.second;
+    if (!setting.second) return old == nullptr;
+    return old != nullptr && *old == *setting.second;
   });
 }
 
@@ -82,7 +83,11 @@ bool editUnderLock(const Platform& platform, const ChangeSettings& settings, con
     platform.preferences.setAppValue(key, plist::Value(std::move(tiles)), kDockBundleIdentifier);
   }
   for (auto& [key, value] : change->settings) {
-    platform.preferences.setAppValue(key, std::move(value), kDockBundleIdentifier);
+    if (value) {
+      platform.preferences.setAppValue(key, std::move(*value), kDockBundleIdentifier);
+    } else {
+      platform.preferences.removeAppValue(key, kDockBundleIdentifier);
+    }
   }
   *change = DockChange();
   if (platform.preferences.appSynchronize(kDockBundleIdentifier)) return true;
@@ -100,6 +105,9 @@ std::optional<int> lookFirst(const Platform& platform, const ChangeSettings& set
                              const DockPlanner& planner) {
   const bool lookOnly = settings.dryRun || settings.check;
   std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
+  // A dry run or a check tells what the edit would: one that reads a
+  // broken file as empty fails on that.
+  if (!stored && settings.unreadableAsEmpty) stored.emplace();
   if (!stored) {
     platform.terminal.writeError(verbMessage(settings.verb, "unable to read the Dock preferences"));
     return 1;

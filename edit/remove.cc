@@ -41,6 +41,9 @@ ChangeSettings removeEditSettings(bool noKill) {
   ChangeSettings settings = addEditSettings(noKill);
   settings.verb = "remove";
   settings.writeUnchanged = true;
+  // Taking a broken file for an empty Dock would report nothing removed as
+  // a success, and hide the fault from the user.
+  settings.unreadableAsEmpty = false;
   return settings;
 }
 

@@ -7,6 +7,7 @@
 #include "layout/known_settings.h"
 #include "layout/layout.h"
 #include "platform/paths.h"
+#include "plist/text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,46 +23,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// UTF-8 as JSON carries it: no overlong forms, no surrogates, nothing past
-// U+10FFFF. A binary file's lone surrogate (kept in the generalized form)
-// is refused here, since no JSON text could give it back.
-bool isUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 // Text a layout can carry back unchanged.
 bool describable(std::string_view text) {
-  return text.find('\0') == std::string_view::npos && isUtf8(text);
+  // UTF-8 as JSON carries it: a binary file's lone surrogate (kept in the
+  // generalized form) is refused, since no JSON text could give it back.
+  return text.find('\0') == std::string_view::npos && plist::isUtf8(text);
 }
 
 std::string jsonText(std::string_view text) {
@@ -79,9 +45,16 @@ std::string layoutPath(const std::string& path, std::string_view home) {
 }
 
 // The label an entry gives: empty for none; nullopt when the tile's label
-// cannot be carried (absent, not a string, not UTF-8, a NUL).
+// cannot be carried (not a string, not UTF-8, a NUL, or absent where the
+// tile's kind always stores one). A file tile without one is as one with
+// an empty label: its entry gives none either way.
 std::optional<std::string> entryLabel(const plist::Dictionary& tileData, const char* key) {
-  const plist::String* label = tileData.findString(key);
+  const plist::Value* stored = tileData.find(key);
+  if (stored == nullptr) {
+    if (std::string_view(key) == kFileLabelKey) return std::string();
+    return std::nullopt;
+  }
+  const plist::String* label = stored->asString();
   if (label == nullptr || !describable(*label)) return std::nullopt;
   return label->str();
 }

@@ -26,8 +26,10 @@ TEST(Export, WritesEachTileAsItsEntryAndTheKnownSettingsInTheTablesOrder) {
   data->set("arrangement", Value::integer(9));  // no word: left as stored
   plist::Dictionary dock;
   dock.set("orientation", "left");
-  dock.set("persistent-others", plist::Array{downloads, newUrlTile("https://intranet.example/", "Intranet"),
-                                             fileTile("", "/Users/u2/x")});
+  dock.set("persistent-others",
+           plist::Array{downloads, newUrlTile("https://intranet.example/", "Intranet"),
+                        fileTile("", "/Users/u2/x"),
+                        tile("file-tile", dict({{"file-data", testing::urlData("/Users/u2/y")}}))});
   dock.set("persistent-apps",
            plist::Array{appTile("Mail", "/Applications/Mail.app"), newSpacerTile(SpacerKind::kFlexible)});
   dock.set("mod-count", Value::integer(7));
@@ -43,7 +45,8 @@ TEST(Export, WritesEachTileAsItsEntryAndTheKnownSettingsInTheTablesOrder) {
   "others": [
     {"path": "~/Downloads", "label": "Downloads", "view": "grid", "display": "folder"},
     {"url": "https://intranet.example/", "label": "Intranet"},
-    {"path": "/Users/u2/x"}
+    {"path": "/Users/u2/x"},
+    {"path": "/Users/u2/y"}
   ],
   "settings": {
     "autohide": false,
@@ -66,7 +69,6 @@ TEST(Export, LeavesOutWhatALayoutCannotDescribe) {
     const char* name;
     Value tile;
   } cases[] = {
-      {"no label", tile("file-tile", dict({{"file-data", testing::urlData("/Applications/A.app")}}))},
       {"a label that is no string", tile("file-tile", dict({{"file-label", Value::integer(3)},
                                                             {"file-data", testing::urlData("/A.app")}}))},
       {"a label that is not UTF-8", appTile("bad\xFF", "/Applications/B.app")},

@@ -1,8 +1,12 @@
 #include "layout/known_settings.h"
 
+#include "plist/text.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace ravlin {
 
@@ -64,6 +68,50 @@ bool isOneOf(const plist::Value& value, std::initializer_list<std::string_view> 
   return false;
 }
 
+// The characters of text, a byte that begins none taken as one of its own.
+std::u32string characters(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::uint32_t codePoint = 0;
+    std::size_t n = plist::decodeWtf8(text, pos, codePoint);
+    if (n == 0) {
+      codePoint = 0xDC00u | static_cast<unsigned char>(text[pos]);
+      n = 1;
+    }
+    out.push_back(static_cast<char32_t>(codePoint));
+    pos += n;
+  }
+  return out;
+}
+
+// The edits that turn a into b, each character edited once at most (optimal
+// string alignment); past limit it only says "more than limit".
+std::size_t editDistance(std::u32string_view a, std::u32string_view b, std::size_t limit) {
+  const std::size_t longer = std::max(a.size(), b.size());
+  if (longer - std::min(a.size(), b.size()) > limit) return limit + 1;
+  // Three rows: the one before the last is what a swap looks back to.
+  std::vector<std::size_t> before(b.size() + 1);
+  std::vector<std::size_t> last(b.size() + 1);
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    row[0] = i;
+    std::size_t least = row[0];
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t substitute = a[i - 1] == b[j - 1] ? 0 : 1;
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + substitute});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      least = std::min(least, row[j]);
+    }
+    if (least > limit) return limit + 1;
+    std::swap(before, last);
+    std::swap(last, row);
+  }
+  return std::min(last[b.size()], limit + 1);
+}
+
 }  // namespace
 
 std::span<const KnownSetting> knownSettings() {
@@ -75,6 +123,25 @@ const KnownSetting* knownSetting(std::string_view key) {
     if (key == setting.key) return &setting;
   }
   return nullptr;
+}
+
+const KnownSetting* nearKnownSetting(std::string_view key) {
+  constexpr std::size_t kNearEdits = 2;
+  const KnownSetting* nearest = nullptr;
+  std::size_t nearestEdits = kNearEdits + 1;
+  // Letters, not bytes: "é" for "e" is one edit.
+  const std::u32string given = characters(key);
+  for (const KnownSetting& setting : kKnownSettings) {
+    const std::string_view known = setting.key;
+    const std::u32string knownCharacters(known.begin(), known.end());
+    const std::size_t edits = editDistance(given, knownCharacters, kNearEdits);
+    if (edits == 0) return nullptr;
+    if (edits < nearestEdits) {
+      nearest = &setting;
+      nearestEdits = edits;
+    }
+  }
+  return nearest;
 }
 
 std::string settingFault(const KnownSetting& setting, const plist::Value& value) {

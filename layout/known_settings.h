@@ -30,6 +30,12 @@ std::span<const KnownSetting> knownSettings();
 // The row for key; nullptr for a key ravlin does not know.
 const KnownSetting* knownSetting(std::string_view key);
 
+// The known key that key is a near miss of: at most two single-letter
+// edits away (an insertion, a deletion, a substitution or a swap of two
+// neighbours), the nearest, the table's first among equals; nullptr for a
+// key that is known or near none.
+const KnownSetting* nearKnownSetting(std::string_view key);
+
 // Why value is not one the setting takes ("must be true or false"); empty
 // when it is one. A whole number may be given as an integer or as a real
 // without a fraction.

@@ -85,7 +85,8 @@ class CountingIterator {
 };
 
 // The parser's own explanation, without its "[json.exception...]" and
-// position prefixes, with a long "last read" token cut to its end.
+// position prefixes, with a long "last read" token cut to its end and
+// escaped.
 std::string parserExplanation(const std::string& what) {
   std::string text = what;
   if (text.rfind("[json.exception.", 0) == 0) {
@@ -106,20 +107,31 @@ std::string parserExplanation(const std::string& what) {
       while (cut < text.size() - 1 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) ++cut;
       text.replace(first, cut - first, "...");
     }
+    // The token is the file's own bytes: a message echoes them escaped.
+    const std::size_t end = text.size() - 1;
+    text = text.substr(0, first) + escapeField(std::string_view(text).substr(first, end - first)) + "'";
   }
   return text;
 }
 
 // Builds the property-list value of a JSON text, refusing what a layout
-// never holds and what JSON does not define well: duplicate keys, null,
-// integers beyond 64 bits, numbers that overflow, deep nesting.
+// never holds and what JSON does not define well: duplicate keys, null but
+// as a setting's value, integers beyond 64 bits, numbers that overflow,
+// deep nesting. A property list has no null: a setting's null stands in the
+// tree as an empty array, which no setting takes, its key noted apart.
 class JsonBuilder {
  public:
   using json = nlohmann::json;
 
   JsonBuilder(std::string_view bytes, const std::size_t* read) : bytes_(bytes), read_(read) {}
 
-  bool null() { return fail("null is not a value of a layout"); }
+  bool null() {
+    const bool setting = frames_.size() == 2 && frames_[0].container.asDictionary() != nullptr &&
+                         frames_[0].key == "settings" && frames_[1].container.asDictionary() != nullptr;
+    if (!setting) return fail("null is not a value of a layout");
+    nullSettings_.insert(frames_[1].key);
+    return add(plist::Value(plist::Array()));
+  }
   bool boolean(bool value) { return add(plist::Value::boolean(value)); }
   bool number_integer(json::number_integer_t value) { return add(plist::Value::integer(value)); }
   bool number_unsigned(json::number_unsigned_t value) {
@@ -170,6 +182,7 @@ class JsonBuilder {
   }
 
   std::optional<plist::Value>& result() { return result_; }
+  std::unordered_set<std::string>& nullSettings() { return nullSettings_; }
   const std::string& error() const { return error_; }
   // How many bytes were read when the error was found.
   std::size_t errorOffset() const { return errorOffset_; }
@@ -219,11 +232,13 @@ class JsonBuilder {
   const std::size_t* read_;
   std::vector<Frame> frames_;
   std::optional<plist::Value> result_;
+  std::unordered_set<std::string> nullSettings_;
   std::string error_;
   std::size_t errorOffset_ = 0;
 };
 
-Result<plist::Value> readJson(std::string_view bytes) {
+// The JSON text's value; nullSettings gets the settings given as null.
+Result<plist::Value> readJson(std::string_view bytes, std::unordered_set<std::string>& nullSettings) {
   std::size_t read = 0;
   JsonBuilder builder(bytes, &read);
   bool parsed = false;
@@ -245,6 +260,7 @@ Result<plist::Value> readJson(std::string_view bytes) {
     return Status::failure(builder.error().empty() ? lineAndColumn(bytes, read) + ": not JSON"
                                                    : builder.error());
   }
+  nullSettings = std::move(builder.nullSettings());
   return *std::move(builder.result());
 }
 
@@ -252,7 +268,8 @@ Result<plist::Value> readJson(std::string_view bytes) {
 // fault found is the error.
 class LayoutChecker {
  public:
-  LayoutChecker(std::string_view home, bool json) : home_(home), json_(json) {}
+  LayoutChecker(std::string_view home, bool json, const std::unordered_set<std::string>& nullSettings)
+      : home_(home), json_(json), nullSettings_(nullSettings) {}
 
   std::optional<Layout> check(const plist::Value& root) {
     const plist::Dictionary* top = root.asDictionary();
@@ -314,6 +331,10 @@ class LayoutChecker {
       if (key == kPersistentAppsSection || key == kPersistentOthersSection) {
         return refused("settings: " + inQuotes(key) + " is a section; give it as \"" +
                        std::string(key == kPersistentAppsSection ? "apps" : "others") + "\"");
+      }
+      if (nullSettings_.count(key.str()) != 0) {
+        layout.settings.emplace_back(key, std::nullopt);
+        continue;
       }
       const plist::Real* real = setting.asReal();
       const bool takes = setting.asBoolean() != nullptr || setting.asString() != nullptr ||
@@ -472,6 +493,7 @@ class LayoutChecker {
 
   std::string_view home_;
   bool json_;
+  const std::unordered_set<std::string>& nullSettings_;
   std::string error_;
 };
 
@@ -523,11 +545,13 @@ Result<Layout> readLayout(std::string_view bytes, std::string_view homeFolder) {
 
   const bool propertyList = bytes.rfind("bplist", 0) == 0 || bytes[first] == '<';
   // The XML reader takes no white space before the XML declaration.
-  Result<plist::Value> tree =
-      propertyList ? readPropertyList(bytes[first] == '<' ? bytes.substr(first) : bytes) : readJson(bytes);
+  std::unordered_set<std::string> nullSettings;
+  Result<plist::Value> tree = propertyList
+                                  ? readPropertyList(bytes[first] == '<' ? bytes.substr(first) : bytes)
+                                  : readJson(bytes, nullSettings);
   if (!tree) return tree.status();
 
-  LayoutChecker checker(homeFolder, !propertyList);
+  LayoutChecker checker(homeFolder, !propertyList, nullSettings);
   std::optional<Layout> layout = checker.check(*tree);
   if (!layout) return Status::failure(checker.error());
   return *std::move(layout);

@@ -41,8 +41,9 @@ struct Layout {
   // The sections the file names, apps first.
   std::vector<LayoutSection> sections;
   // Top-level values to set, in the file's order: booleans, strings,
-  // integers and finite reals, as given.
-  std::vector<std::pair<std::string, plist::Value>> settings;
+  // integers and finite reals, as given; none for a key to remove (JSON's
+  // null).
+  std::vector<std::pair<std::string, std::optional<plist::Value>>> settings;
 };
 
 // The reason readLayout gives for a file over kMaxLayoutBytes.
@@ -51,7 +52,8 @@ std::string layoutTooLargeReason();
 // Reads a layout: a property list when bytes begin with "bplist" or their
 // first character other than white space is "<", JSON otherwise. Refuses,
 // with the reason: a file over kMaxLayoutBytes or empty; malformed JSON
-// (with its line and column), duplicate keys, nulls, numbers that do not
+// (with its line and column), duplicate keys, nulls but as a setting's
+// value, numbers that do not
 // fit 64 bits or are not finite, nesting deeper than any layout needs; an
 // unreadable property list; unknown keys, values of the wrong kind, paths
 // neither absolute nor under "~/", NUL bytes in paths, labels and URLs, URLs

@@ -33,8 +33,13 @@ std::vector<std::string> render(const Layout& layout) {
       lines.push_back(line);
     }
   }
-  for (const auto& [key, value] : layout.settings) {
+  for (const auto& [key, given] : layout.settings) {
     std::string line = "setting " + key + " ";
+    if (!given) {
+      lines.push_back(line + "null");
+      continue;
+    }
+    const plist::Value& value = *given;
     if (const plist::Boolean* b = value.asBoolean()) line += b->value ? "true" : "false";
     if (const plist::String* s = value.asString()) line += "\"" + s->str() + "\"";
     if (const plist::Integer* i = value.asInteger()) {
@@ -152,7 +157,7 @@ TEST(ReadLayout, RefusesBadFilesWithOneLine) {
       {"an empty file", "", "the file is empty"},
       {"white space only", " \n\t\r", "the file is empty"},
       {"binary garbage", std::string("\x9f\xff\x00\x13garbage", 11),
-       "line 1, column 1: syntax error while parsing value - invalid literal; last read: '\x9f'"},
+       "line 1, column 1: syntax error while parsing value - invalid literal; last read: '\xEF\xBF\xBD'"},
       {"a NUL byte after a whole layout", std::string("{\"apps\": []}\n\0junk", 18),
        "line 2, column 1: a NUL byte"},
       {"garbage that begins like a binary property list", "bplist00\x01\x02",
@@ -190,7 +195,7 @@ TEST(ReadLayout, RefusesBadFilesWithOneLine) {
        "line 1, column 31: duplicate key \"path\""},
       {"invalid UTF-8", "{\"apps\": [\"/caf\xC3\x28\"]}",
        "line 1, column 17: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; "
-       "last read: '\"/caf\xC3\x28'"},
+       "last read: '\"/caf\xEF\xBF\xBD\x28'"},
       {"a raw control character", "{\"apps\": [\"/a\x01\"]}",
        "line 1, column 14: syntax error while parsing value - invalid string: control character U+0001 "
        "(SOH) must be escaped to \\u0001; last read: '\"/a<U+0001>'"},

@@ -172,9 +172,10 @@ std::optional<std::string> pathFromURLString(std::string_view url) {
 
   std::string_view scheme = rangeText(uri.scheme);
   if (uri.scheme.first != nullptr && !asciiCaseEqual(scheme, "file")) return std::nullopt;
+  // Only the host says where the file is: a user or a port beside it
+  // changes nothing of the path.
   bool hasAuthority = uri.hostText.first != nullptr;
   if (hasAuthority) {
-    if (uri.userInfo.first != nullptr || uri.portText.first != nullptr) return std::nullopt;
     std::string_view host = rangeText(uri.hostText);
     if (!host.empty() && !asciiCaseEqual(host, "localhost")) return std::nullopt;
   }

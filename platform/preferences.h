@@ -40,6 +40,10 @@ class PreferencesStore {
   // appSynchronize. The store keeps its own copy. Never fails.
   virtual void setAppValue(std::string_view key, plist::Value value, std::string_view appId) = 0;
 
+  // Removes key from the in-memory values, as setAppValue changes them;
+  // nothing when it holds no value. Never fails.
+  virtual void removeAppValue(std::string_view key, std::string_view appId) = 0;
+
   // Takes the application's edit lock ahead of the first read of its values,
   // for an edit that holds something up while it waits (a frozen Dock):
   // waits at most maxSeconds for another run to let it go. False when

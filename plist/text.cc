@@ -28,39 +28,103 @@ void appendCodePoint(std::string& out, std::uint32_t cp) {
   }
 }
 
+// The one scanner of UTF-8 that every check, repair and decoding here
+// shares. A sequence is well-formed UTF-8, or a surrogate in WTF-8's
+// three bytes (one UTF-16 unit, which a binary file may hold alone), or
+// ill-formed: then its length is the longest start of a sequence that
+// could have been well-formed, at least one byte.
+enum class SequenceKind { kWell, kSurrogate, kIllFormed };
+
+struct Sequence {
+  std::size_t length;
+  SequenceKind kind;
+};
+
+Sequence sequenceAt(std::string_view text, std::size_t pos) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = at(pos);
+  if (lead < 0x80) return {1, SequenceKind::kWell};
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {1, SequenceKind::kIllFormed};
+  }
+  const std::size_t left = text.size() - pos;
+  if (lead == 0xED && left >= 3 && at(pos + 1) >= 0xA0 && at(pos + 1) <= 0xBF &&
+      isContinuation(at(pos + 2))) {
+    return {3, SequenceKind::kSurrogate};
+  }
+  std::size_t k = 1;
+  while (k < length && k < left) {
+    const unsigned char next = at(pos + k);
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) break;
+    ++k;
+  }
+  return {k, k == length ? SequenceKind::kWell : SequenceKind::kIllFormed};
+}
+
 }  // namespace
 
-std::size_t decodeWtf8(std::string_view text, std::size_t pos, std::uint32_t& codePoint) {
-  auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const std::size_t left = text.size() - pos;
-  const unsigned char c = at(pos);
-  if (c < 0x80) {
-    codePoint = c;
-    return 1;
+bool isUtf8(std::string_view text) {
+  if (isAscii(text)) return true;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const Sequence sequence = sequenceAt(text, pos);
+    if (sequence.kind != SequenceKind::kWell) return false;
+    pos += sequence.length;
   }
-  if (c >= 0xC2 && c <= 0xDF) {
-    if (left < 2 || !isContinuation(at(pos + 1))) return 0;
-    codePoint = (std::uint32_t{c} & 0x1F) << 6 | (at(pos + 1) & 0x3Fu);
-    return 2;
-  }
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (left < 3 || !isContinuation(at(pos + 1)) || !isContinuation(at(pos + 2))) return 0;
-    if (c == 0xE0 && at(pos + 1) < 0xA0) return 0;  // overlong
-    codePoint = (std::uint32_t{c} & 0x0F) << 12 | (at(pos + 1) & 0x3Fu) << 6 | (at(pos + 2) & 0x3Fu);
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (left < 4 || !isContinuation(at(pos + 1)) || !isContinuation(at(pos + 2)) ||
-        !isContinuation(at(pos + 3))) {
-      return 0;
+  return true;
+}
+
+std::string utf8Repaired(std::string_view text) {
+  if (isUtf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const Sequence sequence = sequenceAt(text, pos);
+    if (sequence.kind == SequenceKind::kWell) {
+      out.append(text, pos, sequence.length);
+    } else {
+      out += "\xEF\xBF\xBD";
     }
-    if (c == 0xF0 && at(pos + 1) < 0x90) return 0;  // overlong
-    if (c == 0xF4 && at(pos + 1) > 0x8F) return 0;  // above U+10FFFF
-    codePoint = (std::uint32_t{c} & 0x07) << 18 | (at(pos + 1) & 0x3Fu) << 12 | (at(pos + 2) & 0x3Fu) << 6 |
-                (at(pos + 3) & 0x3Fu);
-    return 4;
+    pos += sequence.length;
   }
-  return 0;
+  return out;
+}
+
+std::size_t decodeWtf8(std::string_view text, std::size_t pos, std::uint32_t& codePoint) {
+  const Sequence sequence = sequenceAt(text, pos);
+  if (sequence.kind == SequenceKind::kIllFormed) return 0;
+  auto at = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(text[pos + i]));
+  };
+  switch (sequence.length) {
+    case 1:
+      codePoint = at(0);
+      break;
+    case 2:
+      codePoint = (at(0) & 0x1F) << 6 | (at(1) & 0x3F);
+      break;
+    case 3:
+      codePoint = (at(0) & 0x0F) << 12 | (at(1) & 0x3F) << 6 | (at(2) & 0x3F);
+      break;
+    default:
+      codePoint = (at(0) & 0x07) << 18 | (at(1) & 0x3F) << 12 | (at(2) & 0x3F) << 6 | (at(3) & 0x3F);
+      break;
+  }
+  return sequence.length;
 }
 
 std::string wtf8FromUtf16(const std::vector<std::uint16_t>& units) {

@@ -2,6 +2,7 @@
 
 #include "dock/messages.h"
 #include "plist/calendar.h"
+#include "plist/text.h"
 #include "show/listing.h"
 
 #include <nlohmann/json.hpp>
@@ -47,7 +48,8 @@ nlohmann::json toJson(const plist::Value& value) {
     case plist::Kind::kDictionary: {
       nlohmann::json object = nlohmann::json::object();
       for (const auto& [key, member] : *value.asDictionary()) {
-        if (!object.contains(key.str())) object[key.str()] = toJson(member);
+        std::string name = plist::utf8Repaired(key.str());
+        if (!object.contains(name)) object[name] = toJson(member);
       }
       return object;
     }
@@ -57,7 +59,9 @@ nlohmann::json toJson(const plist::Value& value) {
       return array;
     }
     case plist::Kind::kString:
-      return value.asString()->str();
+      // Repaired as list -json repairs it, not byte by byte as the JSON
+      // writer would.
+      return plist::utf8Repaired(value.asString()->str());
     case plist::Kind::kInteger: {
       const plist::Integer& integer = *value.asInteger();
       if (integer.isUnsigned) return integer.unsignedValue();
@@ -151,10 +155,11 @@ std::string describeChange(const plist::Dictionary& stored, const DockChange& ch
   std::string replaced;
   for (const auto& [key, value] : change.settings) {
     const plist::Value* old = stored.find(key);
-    if (old != nullptr && *old == value) continue;
+    if (value ? old != nullptr && *old == *value : old == nullptr) continue;
     // JSON text holds no control character: it needs no escaping of its own,
-    // and a second escaping would make it JSON no more.
-    text += "+ settings\t" + escapeField(key) + "\t" + plistValueAsJson(value) + "\n";
+    // and a second escaping would make it JSON no more. A key removed has
+    // only the value it had to show.
+    if (value) text += "+ settings\t" + escapeField(key) + "\t" + plistValueAsJson(*value) + "\n";
     if (old != nullptr) replaced += "- settings\t" + escapeField(key) + "\t" + plistValueAsJson(*old) + "\n";
   }
   return text + replaced;

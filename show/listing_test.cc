@@ -28,7 +28,21 @@ TEST(EscapeField, KeepsEveryFieldOnItsLine) {
       {"other control bytes in lower-case hex", "\x01\x1b\x1f", "\\x01\\x1b\\x1f"},
       {"DEL", "\x7f", "\\x7f"},
       {"space and tilde pass", " ~", " ~"},
-      {"bytes above 0x7F pass as they are", "Caf\xC3\xA9 \xED\xA0\x80 \xFF", "Caf\xC3\xA9 \xED\xA0\x80 \xFF"},
+      {"UTF-8 passes as it is", "Caf\xC3\xA9 \xF0\x9F\x98\x80", "Caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      {"a lone surrogate is one replacement",
+       "a\xED\xA0\x80"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a stray byte is one", "\xFF\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"a sequence cut short is one",
+       "\xF0\x9F\x98"
+       "x\xE2\x82",
+       "\xEF\xBF\xBD"
+       "x\xEF\xBF\xBD"},
+      {"an overlong form is a byte each", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"a surrogate cut short is a byte each", "\xED\xA0", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"a control byte beside a bad one", "\x01\xFF", "\\x01\xEF\xBF\xBD"},
       {"empty", "", ""},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include "dock/constants.h"
 #include "dock/messages.h"
 #include "dock/tile.h"
+#include "plist/text.h"
 #include "show/listing.h"
 
 #include <nlohmann/json.hpp>
@@ -15,32 +16,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A binary file's string may hold a lone UTF-16 surrogate, kept as its
-// three generalized UTF-8 bytes. The JSON writer would see three bad bytes
-// and write three replacement characters for what was one bad unit.
-std::string withoutLoneSurrogates(std::string_view text) {
-  std::string clean;
-  clean.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead == 0xED && i + 2 < text.size()) {
-      const auto second = static_cast<unsigned char>(text[i + 1]);
-      const auto third = static_cast<unsigned char>(text[i + 2]);
-      if (second >= 0xA0 && second <= 0xBF && third >= 0x80 && third <= 0xBF) {
-        clean += "\xEF\xBF\xBD";
-        i += 2;
-        continue;
-      }
-    }
-    clean += text[i];
-  }
-  return clean;
-}
-
+// A binary file's string may hold what is not UTF-8 (a lone UTF-16
+// surrogate, kept as its three generalized bytes): the JSON writer would
+// replace its bytes one by one where list shows one character.
 Json jsonString(const std::optional<std::string>& text) {
   if (!text) return nullptr;
-  if (text->find('\xED') == std::string::npos) return *text;
-  return withoutLoneSurrogates(*text);
+  return plist::utf8Repaired(*text);
 }
 
 Json tileObject(const PlacedTile& placed) {

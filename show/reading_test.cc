@@ -2,6 +2,8 @@
 
 #include "dock/constants.h"
 #include "plist/codec.h"
+#include "plist/text.h"
+#include "show/dry_run.h"
 #include "show/listing.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/raw_bplist.h"
@@ -178,6 +180,38 @@ TEST(Listing, ALabelNeverBreaksALineOrTheJson) {
     ASSERT_TRUE(json.is_array());
     ASSERT_EQ(json.size(), 1u);
     EXPECT_EQ(json[0]["label"], c.jsonLabel);
+  }
+}
+
+// A list line, list -json and the dry run's JSON repair a string alike:
+// each bad part, a lone surrogate included, is one U+FFFD in all three.
+TEST(Listing, ListItsJsonAndTheDryRunRepairTextAlike) {
+  static const std::string kReplacement = "\xEF\xBF\xBD";
+  const struct {
+    const char* name;
+    std::vector<std::uint16_t> units;
+    std::string text;
+  } cases[] = {
+      {"lone lead surrogate", {'a', 0xD800, 'b'}, "a" + kReplacement + "b"},
+      {"lone trail surrogate", {0xDC80}, kReplacement},
+      {"two lone surrogates", {0xDFFF, 0xD800}, kReplacement + kReplacement},
+      {"a pair, then a lone lead", {0xD83D, 0xDE00, 0xD83D}, "\xF0\x9F\x98\x80" + kReplacement},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const plist::Dictionary dock = dockWithUTF16Label(c.units);
+    const std::string line = lines(dock);
+    EXPECT_EQ(line, "apps\t1\tfile\t" + c.text + "\t\n");
+    const Json json = parsedJson(dock);
+    ASSERT_TRUE(json.is_array());
+    EXPECT_EQ(json[0]["label"], c.text);
+
+    plist::Dictionary stored;
+    stored.set("note", Value(plist::wtf8FromUtf16(c.units)));
+    DockChange change;
+    change.settings.emplace_back("note", Value("new"));
+    EXPECT_EQ(describeChange(stored, change),
+              "+ settings\tnote\t\"new\"\n- settings\tnote\t\"" + c.text + "\"\n");
   }
 }
 

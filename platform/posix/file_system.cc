@@ -50,10 +50,12 @@ std::optional<std::string> realPath(const std::string& path) {
 }
 
 // The path with every symbolic link resolved except a final one, so that it
-// still names the item itself.
+// still names the item itself. A path whose last component is empty (one
+// that ends in "//": only one trailing "/" is ignored), "." or ".." names
+// the folder it resolves to, never one beside or above it.
 std::optional<std::string> resolvedItemPath(const std::string& path) {
   std::string name = paths::lastPathComponent(path);
-  if (name == "/" || name == "." || name == "..") return realPath(path);
+  if (name.empty() || name == "/" || name == "." || name == "..") return realPath(path);
   auto folder = holdingFolder(path);
   if (!folder) return std::nullopt;
   auto resolvedFolder = realPath(*folder);

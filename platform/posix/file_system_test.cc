@@ -196,6 +196,11 @@ TEST_F(PosixFileSystemTest, AliasRecordGivesBackNameKindAndPath) {
        "Réel dossier/Résumé (final) 2.txt"},
       {"folder", "Réel dossier/Editor.app", "Editor.app", 1, "Réel dossier/Editor.app"},
       {"folder with a closing slash", "Réel dossier/Editor.app/", "Editor.app", 1, "Réel dossier/Editor.app"},
+      // Only one closing slash is ignored: the last component is empty, and
+      // the item is still the folder, not the one that holds it.
+      {"folder with two closing slashes", "Réel dossier/Editor.app//", "Editor.app", 1,
+       "Réel dossier/Editor.app"},
+      {"folder and its dot", "Réel dossier/Editor.app/.", "Editor.app", 1, "Réel dossier/Editor.app"},
       {"through a linked folder", "lien/Editor.app", "Editor.app", 1, "Réel dossier/Editor.app"},
       {"a link is the item itself", "lien", "lien", 0, "lien"},
       {"dangling link", "dangling", "dangling", 0, "dangling"},

@@ -131,10 +131,15 @@ bool flockWithin(FileOps& ops, int fd, double seconds) {
 }  // namespace
 
 struct PosixPreferencesStore::App {
-  explicit App(FileOps& ops) : lockFd(ops, -1) {}
+  explicit App(FileOps& ops) : lockFd(ops, -1), homeLockFd(ops, -1) {}
 
   std::string path;  // empty when there is no home to hold it
+  std::string home;
   ScopedFd lockFd;
+  // No folder held the file when it was read: the home folder's lock is
+  // held instead, and the folder made only for a write.
+  bool folderMissing = false;
+  ScopedFd homeLockFd;
   bool readable = false;
   bool changed = false;
   plist::Format format = plist::Format::kBinary;
@@ -182,23 +187,52 @@ bool PosixPreferencesStore::makePreferencesFolder(const std::string& home) {
   return true;
 }
 
+bool PosixPreferencesStore::takeLock(int fd) {
+  if (lockWait_) {
+    if (flockWithin(ops_, fd, *lockWait_)) return true;
+    lockBusy_ = errno == EWOULDBLOCK;
+    return false;
+  }
+  while (ops_.flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 bool PosixPreferencesStore::lock(App& app, const std::string& home) {
+  // A run that writes nothing makes no folder. While Library/Preferences is
+  // missing, runs lock the home folder instead: the first to write makes
+  // the folder and takes the lock file's lock too, and one that waited
+  // finds the folder there and moves on to the lock file.
+  ScopedFd homeLock(ops_, -1);
+  const std::string folder = home + "/Library/Preferences";
+  struct stat info {};
+  if (!app.folderMissing && ops_.lstat(folder.c_str(), &info) != 0 && errno == ENOENT) {
+    homeLock.adopt(ops_.open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (homeLock.valid()) {
+      if (!takeLock(homeLock.get())) return false;
+      if (ops_.lstat(folder.c_str(), &info) != 0 && errno == ENOENT) {
+        app.homeLockFd.adopt(homeLock.release());
+        app.folderMissing = true;
+        return true;
+      }
+    }
+  }
+  // A home that cannot be opened to lock has the folder made at once.
   if (!makePreferencesFolder(home)) return false;
   const std::string lockPath = app.path + ".lock";
   ScopedFd fd(ops_, ops_.open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd.valid()) return false;
-  if (lockWait_) {
-    if (!flockWithin(ops_, fd.get(), *lockWait_)) {
-      lockBusy_ = errno == EWOULDBLOCK;
-      return false;
-    }
-  } else {
-    while (ops_.flock(fd.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) return false;
-    }
-  }
+  if (!fd.valid() || !takeLock(fd.get())) return false;
   app.lockFd.adopt(fd.release());
   return true;
+}
+
+void PosixPreferencesStore::lockForNewFolder(App& app) {
+  if (!lock(app, app.home)) return;
+  // A run that found the folder made (between this run's look and its lock)
+  // may have written the file: this run's change was worked out without it.
+  struct stat file {};
+  if (ops_.lstat(app.path.c_str(), &file) == 0 || errno != ENOENT) app.lockFd.reset();
 }
 
 bool PosixPreferencesStore::lockAppValues(std::string_view appId, double maxSeconds) {
@@ -230,11 +264,12 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
   const std::string home = home_.empty() ? homeFromEnvironment() : home_;
   if (home.empty() || !isFileName(appId)) return;
   app.path = home + "/Library/Preferences/" + std::string(appId) + ".plist";
+  app.home = home;
   // Without the lock the run goes on; its write is refused. With it, no
   // other run is writing, so temporary files beside the preferences are
   // what runs that were killed mid-write left.
   if (lock(app, home)) {
-    std::optional<LinkTarget> target = resolveLinks(ops_, app.path);
+    std::optional<LinkTarget> target = app.folderMissing ? std::nullopt : resolveLinks(ops_, app.path);
     if (target) removeStaleTemporaries(ops_, target->path);
   } else if (lockBusy_) {
     return;
@@ -289,10 +324,16 @@ void PosixPreferencesStore::setAppValue(std::string_view key, plist::Value value
   a.changed = true;
 }
 
+void PosixPreferencesStore::removeAppValue(std::string_view key, std::string_view appId) {
+  App& a = app(appId);
+  if (a.dictionary().erase(key)) a.changed = true;
+}
+
 bool PosixPreferencesStore::appSynchronize(std::string_view appId) {
   auto it = apps_.find(appId);
   if (it == apps_.end()) return true;
   App& a = *it->second;
+  if (a.readable && a.changed && a.folderMissing) lockForNewFolder(a);
   // A file that could not be read is never replaced: what it holds is the
   // user's, whatever it is. Nothing of it was read either, which the caller
   // learns even when it set nothing.

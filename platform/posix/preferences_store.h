@@ -30,9 +30,11 @@ class PosixPreferencesStore final : public PreferencesStore {
   PosixPreferencesStore(const PosixPreferencesStore&) = delete;
   PosixPreferencesStore& operator=(const PosixPreferencesStore&) = delete;
 
-  // The first use of an application makes Library/Preferences (0700) when it
-  // is missing, so that the lock file beside the preferences file can be
-  // made, takes the lock (blocking until no other run holds it, or for the
+  // The first use of an application takes the lock (the lock file beside
+  // the preferences file made when missing; while Library/Preferences is
+  // missing, the home folder is locked instead and nothing is made until
+  // appSynchronize writes: then the folders are made, 0700, and the lock
+  // file's lock taken as well) (blocking until no other run holds it, or for the
   // time lockAppValues gives), removes the temporary files that runs killed
   // mid-write left beside the file (its own pattern only, the user's
   // unlocked regular files only, and only with the lock held) and reads the
@@ -42,6 +44,7 @@ class PosixPreferencesStore final : public PreferencesStore {
   // not a dictionary, makes every key absent.
   std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) override;
   void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
+  void removeAppValue(std::string_view key, std::string_view appId) override;
   std::optional<plist::Dictionary> peekAppValues(std::string_view appId) override;
   std::optional<plist::Dictionary> copyAppValues(std::string_view appId) override;
   // Polls the lock without blocking, so that the wait ends on time.
@@ -68,6 +71,11 @@ class PosixPreferencesStore final : public PreferencesStore {
   App& app(std::string_view appId);
   void load(App& app, std::string_view appId);
   bool lock(App& app, const std::string& home);
+  // flock(LOCK_EX) on fd, for at most lockWait_ when it is set.
+  bool takeLock(int fd);
+  // For a write where no folder held the file: makes the folders and takes
+  // the lock file's lock, left untaken when the file has appeared.
+  void lockForNewFolder(App& app);
   bool writeThrough(const App& app);
   bool makePreferencesFolder(const std::string& home);
 

@@ -555,6 +555,8 @@ TEST(PreferencesStore, WritesThroughSymbolicLinks) {
 
 TEST(PreferencesStore, HoldsTheLockFromTheFirstReadToSynchronization) {
   TempHome t;
+  // Without the folder there is nothing to lock before a write.
+  fs::create_directories(t.folder());
   const fs::path lockFile = t.folder() / "com.apple.dock.plist.lock";
   PosixPreferencesStore store(t.home().string());
   EXPECT_FALSE(store.copyAppValue("persistent-apps", kDock));
@@ -595,7 +597,7 @@ TEST(PreferencesStore, ReadsAfreshAfterSynchronization) {
 }
 
 TEST(PreferencesStore, WithoutTheLockTheWriteIsRefused) {
-  for (const char* failing : {"open", "flock", "mkdir"}) {
+  for (const char* failing : {"open", "flock"}) {
     SCOPED_TRACE(failing);
     TempHome t;
     const std::string old = plist::writeBinary(testing::sampleDock(2)).value();
@@ -611,6 +613,58 @@ TEST(PreferencesStore, WithoutTheLockTheWriteIsRefused) {
     EXPECT_FALSE(edit(store));
     EXPECT_EQ(readFile(t.file()), old);
   }
+}
+
+// Reading where no folder holds the file makes none; the first write makes
+// them, and one that cannot is refused.
+TEST(PreferencesStore, NoFolderIsMadeButForAWrite) {
+  static const struct {
+    const char* name;
+    bool library;  // Library there, Preferences not
+    bool set;      // something set before the synchronization
+    bool mkdirFails;
+    bool ok;
+    bool made;  // Library/Preferences there afterwards
+  } cases[] = {
+      {"a read alone", false, false, false, true, false},
+      {"a read alone, with Library", true, false, false, true, false},
+      {"a write", false, true, false, true, true},
+      {"a write, with Library", true, true, false, true, true},
+      {"a write whose folder cannot be made", false, true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome t;
+    if (c.library) fs::create_directories(t.home() / "Library");
+    FaultyFileOps ops;
+    ops.inject = [&](const FaultyFileOps::Call& call) {
+      return c.mkdirFails && call.op == "mkdir" ? EROFS : 0;
+    };
+    PosixPreferencesStore store(t.home().string(), ops);
+    std::optional<plist::Dictionary> values = store.copyAppValues(kDock);
+    ASSERT_TRUE(values);
+    EXPECT_TRUE(values->empty());
+    EXPECT_EQ(fs::exists(t.folder()), false);
+    if (c.set) store.setAppValue("persistent-others", Value(plist::Array{}), kDock);
+    EXPECT_EQ(store.appSynchronize(kDock), c.ok);
+    EXPECT_EQ(fs::exists(t.folder()), c.made);
+    EXPECT_EQ(fs::exists(t.home() / "Library"), c.library || c.made);
+    EXPECT_EQ(fs::exists(t.file()), c.made);
+  }
+}
+
+// A file written by another run after this one found no folder is not
+// replaced by a change worked out without it.
+TEST(PreferencesStore, AFileMadeWhileTheFolderWasMissingIsNotReplaced) {
+  TempHome t;
+  PosixPreferencesStore store(t.home().string());
+  ASSERT_TRUE(store.copyAppValues(kDock));
+  fs::create_directories(t.folder());
+  const std::string other = plist::writeBinary(testing::sampleDock(2)).value();
+  writeFile(t.file(), other);
+  store.setAppValue("persistent-others", Value(plist::Array{}), kDock);
+  EXPECT_FALSE(store.appSynchronize(kDock));
+  EXPECT_EQ(readFile(t.file()), other);
 }
 
 // The store's readers get copies that share its records; whatever the order

@@ -197,5 +197,48 @@ TEST(AddEndToEnd, StoresTheLocationInTheFormTheDocksVersionReads) {
   }
 }
 
+// Only one closing "/" is ignored, so "Documents//" ends in an empty name;
+// the item is still the folder, and its alias names it, not its parent.
+TEST(AddEndToEnd, TwoClosingSlashesStillMakeTheFoldersAlias) {
+  Sandbox sandbox;
+  makeWorld(sandbox);
+  RunResult r = sandbox.run({"add", "-no-kill", sandbox.home() + "/Documents//"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(runDockCheck(
+                sandbox,
+                "tile = load()['persistent-others'][-1]\n"
+                "data = tile['tile-data']\n"
+                "alias = data['file-data']['_CFURLAliasData']\n"
+                "items = alias_items(alias)\n"
+                "item = HOME + '/Documents'\n"
+                "same(items[14][2:].decode('utf-16-be'), 'Documents', 'alias name')\n"
+                "same(os.path.join(items[19].decode(), items[18].decode()), os.path.realpath(item),"
+                " 'alias path')\n"
+                "same(struct.unpack('>I', alias[28:32])[0], os.lstat(item).st_ino & 0xffffffff, 'target')\n"
+                "same(struct.unpack('>I', alias[24:28])[0], os.stat(HOME).st_ino & 0xffffffff, 'parent')\n"
+                "same(data['parent-mod-date'], date_seconds(HOME), 'parent-mod-date')\n"),
+            "");
+}
+
+// A run that writes nothing makes no folder: on a home without Library, a
+// failing add leaves none, nor a lock file; one that writes makes them.
+TEST(AddEndToEnd, NoFolderIsMadeForARunThatWritesNothing) {
+  Sandbox sandbox;
+  sandbox.makeDirectories("Projects");
+  RunResult failed = sandbox.run({"add", "-no-kill", sandbox.home() + "/Projects"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "ravlin: missing section \"persistent-others\"\n");
+  struct stat info {};
+  EXPECT_NE(::lstat(sandbox.path("Library").c_str(), &info), 0);
+  RunResult dry = sandbox.run({"spacer", "-dry-run"});
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_NE(::lstat(sandbox.path("Library").c_str(), &info), 0);
+
+  sandbox.writeFile("layout.json", R"({"apps": ["~/Projects"]})");
+  RunResult applied = sandbox.run({"apply", "-no-kill", sandbox.path("layout.json")});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(::lstat(sandbox.path("Library/Preferences/com.apple.dock.plist").c_str(), &info), 0);
+}
+
 }  // namespace
 }  // namespace ravlin::testing

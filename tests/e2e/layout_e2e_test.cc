@@ -346,7 +346,7 @@ TEST(ApplyEndToEnd, RefusesBadLayoutsWithOneLineAndTheDockFileUntouched) {
   } cases[] = {
       {"empty", "", "the file is empty"},
       {"binary garbage", std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00", 10),
-       "line 1, column 1: syntax error while parsing value - invalid literal; last read: '\x7f'"},
+       "line 1, column 1: syntax error while parsing value - invalid literal; last read: '\\x7f'"},
       {"100,000 levels deep", deep, "line 1, column 33: nested too deeply"},
       {"50 MB long", "[\"" + std::string(50 << 20, ' ') + "\"]", "larger than a layout can be (1 MiB)"},
       {"a number out of range", "{\"settings\": {\"tilesize\": 1e400}}",
@@ -362,6 +362,12 @@ TEST(ApplyEndToEnd, RefusesBadLayoutsWithOneLineAndTheDockFileUntouched) {
       {"a path twice", "{\"others\": [\"HOME/Downloads\", \"~/Downloads/\"]}",
        "others entry 2: \"HOME/Downloads/\" is already entry 1"},
       {"an unknown key", "{\"apps\": [], \"setting\": {}}", "unknown key \"setting\""},
+      {"a byte that is not UTF-8, echoed", "\xcc",
+       "line 1, column 1: syntax error while parsing value - invalid literal; last read: '\xEF\xBF\xBD'"},
+      {"near misses of known settings", "{\"settings\": {\"autohid\": true, \"tilesise\": 40}}",
+       "settings \"autohid\": not a known setting; did you mean \"autohide\"?"},
+      {"a kind other than the stored one", "{\"settings\": {\"version\": \"2\"}}",
+       "settings \"version\": must be a number, as the stored value is"},
       {"a binary property list that is cut", "bplist00\x00\x01",
        "not a readable property list "
        "(binary property list: file too short)"},
@@ -414,6 +420,26 @@ same(dock, expected)
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.err, "");
   EXPECT_EQ(sandbox.readFile(kDockFile), after);
+}
+
+// null takes a stored setting away, and a second apply finds nothing to do.
+TEST(ApplyEndToEnd, NullRemovesAStoredSetting) {
+  Sandbox sandbox;
+  writeDockFile(sandbox, kSmallDock);
+  sandbox.writeFile("layout.json", R"({"settings": {"tilesize": null, "largesize": null}})");
+  RunResult dry = sandbox.run({"apply", "-dry-run", sandbox.path("layout.json")});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, "- settings\ttilesize\t48.0\n");
+  RunResult applied = sandbox.run({"apply", "-no-kill", sandbox.path("layout.json")});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(
+      runDockCheck(sandbox,
+                   "d = load()\n"
+                   "expect('tilesize' not in d and 'largesize' not in d, 'settings left: %r' % sorted(d))\n"
+                   "same(d['version'], 1, 'version')\n"),
+      "");
+  RunResult again = sandbox.run({"apply", "-check", sandbox.path("layout.json")});
+  EXPECT_EQ(again.status, 0) << again.err;
 }
 
 TEST(ApplyEndToEnd, ADryRunShowsTilesAndSettingsAndWritesNothing) {

@@ -380,5 +380,48 @@ TEST(ReadEndToEnd, VersionOnStandardOutputAndHelpOnStandardError) {
   }
 }
 
+// A label holding a lone UTF-16 surrogate (its three generalized bytes,
+// ED B2 80, once read) is one U+FFFD in list, in find and in their JSON;
+// a file URL with a port beside its host still names its path.
+TEST(ReadEndToEnd, BadTextIsOneReplacementAndAPortLeavesThePath) {
+  Sandbox sandbox;
+  writeDockFile(sandbox,
+                "{'persistent-apps': [app('A\\u24d0\\u24d1', HOME + '/Applications/A.app')],"
+                " 'persistent-others': [{'tile-data': {'file-label': 'P', 'file-data': {"
+                "'_CFURLString': 'file://localhost:80/Applications/P.app/', '_CFURLStringType': 15}},"
+                " 'tile-type': 'file-tile'}]}");
+  // The writer takes no lone surrogate: one is put in place of U+24D0.
+  ASSERT_EQ(
+      runDockCheck(
+          sandbox,
+          "data = open(DOCK_FILE, 'rb').read()\n"
+          "expect(data.count(b'\\x24\\xd0\\x24\\xd1') == 1, 'marker not found once')\n"
+          "open(DOCK_FILE, 'wb').write(data.replace(b'\\x24\\xd0\\x24\\xd1', b'\\xdc\\x80\\x24\\xd1'))\n"),
+      "");
+  const std::string label = "A\xEF\xBF\xBD\xE2\x93\x91";
+  const std::string apps = "apps\t1\tfile\t" + label + "\t" + sandbox.home() + "/Applications/A.app\n";
+  const std::string others = "others\t1\tfile\tP\t/Applications/P.app\n";
+
+  RunResult list = sandbox.run({"list"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, apps + others);
+  RunResult found = sandbox.run({"find", sandbox.home() + "/Applications/A.app"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, apps);
+  RunResult byPath = sandbox.run({"find", "/Applications/P.app"});
+  EXPECT_EQ(byPath.status, 0) << byPath.err;
+  EXPECT_EQ(byPath.out, others);
+
+  RunResult json = sandbox.run({"list", "-json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  sandbox.writeFile("out.json", json.out);
+  EXPECT_EQ(runDockCheck(sandbox,
+                         "import json\n"
+                         "tiles = json.load(open(HOME + '/out.json', encoding='utf-8'))\n"
+                         "same(tiles[0]['label'], 'A\\ufffd\\u24d1', 'label')\n"
+                         "same(tiles[1]['path'], '/Applications/P.app', 'path')\n"),
+            "");
+}
+
 }  // namespace
 }  // namespace ravlin::testing

@@ -114,5 +114,51 @@ TEST(RemoveEndToEnd, RefusesNoDuplicateWithoutTouchingTheDock) {
   EXPECT_EQ(sandbox.readFile("Library/Preferences/com.apple.dock.plist"), before);
 }
 
+// A preferences file that cannot be read stops remove with its own line,
+// where it once said the write failed; add keeps its missing section. A dry
+// run and a check each give the line of the edit. The file stays as it is.
+TEST(RemoveEndToEnd, AnUnreadableFileStopsRemoveAndAddWithTheirEditsLines) {
+  static const struct {
+    const char* name;
+    const char* contents;
+  } files[] = {
+      {"not a property list", "not a property list"},
+      {"a top level that is not a dictionary",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array/></plist>\n"},
+  };
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;  // "~" stands for HOME
+    const char* err;
+  } runs[] = {
+      {"remove", {"remove", "-no-kill", "Mail"}, "ravlin: remove: unable to read the Dock preferences\n"},
+      {"remove's dry run",
+       {"remove", "-dry-run", "Mail"},
+       "ravlin: remove: unable to read the Dock preferences\n"},
+      {"remove's check",
+       {"remove", "-check", "Mail"},
+       "ravlin: remove: unable to read the Dock preferences\n"},
+      {"add", {"add", "-no-kill", "~/Library"}, "ravlin: missing section \"persistent-others\"\n"},
+      {"add's dry run", {"add", "-dry-run", "~/Library"}, "ravlin: missing section \"persistent-others\"\n"},
+      {"add's check", {"add", "-check", "~/Library"}, "ravlin: missing section \"persistent-others\"\n"},
+  };
+  for (const auto& f : files) {
+    for (const auto& c : runs) {
+      SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+      Sandbox sandbox;
+      sandbox.writeFile("Library/Preferences/com.apple.dock.plist", f.contents);
+      std::vector<std::string> args = c.args;
+      for (std::string& arg : args) {
+        if (arg.rfind("~", 0) == 0) arg = sandbox.home() + arg.substr(1);
+      }
+      RunResult r = sandbox.run(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(sandbox.readFile("Library/Preferences/com.apple.dock.plist"), f.contents);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ravlin::testing

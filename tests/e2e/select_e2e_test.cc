@@ -63,7 +63,6 @@ TEST(ExportEndToEnd, LeavesOutWhatItCannotDescribeAndStillPrintsJson) {
   RunResult r = sandbox.run({"export"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "ravlin: export: apps 2: cannot be described in a layout\n"
             "ravlin: export: apps 3: cannot be described in a layout\n"
             "ravlin: export: apps 4: cannot be described in a layout\n"
             "ravlin: export: others 1: cannot be described in a layout\n"
@@ -72,8 +71,10 @@ TEST(ExportEndToEnd, LeavesOutWhatItCannotDescribeAndStillPrintsJson) {
             "ravlin: export: settings \"tilesize\": cannot be described in a layout\n");
   const nlohmann::json layout = nlohmann::json::parse(r.out, nullptr, false);
   ASSERT_FALSE(layout.is_discarded()) << r.out;
-  EXPECT_EQ(layout["apps"],
-            nlohmann::json::parse(R"([{"path": "~/Applications/Mail.app", "label": "Mail"}])"));
+  EXPECT_EQ(
+      layout["apps"],
+      nlohmann::json::parse(
+          R"([{"path": "~/Applications/Mail.app", "label": "Mail"}, {"path": "/Applications/X.app"}])"));
   EXPECT_EQ(layout["others"], nlohmann::json::array());
   EXPECT_EQ(layout["settings"], nlohmann::json::object());
 

@@ -32,6 +32,16 @@ void FakePreferences::setAppValue(std::string_view key, plist::Value value, std:
   it->second.set(std::string(key), std::move(value));
 }
 
+void FakePreferences::removeAppValue(std::string_view key, std::string_view appId) {
+  calls.push_back("remove " + std::string(key));
+  auto it = pending_.find(appId);
+  if (it == pending_.end()) {
+    auto s = stored.find(appId);
+    it = pending_.emplace(std::string(appId), s == stored.end() ? plist::Dictionary() : s->second).first;
+  }
+  it->second.erase(key);
+}
+
 std::optional<plist::Dictionary> FakePreferences::copyAppValues(std::string_view appId) {
   calls.emplace_back("copy *");
   if (unreadable.count(appId) != 0) return std::nullopt;

@@ -19,6 +19,7 @@ class FakePreferences final : public PreferencesStore {
  public:
   std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) override;
   void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
+  void removeAppValue(std::string_view key, std::string_view appId) override;
   bool appSynchronize(std::string_view appId) override;
   std::optional<plist::Dictionary> copyAppValues(std::string_view appId) override;
   std::optional<plist::Dictionary> peekAppValues(std::string_view appId) override;
