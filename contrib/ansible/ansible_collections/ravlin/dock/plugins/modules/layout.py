@@ -91,11 +91,12 @@ changed:
   type: bool
 rc:
   description:
-    - What C(ravlin apply -check) answered, 0 when the Dock was already as the layout says
-      and 2 when it was not; on a failure, ravlin's exit status.
+    - ravlin's exit status - 0 when the task succeeds (ansible takes any other status for a
+      failure), ravlin's status when it fails. C(changed) tells whether C(apply -check) found
+      the Dock other than the layout says (its status 2).
   returned: always
   type: int
-  sample: 2
+  sample: 0
 dry_run:
   description:
     - The dry-run lines of the change (C(ravlin apply -dry-run)), empty when nothing changes.
@@ -152,7 +153,7 @@ def main():
     changed = ravlin.check("apply", options + [source], data=data)
     if changed and not module.check_mode:
         ravlin.change("apply", options + [source], params["restart"], data=data)
-    ravlin.exit(changed, rc=2 if changed else 0)
+    ravlin.exit(changed, rc=0)
 
 
 if __name__ == "__main__":

@@ -124,7 +124,7 @@ changed:
   returned: always
   type: bool
 rc:
-  description: 2 when the Dock was (would be) changed, 0 when it was already so; on a failure, ravlin's exit status.
+  description: ravlin's exit status - 0 when the task succeeds, ravlin's status when it fails.
   returned: always
   type: int
 steps:
@@ -231,7 +231,7 @@ def main():
         for n, (verb, step_args) in enumerate(steps):
             last = n == len(steps) - 1
             ravlin.change(verb, step_args, params["restart"] and last)
-    ravlin.exit(bool(steps), rc=2 if steps else 0, steps=[verb for verb, _ in steps])
+    ravlin.exit(bool(steps), rc=0, steps=[verb for verb, _ in steps])
 
 
 if __name__ == "__main__":
