@@ -225,6 +225,24 @@ class Host(object):
             time.sleep(0.1)
 
 
+def install_ravlin(ravlin, bin_dir):
+    """ravlin in bin_dir, behind a wrapper that writes down each run's
+    arguments; gives the file it writes them to."""
+    runs = os.path.join(bin_dir, "ravlin-runs.log")
+    real = os.path.join(bin_dir, "ravlin-real")
+    shutil.copy(ravlin, real)
+    with open(os.path.join(bin_dir, "ravlin"), "w") as f:
+        f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >>%s\nexec %s "$@"\n' % (runs, real))
+    os.chmod(os.path.join(bin_dir, "ravlin"), 0o755)
+    return runs
+
+
+def ravlin_runs(runs):
+    """The arguments of each run of ravlin so far, each a list."""
+    with open(runs) as f:
+        return [line.split() for line in f.read().splitlines()]
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -384,8 +402,8 @@ def fleet_test(source, ravlin, standin, relauncher):
     try:
         bin_dir = os.path.join(sandbox, "bin")
         os.mkdir(bin_dir, 0o755)
-        for binary in (ravlin, relauncher):
-            shutil.copy(binary, bin_dir)
+        shutil.copy(relauncher, bin_dir)
+        runs = install_ravlin(ravlin, bin_dir)
         for name in HOSTS:
             hosts.append(Host(name, sandbox, standin))
         for host in hosts:
@@ -403,7 +421,7 @@ def fleet_test(source, ravlin, standin, relauncher):
 
         layout_runs(fleet)
         broken_run(fleet)
-        tile_run(fleet)
+        tile_run(fleet, runs)
     finally:
         for host in hosts:
             host.stop()
@@ -472,15 +490,22 @@ def broken_run(fleet):
                   "%s converges beside it: %s, shows %s" % (host.name, stats, host.shown()))
 
 
-def tile_run(fleet):
+def tile_run(fleet, runs):
     marks = fleet.marks()
+    ran = len(ravlin_runs(runs))
     rc, out, counts = fleet.play("tile.yml")
     check(rc == 0, "the tile play succeeds")
     for host in fleet.hosts:
         # add, set, move, set and move at once, the folder's view, link,
         # remove twice: one restart each; the relabel without restart none.
+        # A run that asks for a restart while the last one's Dock is still
+        # being relaunched finds no Dock to quit, so the runs are counted too.
         events = fleet.since(host, marks)
         check(quits(events) == 8, "%s: one restart per changing task: %s" % (host.name, events))
+        changes = [r for r in ravlin_runs(runs)[ran:] if host.account in r and "-check" not in r]
+        restarts = [r for r in changes if "-no-kill" not in r]
+        check(len(changes) == 10 and len(restarts) == 8,
+              "%s: ten changes, eight of them restarting the Dock: %s" % (host.name, changes))
 
 
 def main(argv):
