@@ -502,7 +502,8 @@ def tile_run(fleet, runs):
         # being relaunched finds no Dock to quit, so the runs are counted too.
         events = fleet.since(host, marks)
         check(quits(events) == 8, "%s: one restart per changing task: %s" % (host.name, events))
-        changes = [r for r in ravlin_runs(runs)[ran:] if host.account in r and "-check" not in r]
+        changes = [r for r in ravlin_runs(runs)[ran:]
+                   if host.account in r and "-check" not in r and r[0] not in ("list", "export")]
         restarts = [r for r in changes if "-no-kill" not in r]
         check(len(changes) == 10 and len(restarts) == 8,
               "%s: ten changes, eight of them restarting the Dock: %s" % (host.name, changes))
