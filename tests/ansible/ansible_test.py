@@ -334,7 +334,9 @@ class Fleet(object):
         for host in hosts:
             entry = {"account": host.account, "ansible_python_interpreter": "/usr/bin/python3"}
             if host.name == SSH_HOST:
-                entry.update(ravlin=os.path.join(bin_dir, "ravlin"),
+                # No terminal is needed, and a machine without /dev/pts (a
+                # chroot, a container) has none to give.
+                entry.update(ravlin=os.path.join(bin_dir, "ravlin"), ansible_ssh_use_tty=False,
                              ansible_connection="ssh", ansible_host="127.0.0.1", ansible_port=sshd.port,
                              ansible_user="root", ansible_ssh_private_key_file=sshd.key,
                              ansible_ssh_common_args="-F /dev/null -o IdentitiesOnly=yes "
