@@ -66,8 +66,9 @@ class Ravlin(object):
         return rc, out
 
     def fail(self, rc, out, err, cmd):
+        # ravlin says why in its first line; any usage text follows it.
         lines = [line for line in err.splitlines() if line.strip()]
-        msg = lines[-1] if lines else "%s exited with status %d" % (cmd[0], rc)
+        msg = lines[0] if lines else "%s exited with status %d" % (cmd[0], rc)
         self.module.fail_json(msg=msg, rc=rc, stdout=out, stderr=err, cmd=cmd, dry_run=self.dry_run)
 
     def check(self, verb, args, data=None):
