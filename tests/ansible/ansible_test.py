@@ -421,7 +421,7 @@ def fleet_test(source, ravlin, standin, relauncher):
             check(json.load(f)["collection_info"]["version"] == version_of(source),
                   "the installed collection carries VERSION's version")
 
-        layout_runs(fleet)
+        layout_runs(fleet, runs)
         broken_run(fleet)
         tile_run(fleet, runs)
     finally:
@@ -435,7 +435,7 @@ def fleet_test(source, ravlin, standin, relauncher):
     return 0
 
 
-def layout_runs(fleet):
+def layout_runs(fleet, runs):
     marks = fleet.marks()
     rc, out, counts = fleet.play("fleet.yml", "--check", "--diff")
     check(rc == 0, "the check run succeeds")
@@ -463,6 +463,11 @@ def layout_runs(fleet):
         check(fleet.since(host, marks) == [] and host.prefs_digest() == marks[host.name][1],
               "%s: the second run touches neither the Dock nor its file" % host.name)
     check("\n+ " not in out and "\n- " not in out, "the second run shows no diff")
+    applies = [r for r in ravlin_runs(runs) if r[0] == "apply"]
+    # Per host: a check in the check run, a check and the change in the
+    # first, a check in the second.
+    check(len(applies) == 20 and all("-wait" in r and r[r.index("-wait") + 1] == "2.5" for r in applies),
+          "each apply waits up to 2.5 seconds: %s" % applies)
 
 
 def broken_run(fleet):
