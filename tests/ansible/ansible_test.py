@@ -375,7 +375,7 @@ class Fleet(object):
             os.path.join(self.plays, name)]
         rc, out = run(cmd, env=self.env, cwd=self.sandbox)
         counts = recap(out)
-        print("$ ansible-playbook %s %s\n%s" % (" ".join(options), name, out), flush=True)
+        print("$ %s\n%s" % (" ".join(["ansible-playbook"] + list(options) + [name]), out), flush=True)
         return rc, out, counts
 
     def marks(self):
