@@ -209,6 +209,8 @@ def main():
         supports_check_mode=True,
     )
     params = module.params
+    if params["url"] is not None and any(params[name] is not None for name in FOLDER_OPTIONS):
+        module.fail_json(msg="view, display and sort apply to folders only, not to a url")
     ravlin = Ravlin(module)
 
     if params["url"] is not None:
