@@ -8,6 +8,8 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libicu-dev libexpat1-dev
           liburiparser-dev nlohmann-json3-dev python3 passwd util-linux)
+# The Ansible collection's tests: the engine, and sshd for a host reached over SSH.
+packages+=(ansible-core openssh-server openssh-client)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
@@ -28,5 +30,13 @@ done
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "setup.sh: installing ${missing[*]}"
+# The tests start an sshd of their own on the loopback; the package's service,
+# which would listen on every address, is kept from starting, as the package
+# allows (remove the file to have the service).
+if [[ " ${missing[*]} " == *" openssh-server "* ]] && [ ! -e /etc/ssh/sshd_not_to_be_run ]; then
+  "${sudo[@]}" mkdir -p /etc/ssh
+  echo "ravlin's scripts/setup.sh: openssh-server is installed for the tests only" |
+    "${sudo[@]}" tee /etc/ssh/sshd_not_to_be_run >/dev/null
+fi
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
