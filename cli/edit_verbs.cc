@@ -17,9 +17,8 @@ ItemString itemOf(const Platform& platform, const Invocation& invocation) {
   return platform.files.stringWithFileSystemRepresentation(invocation.arguments.front());
 }
 
-// A value the parser refused, or one that does not parse, ends the run.
+// A value that does not parse ends the run.
 bool valuesRefused(const Platform& platform, const Invocation& invocation) {
-  if (invocation.missingValue) return true;
   if (invocation.valueError.empty()) return false;
   platform.terminal.writeError(invocation.valueError);
   return true;

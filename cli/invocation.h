@@ -22,8 +22,6 @@ struct Invocation {
   bool json = false;
   bool check = false;    // work the change out, write nothing, tell by the status whether it would change
   bool version = false;  // answered by the driver before any verb
-  // An option that takes a value stood last with none; the parser said so.
-  bool missingValue = false;
   // The message for the first option value that did not parse; empty when
   // every value the verb takes is good.
   std::string valueError;

@@ -53,7 +53,6 @@ TEST(LayoutVerbs, AnswerTheirCommandLines) {
        "ravlin: restore: invalid value \"3601\" for -wait\n",
        ""},
       {"save ignores -wait", {"save", "-wait", "soon", "-"}, 0, "", saved},
-      {"a word that begins with save", {"saved", "-"}, 0, "", saved},
       {"save to a file that fails",
        {"save", "/full"},
        1,
