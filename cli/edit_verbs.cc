@@ -5,6 +5,7 @@
 #include "cli/rv_utility.h"
 #include "cli/usage.h"
 #include "cli/verbs.h"
+#include "dock/matcher.h"
 #include "dock/messages.h"
 #include "edit/engine.h"
 
@@ -93,6 +94,15 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
     return 1;
   }
   const ItemString item = everyTile ? ItemString(std::string()) : itemOf(platform, invocation);
+  // A pattern that cannot compile matches nothing, so the run would write
+  // the Dock back unchanged and a check would call it in line: refused
+  // before the Dock is touched. -no-duplicate refuses the run anyway, with
+  // its own text, and an empty argument names nothing, as for find.
+  if ((invocation.options & (kRegexOption | kNoDuplicateOption)) == kRegexOption && item && !item->empty() &&
+      !TileSelection(platform, *item, invocation.options, scope).patternCompiled()) {
+    platform.terminal.writeError(verbMessage("remove", "invalid regular expression"));
+    return 1;
+  }
   auto planner = [&] {
     return removePlanner(platform, everyTile ? std::nullopt : std::optional<std::string>(item.value_or("")),
                          invocation.options, scope);

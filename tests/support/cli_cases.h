@@ -124,6 +124,24 @@ inline const std::vector<CliCase>& cliCasesWithoutEdit() {
        "option '-section' requires an argument\n"},
       {"remove stops before its help", {"remove", "-frob", "-help"}, "", 1, "unrecognized option '-frob'\n"},
 
+      // A pattern that does not compile is refused before the Dock is touched.
+      {"remove, a pattern that does not compile",
+       {"remove", "-regex", "("},
+       "ravlin: remove: invalid regular expression\n",
+       1},
+      {"remove checks a pattern that does not compile",
+       {"remove", "-check", "-regex", "("},
+       "ravlin: remove: invalid regular expression\n",
+       1},
+      {"remove's dry run of a pattern that does not compile",
+       {"remove", "-dry-run", "-regex", "(", "-wait", "5"},
+       "ravlin: remove: invalid regular expression\n",
+       1},
+      {"remove, a path pattern that does not compile",
+       {"remove", "-no-kill", "-r", "/Applications/["},
+       "ravlin: remove: invalid regular expression\n",
+       1},
+
       // A later verb is known by its whole name alone.
       {"list by a longer word", {"listing"}, kVerbNotRecognizedText, 1},
       {"apply by a longer word", {"apply-check", "layout.json"}, kVerbNotRecognizedText, 1},
