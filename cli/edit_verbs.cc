@@ -80,6 +80,9 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
   const SelectionScope scope = selectionScope(invocation);
   // With -kind or -at the argument may be left out: every tile they select.
   const bool everyTile = invocation.arguments.empty();
+  // A refused -at or -kind may be what left the argument optional, so its
+  // value is the fault to name, not the argument.
+  if (everyTile && !invocation.help && valuesRefused(platform, invocation)) return 1;
   if (everyTile && (invocation.help || !scope.argumentOptional())) {
     if (invocation.help) {
       usage_remove(platform.terminal);

@@ -142,6 +142,17 @@ inline const std::vector<CliCase>& cliCasesWithoutEdit() {
        "ravlin: remove: invalid regular expression\n",
        1},
 
+      // With -at or -kind the argument may be left out, so a refused value is
+      // the fault named.
+      {"remove at a position that is none",
+       {"remove", "-section", "apps", "-at", "x"},
+       "ravlin: remove: invalid value \"x\" for -at\n",
+       1},
+      {"remove of an empty kind",
+       {"remove", "-kind", ""},
+       "ravlin: remove: invalid value \"\" for -kind\n",
+       1},
+
       // A later verb is known by its whole name alone.
       {"list by a longer word", {"listing"}, kVerbNotRecognizedText, 1},
       {"apply by a longer word", {"apply-check", "layout.json"}, kVerbNotRecognizedText, 1},
