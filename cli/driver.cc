@@ -260,6 +260,24 @@ std::optional<int> refuseOrBecome(const Platform& platform, const ParsedLine& li
   return errorStatus;
 }
 
+// The file that apply and restore read is opened with the super-user's
+// rights, before the switch to -user's account, so that a layout kept where
+// only the super-user may read serves every account; it is read after the
+// switch. Only a command line the verb will run with: nothing is opened for
+// one it refuses.
+void openBeforeTheSwitch(const Platform& platform, ParsedLine& line, const VerbEntry* entry) {
+  const std::size_t userRow = static_cast<std::size_t>(optionNamed("user") - optionTable().data());
+  const Invocation& invocation = line.invocation;
+  if (entry == nullptr || !entry->readsFile || !line.raw[userRow] || !line.refusal.empty() ||
+      invocation.help || invocation.version ||
+      line.firstOperand + 2 != static_cast<int>(line.words.size()) - 1) {
+    return;
+  }
+  if (platform.users.realUserId() != 0 || platform.users.effectiveUserId() != 0) return;
+  const std::string_view file = line.words[static_cast<std::size_t>(line.firstOperand + 1)];
+  if (file != "-") line.invocation.openedFile = platform.files.openFile(file);
+}
+
 }  // namespace
 
 int ravlinMain(const Platform& platform, int argc, char* argv[]) {
@@ -270,6 +288,7 @@ int ravlinMain(const Platform& platform, int argc, char* argv[]) {
   const char* verbWord =
       line.firstOperand < argc ? line.words[static_cast<std::size_t>(line.firstOperand)] : nullptr;
   const VerbEntry* entry = verbWord == nullptr ? nullptr : verbOf(verbWord);
+  openBeforeTheSwitch(platform, line, entry);
   if (std::optional<int> status = refuseOrBecome(platform, line, entry)) return *status;
   const bool strict = entry != nullptr && entry->checks == VerbChecks::kStrict;
 

@@ -3,8 +3,10 @@
 
 #include "dock/words.h"
 #include "edit/positions.h"
+#include "platform/files.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +40,10 @@ struct Invocation {
   std::optional<std::size_t> at;       // -at: a position from 1
   std::optional<double> waitSeconds;
   std::optional<std::string> user;  // the account -user names; the driver has acted on it
+  // The file a verb reads, when the driver opened it before the switch to
+  // -user's account, so that it is opened with the super-user's rights and
+  // read with the account's.
+  std::shared_ptr<OpenedFile> openedFile;
 };
 
 }  // namespace ravlin

@@ -58,6 +58,9 @@ struct VerbEntry {
   // How many arguments its usage names; a strict verb refuses more.
   std::size_t maxArguments;
   int errorStatus;  // 1, or 2 for find
+  // Its argument is a file it reads, opened before the switch to -user's
+  // account.
+  bool readsFile;
 };
 
 // In the order verbs are recognised: the first three by a word's beginning,
