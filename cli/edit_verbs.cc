@@ -5,9 +5,12 @@
 #include "cli/rv_utility.h"
 #include "cli/usage.h"
 #include "cli/verbs.h"
+#include "dock/constants.h"
 #include "dock/matcher.h"
 #include "dock/messages.h"
+#include "edit/add.h"
 #include "edit/engine.h"
+#include "edit/remove.h"
 
 namespace ravlin {
 
@@ -22,6 +25,13 @@ ItemString itemOf(const Platform& platform, const Invocation& invocation) {
 bool valuesRefused(const Platform& platform, const Invocation& invocation) {
   if (invocation.valueError.empty()) return false;
   platform.terminal.writeError(invocation.valueError);
+  return true;
+}
+
+// Prints a refusal's text; true when refused.
+bool refused(const Platform& platform, const Status& refusal) {
+  if (refusal) return false;
+  platform.terminal.writeError(refusal.message());
   return true;
 }
 
@@ -66,12 +76,12 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
   }
   if (invocation.waitSeconds && !waitForDockSections(platform, "add", *invocation.waitSeconds)) return 1;
   if (invocation.dryRun || invocation.check) {
-    if (addRefuses(platform, item, invocation.options)) return 1;
+    if (refused(platform, addRefusal(item, invocation.options))) return 1;
     return runDockChange(platform, lookaheadSettings("add", invocation),
                          addPlanner(platform, *item, invocation.options, choices));
   }
   ChangeSettings settings = addEditSettings(invocation.noKill);
-  settings.admit = [&] { return !addRefuses(platform, item, invocation.options); };
+  settings.admit = [&] { return !refused(platform, addRefusal(item, invocation.options)); };
   return runDockChange(platform, settings,
                        addPlanner(platform, item.value_or(""), invocation.options, choices));
 }
@@ -112,11 +122,11 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
   };
   if (invocation.waitSeconds && !waitForDockSections(platform, "remove", *invocation.waitSeconds)) return 1;
   if (invocation.dryRun || invocation.check) {
-    if (removeRefuses(platform, item, invocation.options)) return 1;
+    if (refused(platform, removeRefusal(item, invocation.options))) return 1;
     return runDockChange(platform, lookaheadSettings("remove", invocation), planner());
   }
   ChangeSettings settings = removeEditSettings(invocation.noKill);
-  settings.admit = [&] { return !removeRefuses(platform, item, invocation.options); };
+  settings.admit = [&] { return !refused(platform, removeRefusal(item, invocation.options)); };
   return runDockChange(platform, settings, planner());
 }
 

@@ -166,11 +166,6 @@ class FakeUsers final : public Users {
   std::vector<std::string> becomeCalls;           // the names asked for, in order
 };
 
-// Thrown by FakeTerminal::exitProcess so a test can see the status.
-struct FakeExit {
-  int status;
-};
-
 class FakeTerminal final : public Terminal {
  public:
   void writeError(std::string_view text) override { err.append(text); }
@@ -183,7 +178,6 @@ class FakeTerminal final : public Terminal {
     if (input && input->size() > maxBytes) return {std::nullopt, "File too large", true};
     return {input, input ? std::string() : std::string("Bad file descriptor")};
   }
-  [[noreturn]] void exitProcess(int status) override { throw FakeExit{status}; }
   std::string err;
   std::string out;
   bool failOutput = false;
