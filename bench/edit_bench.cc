@@ -2,8 +2,8 @@
 // walk every tile, write the file back atomically and flush it. A remove of a
 // tile that is not there still writes every section it read, so each
 // iteration does the full round.
-#include "cli/rv_utility.h"
 #include "dock/constants.h"
+#include "edit/remove.h"
 #include "platform/posix/posix_services.h"
 #include "platform/posix/preferences_store.h"
 #include "plist/codec.h"
@@ -42,7 +42,8 @@ void removeNothing(benchmark::State& state, const char* item, unsigned options) 
       store,          posixBundleInfo(), posixFileSystem(), posixProcessTable(), posixQuitEvents(),
       posixSignals(), posixUsers(),      posixTerminal()};
   for (auto _ : state) {
-    if (!RVUtility::removeTileWithItemAtPath(platform, std::string(item), options)) {
+    if (!editUnderLock(platform, removeEditSettings(false),
+                       removePlanner(platform, std::string(item), options))) {
       state.SkipWithError("remove failed");
       break;
     }

@@ -46,17 +46,21 @@ bool startsWith(const char* text, const char* literal) {
   return std::strncmp(literal, text, std::strlen(literal)) == 0;
 }
 
+// The first three verbs are taken from a word's beginning, as they always
+// were; a later verb only from its whole name, so that a word that merely
+// begins like one (apply-check) runs nothing.
 const VerbEntry* verbOf(const char* argument) {
   for (const VerbEntry& entry : verbTable()) {
-    if (startsWith(argument, entry.name)) return &entry;
+    const bool named = entry.checks == VerbChecks::kStrict ? std::strcmp(argument, entry.name) == 0
+                                                           : startsWith(argument, entry.name);
+    if (named) return &entry;
   }
   return nullptr;
 }
 
 // The option word as the user wrote it, dashes kept, up to any "=".
-std::string_view writtenOption(const char* word) {
-  std::string_view text(word);
-  return text.substr(0, text.find('='));
+std::string_view writtenOption(std::string_view word) {
+  return word.substr(0, word.find('='));
 }
 
 // What the parser found on the command line, before the verb is known.
@@ -64,46 +68,77 @@ struct ParsedLine {
   Invocation invocation;
   std::vector<std::optional<std::string>> raw;  // the last value given, by row
   unsigned missingValues = 0;                   // ValueOption bits given last without a value
-  // The first option that a later verb refuses outright: unknown,
-  // ambiguous, or a flag given a value. Empty when there is none.
+  // The parser's own lines about options given wrongly, in the words the
+  // first release printed them; the driver decides whether they are shown.
+  std::string parserLines;
+  // An option was unknown, ambiguous or left without its value.
+  bool unusableOption = false;
+  // The first option given wrongly, as a strict verb words it. Empty when
+  // there is none.
   std::string refusal;
   std::vector<char*> words;  // argv as the parser left it: options first
   int firstOperand = 0;
 };
 
-// Runs the parser over a copy of argv. With diagnose, the parser prints its
-// own messages about options given wrongly, as the first release has it.
-ParsedLine parseLine(int argc, char* argv[], bool diagnose) {
+// The parser's complaint about the option word at optind - 1, worded as
+// glibc's getopt_long_only prints it when left to speak.
+struct Complaint {
+  std::string parserLine;
+  std::string refusal;
+  bool unusable;
+};
+
+Complaint complain(std::string_view program, std::string_view word, const OptionRow* row) {
+  const std::string_view prefix = word.starts_with("--") ? "--" : "-";
+  const std::string_view rest = word.substr(prefix.size());
+  const std::string written = escapeField(writtenOption(word));
+  const std::string head = std::string(program) + ": ";
+  if (row != nullptr && row->kind == OptionRow::Kind::kValue) {
+    return {head + "option '" + std::string(prefix) + row->name + "' requires an argument\n",
+            "option \"" + written + "\" needs a value", true};
+  }
+  if (row != nullptr) {
+    return {head + "option '" + std::string(prefix) + row->name + "' doesn't allow an argument\n",
+            "option \"" + written + "\" takes no value", false};
+  }
+  const std::string_view name = writtenOption(rest);
+  if (optionsMatching(name) > 1) {
+    std::string line = head + "option '" + std::string(word) + "' is ambiguous; possibilities:";
+    for (const OptionRow& candidate : optionTable()) {
+      if (std::string_view(candidate.name).starts_with(name)) {
+        line += " '" + std::string(prefix) + candidate.name + "'";
+      }
+    }
+    return {line + "\n", "ambiguous option \"" + written + "\"", true};
+  }
+  return {head + "unrecognized option '" + std::string(word) + "'\n", "unknown option \"" + written + "\"",
+          true};
+}
+
+// Runs the parser, silent, over a copy of argv, keeping what it would have
+// said for the driver to print or to word its own way.
+ParsedLine parseLine(int argc, char* argv[]) {
   ParsedLine line;
   line.words.assign(argv, argv + argc);
   line.words.push_back(nullptr);
   line.raw.resize(optionTable().size());
   const std::span<const OptionRow> rows = optionTable();
+  const std::string_view program = argc > 0 ? argv[0] : "";
 
   // glibc keeps the parser's state between calls; 0 starts it afresh.
   optind = 0;
-  opterr = diagnose ? 1 : 0;
+  opterr = 0;
   for (;;) {
     int c = getopt_long_only(argc, line.words.data(), "", parserOptions().data(), nullptr);
     if (c == -1) break;
     if (c == '?') {
-      if (optopt >= kRowValue) {
-        const OptionRow& row = rows[static_cast<std::size_t>(optopt - kRowValue)];
-        if (row.kind == OptionRow::Kind::kValue) {
-          line.missingValues |= row.bit;
-        } else if (line.refusal.empty()) {
-          line.refusal = "option \"" +
-                         escapeField(writtenOption(line.words[static_cast<std::size_t>(optind - 1)])) +
-                         "\" takes no value";
-        }
-        continue;
-      }
-      if (line.refusal.empty()) {
-        const std::string_view written = writtenOption(line.words[static_cast<std::size_t>(optind - 1)]);
-        std::string_view name = written.substr(written.starts_with("--") ? 2 : 1);
-        const char* kind = optionsMatching(name) > 1 ? "ambiguous" : "unknown";
-        line.refusal = std::string(kind) + " option \"" + escapeField(written) + "\"";
-      }
+      const OptionRow* row =
+          optopt >= kRowValue ? &rows[static_cast<std::size_t>(optopt - kRowValue)] : nullptr;
+      if (row != nullptr && row->kind == OptionRow::Kind::kValue) line.missingValues |= row->bit;
+      Complaint complaint = complain(program, line.words[static_cast<std::size_t>(optind - 1)], row);
+      line.parserLines += complaint.parserLine;
+      line.unusableOption = line.unusableOption || complaint.unusable;
+      if (line.refusal.empty()) line.refusal = std::move(complaint.refusal);
       continue;
     }
     const OptionRow& row = rows[static_cast<std::size_t>(c - kRowValue)];
@@ -113,9 +148,16 @@ ParsedLine parseLine(int argc, char* argv[], bool diagnose) {
       line.raw[static_cast<std::size_t>(c - kRowValue)] = std::string(optarg);
     }
   }
-  opterr = 1;
   line.firstOperand = optind;
   return line;
+}
+
+std::string quoted(std::string_view name) {
+  // Appended piece by piece: GCC 12 sees a false overlap in "\"" + text.
+  std::string text(1, '"');
+  text += escapeField(name);
+  text += '"';
+  return text;
 }
 
 std::string invalidValue(std::string_view verb, std::string_view value, std::string_view option) {
@@ -148,7 +190,11 @@ int runLaterVerb(const Platform& platform, const VerbEntry& entry, const ParsedL
     terminal.writeError(verbMessage(entry.name, line.refusal));
     return entry.errorStatus;
   }
-  if (invocation.missingValue) return entry.errorStatus;
+  if (invocation.arguments.size() > entry.maxArguments) {
+    terminal.writeError(
+        verbMessage(entry.name, "unexpected argument " + quoted(invocation.arguments[entry.maxArguments])));
+    return entry.errorStatus;
+  }
   if (!invocation.valueError.empty()) {
     terminal.writeError(invocation.valueError);
     return entry.errorStatus;
@@ -171,14 +217,6 @@ int runLaterVerb(const Platform& platform, const VerbEntry& entry, const ParsedL
     return entry.errorStatus;
   }
   return entry.run(platform, invocation);
-}
-
-std::string quoted(std::string_view name) {
-  // Appended piece by piece: GCC 12 sees a false overlap in "\"" + text.
-  std::string text(1, '"');
-  text += escapeField(name);
-  text += '"';
-  return text;
 }
 
 // The super-user is refused unless -user names an account to act for, which
@@ -222,23 +260,42 @@ std::optional<int> refuseOrBecome(const Platform& platform, const ParsedLine& li
   return errorStatus;
 }
 
+// The file that apply and restore read is opened with the super-user's
+// rights, before the switch to -user's account, so that a layout kept where
+// only the super-user may read serves every account; it is read after the
+// switch. Only a command line the verb will run with: nothing is opened for
+// one it refuses.
+void openBeforeTheSwitch(const Platform& platform, ParsedLine& line, const VerbEntry* entry) {
+  const std::size_t userRow = static_cast<std::size_t>(optionNamed("user") - optionTable().data());
+  const Invocation& invocation = line.invocation;
+  if (entry == nullptr || !entry->readsFile || !line.raw[userRow] || !line.refusal.empty() ||
+      invocation.help || invocation.version ||
+      line.firstOperand + 2 != static_cast<int>(line.words.size()) - 1) {
+    return;
+  }
+  if (platform.users.realUserId() != 0 || platform.users.effectiveUserId() != 0) return;
+  const std::string_view file = line.words[static_cast<std::size_t>(line.firstOperand + 1)];
+  if (file != "-") line.invocation.openedFile = platform.files.openFile(file);
+}
+
 }  // namespace
 
 int ravlinMain(const Platform& platform, int argc, char* argv[]) {
   // The verb is known only once the parser has put the options aside, and
-  // whether the parser may speak depends on it: a first pass is silent, so
-  // that the super-user's refusal, too, still comes before any of its lines.
-  ParsedLine line = parseLine(argc, argv, false);
+  // whether the parser's lines are shown depends on it; the super-user's
+  // refusal, too, comes before any of them.
+  ParsedLine line = parseLine(argc, argv);
   const char* verbWord =
       line.firstOperand < argc ? line.words[static_cast<std::size_t>(line.firstOperand)] : nullptr;
   const VerbEntry* entry = verbWord == nullptr ? nullptr : verbOf(verbWord);
+  openBeforeTheSwitch(platform, line, entry);
   if (std::optional<int> status = refuseOrBecome(platform, line, entry)) return *status;
-  const bool laterVerb = entry != nullptr && !entry->firstRelease;
-  // A later verb refuses a wrong option with its own one line; everywhere
-  // else the parser says what was wrong and the run goes on.
-  if (!laterVerb || line.refusal.empty()) parseLine(argc, argv, true);
+  const bool strict = entry != nullptr && entry->checks == VerbChecks::kStrict;
 
   Terminal& terminal = platform.terminal;
+  // A strict verb words its refusal itself; everywhere else the parser's
+  // lines come as the first release printed them.
+  if (!strict && !line.parserLines.empty()) terminal.writeError(line.parserLines);
   Invocation& invocation = line.invocation;
   if (invocation.version) {
     if (terminal.writeOutput("ravlin " RAVLIN_VERSION "\n")) return 0;
@@ -254,15 +311,14 @@ int ravlinMain(const Platform& platform, int argc, char* argv[]) {
     usage_verb(terminal, "verb not recognized");
     return 1;
   }
+  if (entry->checks == VerbChecks::kFirstEdit && line.unusableOption) return 1;
   invocation.verb = entry->name;
   for (int a = line.firstOperand + 1; a < argc; ++a) {
     invocation.arguments.emplace_back(line.words[static_cast<std::size_t>(a)]);
   }
   parseValues(*entry, line, invocation);
-  // Like any option a verb does not use, one it does not use is ignored even without its value.
-  invocation.missingValue = (line.missingValues & entry->takes) != 0;
 
-  if (entry->firstRelease) return entry->run(platform, invocation);
+  if (!strict) return entry->run(platform, invocation);
   return runLaterVerb(platform, *entry, line, invocation);
 }
 

@@ -1,11 +1,14 @@
 #include "cli/driver.h"
 
+#include "cli/options.h"
 #include "tests/support/cli_cases.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/run_driver.h"
 #include "tests/support/tile_records.h"
 
 #include <gtest/gtest.h>
+
+#include <getopt.h>
 
 #include <string>
 #include <vector>
@@ -23,19 +26,68 @@ TEST(Driver, AnswersEveryCommandLineWithoutAnEdit) {
   for (const auto& c : testing::cliCasesWithoutEdit()) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
-    ::testing::internal::CaptureStderr();  // the parser's own diagnostics
+    ::testing::internal::CaptureStderr();  // the parser must not speak for itself
     int status = runDriver(fake, c.args);
-    std::string parserOutput = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(fake.terminal.err, c.err);
-    if (c.parserDiagnostic != nullptr) {
-      EXPECT_NE(parserOutput.find(c.parserDiagnostic), std::string::npos) << parserOutput;
-    } else {
-      EXPECT_EQ(parserOutput, "");
-    }
+    EXPECT_EQ(fake.terminal.err, testing::expectedError(c, "ravlin"));
+    EXPECT_EQ(fake.terminal.out, "");
     EXPECT_TRUE(fake.processes.walks == 0 && fake.signals.sent.empty() && fake.quitEvents.sent.empty())
         << "the Dock was touched";
     EXPECT_TRUE(fake.preferences.calls.empty()) << "the preferences were touched";
+  }
+}
+
+// What glibc's parser prints about argv when it is left to speak, given the
+// options as the driver gives them.
+std::string glibcLines(const std::vector<std::string>& args) {
+  std::vector<struct option> options;
+  int val = 0x100;
+  for (const OptionRow& row : optionTable()) {
+    options.push_back(
+        {row.name, row.kind == OptionRow::Kind::kValue ? required_argument : no_argument, nullptr, val++});
+  }
+  options.push_back({nullptr, 0, nullptr, 0});
+  std::vector<std::string> storage = {"ravlin"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  ::testing::internal::CaptureStderr();
+  optind = 0;
+  opterr = 1;
+  while (getopt_long_only(static_cast<int>(storage.size()), argv.data(), "", options.data(), nullptr) != -1) {
+  }
+  return ::testing::internal::GetCapturedStderr();
+}
+
+// The parser is kept quiet and its lines are printed through the terminal:
+// they must still be glibc's own, word for word.
+TEST(Driver, PrintsTheParsersLinesAsTheParserWould) {
+  static const std::vector<std::string> words[] = {
+      {"-bogus"},
+      {"--bogus=1"},
+      {"-no"},
+      {"--no=2"},
+      {"-v"},
+      {"-position"},
+      {"--pos"},
+      {"-json=1"},
+      {"--no-kill="},
+      {"--=x"},
+      {"-s"},
+      {"-dry-run=x", "--frob"},
+      {"-zz", "-v", "-wait"},
+  };
+  for (const auto& word : words) {
+    SCOPED_TRACE(word.front());
+    std::vector<std::string> args = {"help"};
+    args.insert(args.end(), word.begin(), word.end());
+    const std::string expected = glibcLines(args);
+    ASSERT_NE(expected, "");
+    FakePlatform fake;
+    EXPECT_EQ(runDriver(fake, args), 0);
+    EXPECT_EQ(fake.terminal.err, expected + testing::kUsageText);
   }
 }
 
@@ -370,67 +422,44 @@ TEST(Driver, OldAbbreviationsKeepTheirMeaning) {
     const char* out;
     const char* err;
     Labels labels;
-    const char* parserDiagnostic;
   } cases[] = {
-      {"-b is -bundle-identifier",
-       {"remove", "-no-kill", "-b", "com.example.editor"},
-       0,
-       "",
-       "",
-       {"Other"},
-       nullptr},
-      {"-r is -regex", {"remove", "-no-kill", "^Ed", "-r"}, 0, "", "", {"Other"}, nullptr},
-      {"-b and -r together",
-       {"-b", "-r", "remove", "-no-kill", "^com\\.example\\.ed"},
-       0,
-       "",
-       "",
-       {"Other"},
-       nullptr},
-      {"-h is -help", {"remove", "-h"}, 0, "", testing::kUsageRemoveText, {"Editor", "Other"}, nullptr},
-      {"-h before help", {"-h", "help"}, 0, "", testing::kUsageHelpText, {"Editor", "Other"}, nullptr},
-      {"-no-k is -no-kill", {"remove", "--no-k", "Editor"}, 0, "", "", {"Other"}, nullptr},
+      {"-b is -bundle-identifier", {"remove", "-no-kill", "-b", "com.example.editor"}, 0, "", "", {"Other"}},
+      {"-r is -regex", {"remove", "-no-kill", "^Ed", "-r"}, 0, "", "", {"Other"}},
+      {"-b and -r together", {"-b", "-r", "remove", "-no-kill", "^com\\.example\\.ed"}, 0, "", "", {"Other"}},
+      {"-h is -help", {"remove", "-h"}, 0, "", testing::kUsageRemoveText, {"Editor", "Other"}},
+      {"-h before help", {"-h", "help"}, 0, "", testing::kUsageHelpText, {"Editor", "Other"}},
+      {"-no-k is -no-kill", {"remove", "--no-k", "Editor"}, 0, "", "", {"Other"}},
       {"-no-d is -no-duplicate",
        {"remove", "-no-d", "-no-k", "Editor"},
        1,
        "",
        testing::kUsageRemoveText,
-       {"Editor", "Other"},
-       nullptr},
-      {"-ve is -version", {"-ve"}, 0, kVersionLine, "", {"Editor", "Other"}, nullptr},
+       {"Editor", "Other"}},
+      {"-ve is -version", {"-ve"}, 0, kVersionLine, "", {"Editor", "Other"}},
       {"-ve wins over an edit",
        {"remove", "-no-kill", "Editor", "--ve"},
        0,
        kVersionLine,
        "",
-       {"Editor", "Other"},
-       nullptr},
-      {"-v is ambiguous and skipped",
+       {"Editor", "Other"}},
+      {"-v is ambiguous and stops remove",
        {"remove", "-no-kill", "Editor", "-v"},
-       0,
+       1,
        "",
-       "",
-       {"Other"},
-       "option '-v' is ambiguous"},
+       "ravlin: option '-v' is ambiguous; possibilities: '-view' '-version'\n",
+       {"Editor", "Other"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.bundles.bundles["/Applications/Editor.app"] =
         testing::dict({{"CFBundleIdentifier", "com.example.editor"}});
-    ::testing::internal::CaptureStderr();
     EditRun run = runOnTwoTileDock(c.args, fake);
-    std::string parserOutput = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(fake.terminal.out, c.out);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.labels, c.labels);
     EXPECT_FALSE(run.dockTouched);
-    if (c.parserDiagnostic != nullptr) {
-      EXPECT_NE(parserOutput.find(c.parserDiagnostic), std::string::npos) << parserOutput;
-    } else {
-      EXPECT_EQ(parserOutput, "");
-    }
   }
 }
 
@@ -483,29 +512,40 @@ TEST(Driver, AnswersVersionAndVerbHelpWithoutReading) {
   }
 }
 
-// A value left out ends the run only of a verb that takes the option; any
-// other verb ignores it, as it ignores every option it does not use.
-TEST(Driver, AValueLeftOutEndsOnlyTheVerbsThatTakeIt) {
+// A value left out ends every run but help's before anything is read: add
+// and remove after the parser's line, the later verbs with a line of their
+// own, even for an option they do not use.
+TEST(Driver, AValueLeftOutEndsTheRunBeforeAnythingIsRead) {
   static const struct {
     const char* name;
     std::vector<std::string> args;
     int status;
-    bool read;  // whether the Dock's preferences were read
+    const char* err;
   } cases[] = {
-      {"add without its position", {"add", "-no-kill", "/Applications/Editor.app", "-position"}, 1, false},
-      {"remove without its wait", {"remove", "-no-kill", "Editor", "--wait"}, 1, false},
-      {"find ignores a position", {"find", "Editor", "-position"}, 1, true},
-      {"list ignores a wait", {"list", "-wait"}, 0, true},
+      {"add without its position",
+       {"add", "-no-kill", "/Applications/Editor.app", "-position"},
+       1,
+       "ravlin: option '-position' requires an argument\n"},
+      {"remove without its wait",
+       {"remove", "-no-kill", "Editor", "--wait"},
+       1,
+       "ravlin: option '--wait' requires an argument\n"},
+      {"find, for a position it does not use",
+       {"find", "Editor", "-position"},
+       2,
+       "ravlin: find: option \"-position\" needs a value\n"},
+      {"list, for a wait it does not use",
+       {"list", "-wa"},
+       1,
+       "ravlin: list: option \"-wa\" needs a value\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
-    ::testing::internal::CaptureStderr();
     EXPECT_EQ(runDriver(fake, c.args), c.status);
-    std::string parserOutput = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(parserOutput.find("requires an argument"), std::string::npos) << parserOutput;
-    EXPECT_EQ(fake.terminal.err, "");
-    EXPECT_EQ(!fake.preferences.calls.empty(), c.read);
+    EXPECT_EQ(fake.terminal.err, c.err);
+    EXPECT_TRUE(fake.preferences.calls.empty());
+    EXPECT_EQ(fake.processes.walks, 0);
   }
 }
 
@@ -519,115 +559,81 @@ using testing::FakePlatform;
 using testing::runDriver;
 
 // A later verb stops at an option it cannot make out, with one line of its
-// own and before anything is read; the first verbs let the parser speak and
-// go on. -version, then a later verb's -help, still answer first.
+// own and before anything is read; add and remove stop after the parser's
+// line, help goes on. -version, then a later verb's -help, still answer first.
 TEST(Driver, LaterVerbsRefuseOptionsTheyCannotMakeOut) {
   static const struct {
     const char* name;
     std::vector<std::string> args;
     int status;
     const char* out;
-    const char* err;
-    const char* parserDiagnostic;  // nullptr: the parser prints nothing
+    std::string err;
   } cases[] = {
       {"unknown before a move",
        {"move", "-dryrn", "-position", "1", "Mail"},
        1,
        "",
-       "ravlin: move: unknown option \"-dryrn\"\n",
-       nullptr},
+       "ravlin: move: unknown option \"-dryrn\"\n"},
       {"unknown gives find its error status",
        {"find", "--bogus", "Editor"},
        2,
        "",
-       "ravlin: find: unknown option \"--bogus\"\n",
-       nullptr},
-      {"unknown before the verb",
-       {"-frob", "list"},
-       1,
-       "",
-       "ravlin: list: unknown option \"-frob\"\n",
-       nullptr},
+       "ravlin: find: unknown option \"--bogus\"\n"},
+      {"unknown before the verb", {"-frob", "list"}, 1, "", "ravlin: list: unknown option \"-frob\"\n"},
       {"unknown with a value, written up to the =",
        {"restore", "--frob=1", "f"},
        1,
        "",
-       "ravlin: restore: unknown option \"--frob\"\n",
-       nullptr},
-      {"ambiguous -v", {"spacer", "-v"}, 1, "", "ravlin: spacer: ambiguous option \"-v\"\n", nullptr},
+       "ravlin: restore: unknown option \"--frob\"\n"},
+      {"ambiguous -v", {"spacer", "-v"}, 1, "", "ravlin: spacer: ambiguous option \"-v\"\n"},
       {"ambiguous with a value",
        {"link", "--no=3", "https://example.com"},
        1,
        "",
-       "ravlin: link: ambiguous option \"--no\"\n",
-       nullptr},
-      {"unknown to save",
-       {"save", "-x", "out.plist"},
-       1,
-       "",
-       "ravlin: save: unknown option \"-x\"\n",
-       nullptr},
+       "ravlin: link: ambiguous option \"--no\"\n"},
+      {"unknown to save", {"save", "-x", "out.plist"}, 1, "", "ravlin: save: unknown option \"-x\"\n"},
       {"unknown to apply",
        {"apply", "-jsonx", "layout.json"},
        1,
        "",
-       "ravlin: apply: unknown option \"-jsonx\"\n",
-       nullptr},
+       "ravlin: apply: unknown option \"-jsonx\"\n"},
       {"a flag given a value",
        {"list", "--json=1"},
        1,
        "",
-       "ravlin: list: option \"--json\" takes no value\n",
-       nullptr},
+       "ravlin: list: option \"--json\" takes no value\n"},
       {"the first wrong option is the one named",
        {"list", "-zz", "-v"},
        1,
        "",
-       "ravlin: list: unknown option \"-zz\"\n",
-       nullptr},
+       "ravlin: list: unknown option \"-zz\"\n"},
       {"a control character is escaped",
        {"list", "-a\nb"},
        1,
        "",
-       "ravlin: list: unknown option \"-a\\nb\"\n",
-       nullptr},
-      {"-version first", {"list", "-bogus", "-version"}, 0, "ravlin " RAVLIN_VERSION "\n", "", nullptr},
-      {"then the verb's help", {"find", "-bogus", "-help", "x"}, 0, "", testing::kUsageFindText, nullptr},
-      {"-check is known", {"list", "-check"}, 0, "", "", nullptr},
-      {"add goes on",
-       {"add", "-frob"},
-       1,
-       "",
-       testing::kUsageAddMissingObjectText,
-       "unrecognized option '-frob'"},
-      {"remove goes on",
+       "ravlin: list: unknown option \"-a\\nb\"\n"},
+      {"-version first", {"list", "-bogus", "-version"}, 0, "ravlin " RAVLIN_VERSION "\n", ""},
+      {"then the verb's help", {"find", "-bogus", "-help", "x"}, 0, "", testing::kUsageFindText},
+      {"-check is known", {"list", "-check"}, 0, "", ""},
+      {"add stops", {"add", "-frob"}, 1, "", "ravlin: unrecognized option '-frob'\n"},
+      {"remove stops",
        {"remove", "-v"},
        1,
        "",
-       testing::kUsageRemoveMissingObjectText,
-       "option '-v' is ambiguous"},
+       "ravlin: option '-v' is ambiguous; possibilities: '-view' '-version'\n"},
       {"help goes on",
        {"help", "--json=1"},
        0,
        "",
-       testing::kUsageText,
-       "option '--json' doesn't allow an argument"},
+       std::string("ravlin: option '--json' doesn't allow an argument\n") + testing::kUsageText},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
-    ::testing::internal::CaptureStderr();
-    const int status = runDriver(fake, c.args);
-    const std::string parserOutput = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(runDriver(fake, c.args), c.status);
     EXPECT_EQ(fake.terminal.out, c.out);
     EXPECT_EQ(fake.terminal.err, c.err);
-    if (c.parserDiagnostic != nullptr) {
-      EXPECT_NE(parserOutput.find(c.parserDiagnostic), std::string::npos) << parserOutput;
-    } else {
-      EXPECT_EQ(parserOutput, "");
-    }
-    if (c.err[0] != '\0' && c.parserDiagnostic == nullptr) {
+    if (c.status != 0) {
       EXPECT_TRUE(fake.preferences.calls.empty()) << "the preferences were read";
     }
     EXPECT_EQ(fake.processes.walks, 0);
@@ -686,8 +692,6 @@ TEST(Driver, SetAndExportAndTheSelectionOptions) {
        0,
        "ravlin set: "},
       {"export help", {"export", "-help"}, 0, "ravlin export: "},
-      {"export known by its beginning", {"exporting", "-help"}, 0, "ravlin export: "},
-      {"set known by its beginning", {"settle", "-help"}, 0, "ravlin set: "},
       {"-a is -at", {"find", "-a", "0", "-section", "apps"}, 2, "ravlin: find: invalid value \"0\" for -at"},
       {"-k is -kind", {"find", "-k=", "x"}, 2, "ravlin: find: invalid value \"\" for -kind"},
       {"-at needs -section before the argument is missed",

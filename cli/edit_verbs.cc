@@ -5,8 +5,12 @@
 #include "cli/rv_utility.h"
 #include "cli/usage.h"
 #include "cli/verbs.h"
+#include "dock/constants.h"
+#include "dock/matcher.h"
 #include "dock/messages.h"
+#include "edit/add.h"
 #include "edit/engine.h"
+#include "edit/remove.h"
 
 namespace ravlin {
 
@@ -17,11 +21,17 @@ ItemString itemOf(const Platform& platform, const Invocation& invocation) {
   return platform.files.stringWithFileSystemRepresentation(invocation.arguments.front());
 }
 
-// A value the parser refused, or one that does not parse, ends the run.
+// A value that does not parse ends the run.
 bool valuesRefused(const Platform& platform, const Invocation& invocation) {
-  if (invocation.missingValue) return true;
   if (invocation.valueError.empty()) return false;
   platform.terminal.writeError(invocation.valueError);
+  return true;
+}
+
+// Prints a refusal's text; true when refused.
+bool refused(const Platform& platform, const Status& refusal) {
+  if (refusal) return false;
+  platform.terminal.writeError(refusal.message());
   return true;
 }
 
@@ -68,12 +78,12 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
   }
   if (invocation.waitSeconds && !waitForDockSections(platform, "add", *invocation.waitSeconds)) return 1;
   if (invocation.dryRun || invocation.check) {
-    if (addRefuses(platform, item, invocation.options)) return 1;
+    if (refused(platform, addRefusal(item, invocation.options))) return 1;
     return runDockChange(platform, lookaheadSettings("add", invocation, addEditSettings(invocation.noKill)),
                          addPlanner(platform, *item, invocation.options, choices));
   }
   ChangeSettings settings = addEditSettings(invocation.noKill);
-  settings.admit = [&] { return !addRefuses(platform, item, invocation.options); };
+  settings.admit = [&] { return !refused(platform, addRefusal(item, invocation.options)); };
   return runDockChange(platform, settings,
                        addPlanner(platform, item.value_or(""), invocation.options, choices));
 }
@@ -82,6 +92,9 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
   const SelectionScope scope = selectionScope(invocation);
   // With -kind or -at the argument may be left out: every tile they select.
   const bool everyTile = invocation.arguments.empty();
+  // A refused -at or -kind may be what left the argument optional, so its
+  // value is the fault to name, not the argument.
+  if (everyTile && !invocation.help && valuesRefused(platform, invocation)) return 1;
   if (everyTile && (invocation.help || !scope.argumentOptional())) {
     if (invocation.help) {
       usage_remove(platform.terminal);
@@ -96,18 +109,27 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
     return 1;
   }
   const ItemString item = everyTile ? ItemString(std::string()) : itemOf(platform, invocation);
+  // A pattern that cannot compile matches nothing, so the run would write
+  // the Dock back unchanged and a check would call it in line: refused
+  // before the Dock is touched. -no-duplicate refuses the run anyway, with
+  // its own text, and an empty argument names nothing, as for find.
+  if ((invocation.options & (kRegexOption | kNoDuplicateOption)) == kRegexOption && item && !item->empty() &&
+      !TileSelection(platform, *item, invocation.options, scope).patternCompiled()) {
+    platform.terminal.writeError(verbMessage("remove", "invalid regular expression"));
+    return 1;
+  }
   auto planner = [&] {
     return removePlanner(platform, everyTile ? std::nullopt : std::optional<std::string>(item.value_or("")),
                          invocation.options, scope);
   };
   if (invocation.waitSeconds && !waitForDockSections(platform, "remove", *invocation.waitSeconds)) return 1;
   if (invocation.dryRun || invocation.check) {
-    if (removeRefuses(platform, item, invocation.options)) return 1;
+    if (refused(platform, removeRefusal(item, invocation.options))) return 1;
     return runDockChange(
         platform, lookaheadSettings("remove", invocation, removeEditSettings(invocation.noKill)), planner());
   }
   ChangeSettings settings = removeEditSettings(invocation.noKill);
-  settings.admit = [&] { return !removeRefuses(platform, item, invocation.options); };
+  settings.admit = [&] { return !refused(platform, removeRefusal(item, invocation.options)); };
   return runDockChange(platform, settings, planner());
 }
 

@@ -3,8 +3,10 @@
 
 #include "dock/words.h"
 #include "edit/positions.h"
+#include "platform/files.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +24,6 @@ struct Invocation {
   bool json = false;
   bool check = false;    // work the change out, write nothing, tell by the status whether it would change
   bool version = false;  // answered by the driver before any verb
-  // An option that takes a value stood last with none; the parser said so.
-  bool missingValue = false;
   // The message for the first option value that did not parse; empty when
   // every value the verb takes is good.
   std::string valueError;
@@ -40,6 +40,10 @@ struct Invocation {
   std::optional<std::size_t> at;       // -at: a position from 1
   std::optional<double> waitSeconds;
   std::optional<std::string> user;  // the account -user names; the driver has acted on it
+  // The file a verb reads, when the driver opened it before the switch to
+  // -user's account, so that it is opened with the super-user's rights and
+  // read with the account's.
+  std::shared_ptr<OpenedFile> openedFile;
 };
 
 }  // namespace ravlin

@@ -24,17 +24,18 @@ std::string fileInMessage(std::string_view file) {
 
 // The whole of the file the verb names, standard input for "-", read no
 // further than one byte past maxBytes, so that an endless source fails at
-// once; nullopt after "ravlin: VERB: FILE: REASON", the reason for a file
-// over maxBytes being tooLarge when one is given.
-std::optional<std::string> readNamedFile(const Platform& platform, const char* verb, std::string_view file,
-                                         std::size_t maxBytes, const std::string& tooLarge = {}) {
-  FileContents contents =
-      file == "-" ? platform.terminal.readInput(maxBytes) : platform.files.readFile(file, maxBytes);
-  if (!contents.bytes) {
-    const std::string& reason = contents.tooLarge && !tooLarge.empty() ? tooLarge : contents.error;
-    platform.terminal.writeError(verbMessage(verb, fileInMessage(file) + ": " + reason));
-  }
-  return std::move(contents.bytes);
+// once. The file is the one the driver opened before the switch to -user's
+// account, when it did. A failure's message is "FILE: REASON", the reason
+// for a file over maxBytes being tooLarge when one is given.
+Result<std::string> readNamedFile(const Platform& platform, const Invocation& invocation,
+                                  std::size_t maxBytes, const std::string& tooLarge = {}) {
+  const std::string_view file = invocation.arguments.front();
+  FileContents contents = file == "-"             ? platform.terminal.readInput(maxBytes)
+                          : invocation.openedFile ? invocation.openedFile->read(maxBytes)
+                                                  : platform.files.readFile(file, maxBytes);
+  if (contents.bytes) return std::move(*contents.bytes);
+  const std::string& reason = contents.tooLarge && !tooLarge.empty() ? tooLarge : contents.error;
+  return Status::failure(fileInMessage(file) + ": " + reason);
 }
 
 }  // namespace
@@ -52,8 +53,15 @@ int runSaveVerb(const Platform& platform, const Invocation& invocation) {
     return 1;
   }
   // A dry run or a check of save makes every check save makes and writes
-  // nowhere: FILE is never opened, nor standard output written for "-".
-  if (invocation.dryRun || invocation.check) return 0;
+  // nowhere: FILE is never opened, nor standard output written for "-", so
+  // that its status is the one save would give.
+  if (invocation.dryRun || invocation.check) {
+    if (file == "-") return 0;
+    const Status writable = platform.files.checkWriteFile(file);
+    if (writable) return 0;
+    platform.terminal.writeError(verbMessage("save", fileInMessage(file) + ": " + writable.message()));
+    return 1;
+  }
   if (file == "-") {
     if (platform.terminal.writeOutput(*bytes)) return 0;
     platform.terminal.writeError(verbMessage("save", "unable to write to standard output"));
@@ -68,8 +76,11 @@ int runSaveVerb(const Platform& platform, const Invocation& invocation) {
 int runRestoreVerb(const Platform& platform, const Invocation& invocation) {
   const std::string_view file = invocation.arguments.front();
   // A saved Dock is never larger than the preferences file it came from.
-  std::optional<std::string> bytes = readNamedFile(platform, "restore", file, kMaxPreferencesFileBytes);
-  if (!bytes) return 1;
+  Result<std::string> bytes = readNamedFile(platform, invocation, kMaxPreferencesFileBytes);
+  if (!bytes) {
+    platform.terminal.writeError(verbMessage("restore", bytes.message()));
+    return 1;
+  }
   Result<DockChange> saved = savedDockChange(*bytes);
   if (!saved) {
     platform.terminal.writeError(verbMessage("restore", fileInMessage(file) + ": " + saved.message()));
@@ -82,9 +93,11 @@ int runRestoreVerb(const Platform& platform, const Invocation& invocation) {
 
 int runApplyVerb(const Platform& platform, const Invocation& invocation) {
   const std::string_view file = invocation.arguments.front();
-  std::optional<std::string> bytes =
-      readNamedFile(platform, "apply", file, kMaxLayoutBytes, layoutTooLargeReason());
-  if (!bytes) return 1;
+  Result<std::string> bytes = readNamedFile(platform, invocation, kMaxLayoutBytes, layoutTooLargeReason());
+  if (!bytes) {
+    platform.terminal.writeError(verbMessage("apply", bytes.message()));
+    return 1;
+  }
   Result<Layout> reading = readLayout(*bytes, platform.users.homeFolder());
   if (!reading) {
     platform.terminal.writeError(verbMessage("apply", fileInMessage(file) + ": " + reading.message()));

@@ -53,7 +53,6 @@ TEST(LayoutVerbs, AnswerTheirCommandLines) {
        "ravlin: restore: invalid value \"3601\" for -wait\n",
        ""},
       {"save ignores -wait", {"save", "-wait", "soon", "-"}, 0, "", saved},
-      {"a word that begins with save", {"saved", "-"}, 0, "", saved},
       {"save to a file that fails",
        {"save", "/full"},
        1,
@@ -145,6 +144,18 @@ TEST(LayoutVerbs, SaveWithADryRunOrACheckWritesNothing) {
       {"dry run to a file", {"save", "-dry-run", "/saved.plist"}, true, false, 0, ""},
       {"check to standard output", {"save", "-check", "-"}, true, false, 0, ""},
       {"a file that would fail is never opened", {"save", "-check", "-dry-run", "/full"}, true, false, 0, ""},
+      {"a folder that is not there, as save finds it",
+       {"save", "-dry-run", "/nonexistent/dir/x.plist"},
+       true,
+       false,
+       1,
+       "ravlin: save: /nonexistent/dir/x.plist: No such file or directory\n"},
+      {"a folder as the file, checked",
+       {"save", "-check", "/tmp"},
+       true,
+       false,
+       1,
+       "ravlin: save: /tmp: Is a directory\n"},
       {"no tiles",
        {"save", "-check", "/saved.plist"},
        false,
@@ -165,6 +176,8 @@ TEST(LayoutVerbs, SaveWithADryRunOrACheckWritesNothing) {
       fake.preferences.stored[kDockBundleIdentifier].set(kPersistentAppsSection, plist::Array{kMail});
     if (c.unreadable) fake.preferences.unreadable.insert(kDockBundleIdentifier);
     fake.files.failFiles["/full"] = "No space left on device";
+    fake.files.refusedPaths["/nonexistent/dir/x.plist"] = "No such file or directory";
+    fake.files.refusedPaths["/tmp"] = "Is a directory";
     EXPECT_EQ(runDriver(fake, c.args), c.status);
     EXPECT_EQ(fake.terminal.err, c.err);
     EXPECT_EQ(fake.terminal.out, "");

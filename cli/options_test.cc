@@ -98,31 +98,6 @@ TEST(OptionTable, ParsesEveryValueOptionIntoItsField) {
   }
 }
 
-TEST(OptionTable, SetsEveryFlagInItsOwnPlace) {
-  static const struct {
-    const char* option;
-    bool (*holds)(const Invocation&);
-  } cases[] = {
-      {"no-kill", [](const Invocation& i) { return i.noKill; }},
-      {"no-duplicate", [](const Invocation& i) { return i.options == kNoDuplicateOption; }},
-      {"bundle-identifier", [](const Invocation& i) { return i.options == kBundleIdentifierOption; }},
-      {"regex", [](const Invocation& i) { return i.options == kRegexOption; }},
-      {"help", [](const Invocation& i) { return i.help; }},
-      {"json", [](const Invocation& i) { return i.json; }},
-      {"dry-run", [](const Invocation& i) { return i.dryRun; }},
-      {"version", [](const Invocation& i) { return i.version; }},
-      {"check", [](const Invocation& i) { return i.check; }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.option);
-    const OptionRow& option = row(c.option);
-    ASSERT_EQ(option.kind, OptionRow::Kind::kFlag);
-    Invocation invocation;
-    option.set(invocation);
-    EXPECT_TRUE(c.holds(invocation));
-  }
-}
-
 // The first release's options lead, so its abbreviations and the parser's
 // messages about them stay; no two value options share a bit.
 TEST(OptionTable, KeepsTheFirstReleasesOptionsFirstAndEachBitOnce) {

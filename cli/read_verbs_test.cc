@@ -46,7 +46,6 @@ TEST(ReadVerbs, PrintTheTilesAndGiveTheirStatus) {
     const char* err;
   } cases[] = {
       {"list", Stored::kDock, {"list"}, 0, kListLines, ""},
-      {"list by a longer word, extra words ignored", Stored::kDock, {"listing", "Editor"}, 0, kListLines, ""},
       {"options list does not take are ignored",
        Stored::kDock,
        {"list", "-view", "grod", "-regex", "-no-kill"},

@@ -1,80 +1,50 @@
 #include "cli/rv_utility.h"
 
-#include "tests/support/fake_platform.h"
+#include "dock/constants.h"
+#include "tests/support/usage_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace ravlin {
 namespace {
 
-using testing::FakeExit;
-using testing::FakePlatform;
-using testing::FakeProcess;
-
-// The first release's Dock control ends the process at a Dock it cannot
-// handle, after the one message; the rest returns as it did.
-TEST(RVUtilityDockControl, EndsTheProcessAtADockItCannotHandle) {
+// What add and remove refuse before anything is read, and the text each
+// refusal prints; an absent argument (bytes that make no string) is refused
+// in silence.
+TEST(FirstVerbRefusals, RefuseBeforeAnythingIsRead) {
   static const struct {
     const char* name;
-    bool quit;  // quitAndStopDockProcess, else resumeAndKillDockProcess
-    std::vector<std::vector<FakeProcess>> snapshots;
-    std::optional<Signal> failing;
-    std::optional<int> exitStatus;
-    bool result;
-    std::string err;
+    bool add;
+    std::optional<std::string> item;
+    unsigned options;
+    const char* err;  // nullptr: not refused
   } cases[] = {
-      {"quit: no Dock runs", true, {{}}, std::nullopt, std::nullopt, true, ""},
-      {"quit: stopped",
-       true,
-       {{{100, "com.apple.dock"}}, {{200, "com.apple.dock"}}},
-       std::nullopt,
-       std::nullopt,
-       true,
+      {"add: bundle-identifier, absolute path", true, "/Applications/New.app", kBundleIdentifierOption,
+       testing::kUsageAddText},
+      {"add: bundle-identifier, relative path", true, "New.app", kBundleIdentifierOption,
+       testing::kUsageAddText},
+      {"add: bundle-identifier, no path", true, std::nullopt, kBundleIdentifierOption | kNoDuplicateOption,
+       testing::kUsageAddText},
+      {"add: relative path", true, "Applications/New.app", 0, "ravlin: add: absolute file or folder path\n"},
+      {"add: empty path", true, "", kRegexOption, "ravlin: add: absolute file or folder path\n"},
+      {"add: absent path", true, std::nullopt, 0, ""},
+      {"add: absolute path", true, "/Applications/New.app", kNoDuplicateOption | kRegexOption, nullptr},
+      {"remove: no-duplicate", false, "Editor", kNoDuplicateOption, testing::kUsageRemoveText},
+      {"remove: no-duplicate with other options", false, std::nullopt,
+       kNoDuplicateOption | kRegexOption | kBundleIdentifierOption, testing::kUsageRemoveText},
+      {"remove: absent argument", false, std::nullopt, 0, ""},
+      {"remove: absent argument with options", false, std::nullopt, kRegexOption | kBundleIdentifierOption,
        ""},
-      {"quit: no relaunch",
-       true,
-       {{{100, "com.apple.dock"}}},
-       std::nullopt,
-       1,
-       false,
-       "ravlin: Dock did not relaunch\n"},
-      {"quit: stop fails",
-       true,
-       {{{100, "com.apple.dock"}}, {{200, "com.apple.dock"}}},
-       Signal::kStop,
-       1,
-       false,
-       "ravlin: unable to stop the Dock process\n"},
-      {"resume: ended", false, {{{200, "com.apple.dock"}}}, std::nullopt, std::nullopt, true, ""},
-      {"resume: no Dock", false, {{}}, std::nullopt, std::nullopt, false, ""},
-      {"resume: hangup fails",
-       false,
-       {{{200, "com.apple.dock"}}},
-       Signal::kHangup,
-       1,
-       false,
-       "ravlin: unable to kill the Dock process\n"},
+      {"remove: an empty argument", false, "", kRegexOption, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePlatform fake;
-    fake.processes.snapshots = c.snapshots;
-    if (c.failing) fake.signals.failing.insert(*c.failing);
-    std::optional<int> status;
-    bool result = false;
-    try {
-      result = c.quit ? RVUtility::quitAndStopDockProcess(fake.platform())
-                      : RVUtility::resumeAndKillDockProcess(fake.platform());
-    } catch (const FakeExit& e) {
-      status = e.status;
-    }
-    EXPECT_EQ(status, c.exitStatus);
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(fake.terminal.err, c.err);
+    const Status refusal = c.add ? addRefusal(c.item, c.options) : removeRefusal(c.item, c.options);
+    EXPECT_EQ(refusal.ok(), c.err == nullptr);
+    EXPECT_EQ(refusal.message(), c.err == nullptr ? "" : c.err);
   }
 }
 

@@ -170,6 +170,14 @@ void usage_help(Terminal& terminal) {
   printLine(terminal, kUsageHelp);
 }
 
+std::string usageAddText() {
+  return std::string(kUsageAdd) + '\n';
+}
+
+std::string usageRemoveText() {
+  return std::string(kUsageRemove) + '\n';
+}
+
 void usage_add(Terminal& terminal) {
   printLine(terminal, kUsageAdd);
 }

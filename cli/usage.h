@@ -16,6 +16,9 @@ void usage_add(Terminal& terminal);
 void usage_add_missing_object(Terminal& terminal);
 void usage_remove(Terminal& terminal);
 void usage_remove_missing_object(Terminal& terminal);
+// What usage_add and usage_remove write, for a caller that prints it later.
+std::string usageAddText();
+std::string usageRemoveText();
 
 // The help of the verbs that came after the first three.
 void usage_list(Terminal& terminal);

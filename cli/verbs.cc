@@ -15,19 +15,21 @@ constexpr unsigned kSpacerTakes = kSectionOption | kPositionOption | kWaitOption
 constexpr unsigned kLinkTakes = kLabelOption | kSectionOption | kPositionOption | kWaitOption;
 
 const VerbEntry kVerbs[] = {
-    {"add", runAddVerb, true, usage_add, kAddTakes, 0, "path", 1},
-    {"remove", runRemoveVerb, true, usage_remove, kWaitOption | kSelectionOptions, 0, "path|name", 1},
-    {"help", runHelpVerb, true, usage_help, 0, 0, nullptr, 1},
-    {"list", runListVerb, false, usage_list, 0, 0, nullptr, 1},
-    {"find", runFindVerb, false, usage_find, kSelectionOptions, 0, "path|name", 2},
-    {"move", runMoveVerb, false, usage_move, kMoveTakes, kPositionOption, "path|name", 1},
-    {"spacer", runSpacerVerb, false, usage_spacer, kSpacerTakes, 0, nullptr, 1},
-    {"link", runLinkVerb, false, usage_link, kLinkTakes, 0, "url", 1},
-    {"save", runSaveVerb, false, usage_save, 0, 0, "file", 1},
-    {"restore", runRestoreVerb, false, usage_restore, kWaitOption, 0, "file", 1},
-    {"apply", runApplyVerb, false, usage_apply, kWaitOption, 0, "file", 1},
-    {"set", runSetVerb, false, usage_set, kSetTakes, 0, "path|name", 1},
-    {"export", runExportVerb, false, usage_export, 0, 0, nullptr, 1},
+    {"add", runAddVerb, VerbChecks::kFirstEdit, usage_add, kAddTakes, 0, "path", 1, 1, false},
+    {"remove", runRemoveVerb, VerbChecks::kFirstEdit, usage_remove, kWaitOption | kSelectionOptions, 0,
+     "path|name", 1, 1, false},
+    {"help", runHelpVerb, VerbChecks::kHelp, usage_help, 0, 0, nullptr, 0, 1, false},
+    {"list", runListVerb, VerbChecks::kStrict, usage_list, 0, 0, nullptr, 0, 1, false},
+    {"find", runFindVerb, VerbChecks::kStrict, usage_find, kSelectionOptions, 0, "path|name", 1, 2, false},
+    {"move", runMoveVerb, VerbChecks::kStrict, usage_move, kMoveTakes, kPositionOption, "path|name", 1, 1,
+     false},
+    {"spacer", runSpacerVerb, VerbChecks::kStrict, usage_spacer, kSpacerTakes, 0, nullptr, 1, 1, false},
+    {"link", runLinkVerb, VerbChecks::kStrict, usage_link, kLinkTakes, 0, "url", 1, 1, false},
+    {"save", runSaveVerb, VerbChecks::kStrict, usage_save, 0, 0, "file", 1, 1, false},
+    {"restore", runRestoreVerb, VerbChecks::kStrict, usage_restore, kWaitOption, 0, "file", 1, 1, true},
+    {"apply", runApplyVerb, VerbChecks::kStrict, usage_apply, kWaitOption, 0, "file", 1, 1, true},
+    {"set", runSetVerb, VerbChecks::kStrict, usage_set, kSetTakes, 0, "path|name", 1, 1, false},
+    {"export", runExportVerb, VerbChecks::kStrict, usage_export, 0, 0, nullptr, 0, 1, false},
 };
 
 }  // namespace

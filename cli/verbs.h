@@ -31,22 +31,40 @@ inline constexpr unsigned kSelectionOptions = kKindOption | kSectionOption | kAt
 
 using VerbHandler = int (*)(const Platform& platform, const Invocation& invocation);
 
+// How the driver holds a verb to its command line.
+enum class VerbChecks {
+  // help: the parser's complaints are printed and the run goes on.
+  kHelp,
+  // add and remove: recognised by their beginning, they keep their own order
+  // of checks and texts, but an option the parser cannot take (unknown,
+  // ambiguous, or missing its value) ends the run after its line, since
+  // going on would make the change a mistyped -dry-run or -check was
+  // meant to prevent.
+  kFirstEdit,
+  // Every later verb: its whole name only, one line of its own for any
+  // option or argument it cannot take, all checked before the handler.
+  kStrict,
+};
+
 struct VerbEntry {
   const char* name;
   VerbHandler run;
-  // The first verbs keep their own order of checks and their own texts: the
-  // driver hands them the invocation as it is.
-  bool firstRelease;
+  VerbChecks checks;
   void (*help)(Terminal& terminal);
   unsigned takes;  // ValueOption bits whose values are checked
   unsigned needs;  // ValueOption bits that must be given (checked before the argument)
   // The argument's name in "missing <ARG>", or nullptr when the verb needs none.
   const char* argument;
+  // How many arguments its usage names; a strict verb refuses more.
+  std::size_t maxArguments;
   int errorStatus;  // 1, or 2 for find
+  // Its argument is a file it reads, opened before the switch to -user's
+  // account.
+  bool readsFile;
 };
 
-// In the order verbs are recognised: a command-line word is the first verb
-// it begins with.
+// In the order verbs are recognised: the first three by a word's beginning,
+// the later ones by the whole word.
 std::span<const VerbEntry> verbTable();
 
 // The engine's settings for a verb's invocation.

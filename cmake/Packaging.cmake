@@ -3,27 +3,32 @@
 # release that has the libraries the build linked (ICU's among them, unless
 # RAVLIN_STATIC_ICU links it in).
 #
-# Whoever builds a package is its maintainer: as with dch, DEBFULLNAME and
-# DEBEMAIL name them when set; a distribution sets the cache variable.
-if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+# Whoever builds a package is its maintainer, and no address is made up for
+# them: the cache variable names them, or, as Debian's own tools take it,
+# DEBFULLNAME and DEBEMAIL when the build is configured. With neither,
+# packaging stops with one line that says so (the build itself does not need
+# one). The homepage is written only when one is given.
+set(RAVLIN_PACKAGE_MAINTAINER "" CACHE STRING
+  "Maintainer of the Debian package, as NAME <ADDRESS>; DEBFULLNAME and DEBEMAIL when empty")
+set(RAVLIN_PACKAGE_HOMEPAGE "" CACHE STRING "Homepage of the Debian package; none when empty")
+set(maintainer "${RAVLIN_PACKAGE_MAINTAINER}")
+if(maintainer STREQUAL "" AND NOT "$ENV{DEBFULLNAME}" STREQUAL "" AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
   set(maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
-else()
-  set(maintainer "The ravlin developers <ravlin-devel@lists.ravlin.org>")
 endif()
-set(RAVLIN_PACKAGE_MAINTAINER "${maintainer}" CACHE STRING "Maintainer of the Debian package, as NAME <ADDRESS>")
-set(RAVLIN_PACKAGE_HOMEPAGE "https://ravlin.org/" CACHE STRING "Homepage of the Debian package")
-if(NOT RAVLIN_PACKAGE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
-  message(FATAL_ERROR "RAVLIN_PACKAGE_MAINTAINER is \"${RAVLIN_PACKAGE_MAINTAINER}\", not NAME <ADDRESS>")
+if(NOT maintainer STREQUAL "" AND NOT maintainer MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "the package's maintainer is \"${maintainer}\", not NAME <ADDRESS>")
 endif()
-if(NOT RAVLIN_PACKAGE_HOMEPAGE MATCHES "^https://")
-  message(FATAL_ERROR "RAVLIN_PACKAGE_HOMEPAGE is \"${RAVLIN_PACKAGE_HOMEPAGE}\", not an https URL")
+if(NOT RAVLIN_PACKAGE_HOMEPAGE STREQUAL "" AND NOT RAVLIN_PACKAGE_HOMEPAGE MATCHES "^https?://[^ ]+$")
+  message(FATAL_ERROR "RAVLIN_PACKAGE_HOMEPAGE is \"${RAVLIN_PACKAGE_HOMEPAGE}\", not a URL")
 endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ravlin)
 set(CPACK_PACKAGE_VENDOR "The ravlin developers")
-set(CPACK_PACKAGE_CONTACT "${RAVLIN_PACKAGE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${RAVLIN_PACKAGE_HOMEPAGE}")
+set(CPACK_PACKAGE_CONTACT "${maintainer}")
+if(NOT RAVLIN_PACKAGE_HOMEPAGE STREQUAL "")
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${RAVLIN_PACKAGE_HOMEPAGE}")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "read and edit the macOS Dock's stored preferences")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 ravlin adds files, folders, applications, spacers and web links to the macOS
@@ -48,10 +53,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Debian's layout beyond what "cmake --install" gives, and the changelog entry
-# of this version, dated by SOURCE_DATE_EPOCH when it is set so that a build
-# repeats.
+# Debian's layout beyond what "cmake --install" gives, and the changelog made
+# from NEWS.md, each entry dated by its release, so that a build repeats.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianLayout.cmake)
-string(TIMESTAMP CPACK_RAVLIN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(CPACK_RAVLIN_NEWS ${PROJECT_SOURCE_DIR}/NEWS.md)
 
 include(CPack)

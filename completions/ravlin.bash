@@ -1,7 +1,8 @@
 # bash completion for ravlin                                -*- shell-script -*-
 #
 # ravlin's options are long options with one dash or two, abbreviated while
-# unique, before or after the verb; verbs are recognised by their beginning.
+# unique, before or after the verb; add, remove and help are recognised by
+# their beginning, every later verb by its whole name.
 # The words before the cursor are read the way ravlin reads them, so that the
 # value of an option is never taken for the verb.
 
@@ -45,11 +46,15 @@ _ravlin_option_name() {
   echo "$found"
 }
 
-# The verb that a word begins with, tested in ravlin's order.
+# The verb a word names, tested in ravlin's order: add, remove and help by
+# the word's beginning, the others by the whole word.
 _ravlin_verb_of() {
   local verb
   for verb in $_ravlin_verbs; do
-    [[ $1 == "$verb"* ]] && { echo "$verb"; return; }
+    case $verb in
+      add | remove | help) [[ $1 == "$verb"* ]] && { echo "$verb"; return; } ;;
+      *) [[ $1 == "$verb" ]] && { echo "$verb"; return; } ;;
+    esac
   done
 }
 

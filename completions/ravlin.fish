@@ -1,7 +1,8 @@
 # fish completion for ravlin.
 #
 # ravlin's options are long options with one dash or two, abbreviated while
-# unique, before or after the verb; verbs are recognised by their beginning.
+# unique, before or after the verb; add, remove and help are recognised by
+# their beginning, every later verb by its whole name.
 # The words before the cursor are read the way ravlin reads them, so that the
 # value of an option is never taken for the verb.
 
@@ -148,7 +149,9 @@ function __ravlin_parse
         else if test -z "$__ravlin_verb_seen"
             set __ravlin_verb_seen 1
             for verb in $__ravlin_verbs
-                if string match -q -- "$verb*" "$word"
+                if test "$verb" = "$word"; or begin
+                        contains -- $verb add remove help; and string match -q -- "$verb*" "$word"
+                    end
                     set __ravlin_verb $verb
                     break
                 end

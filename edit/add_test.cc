@@ -1,10 +1,8 @@
 #include "edit/add.h"
 
-#include "cli/rv_utility.h"
 #include "dock/constants.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
-#include "tests/support/usage_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +39,14 @@ plist::Array baseOthers() {
   return {fileTile("Documents", "/Users/u/Documents", true), dict({{"tile-type", "spacer-tile"}})};
 }
 
+// add's edit as the first release makes it, under the lock, in the section
+// the item's extension picks.
+bool addAt(const Platform& platform, const std::string& path, unsigned options,
+           const AddChoices& choices = AddChoices{}) {
+  return editUnderLock(platform, addEditSettings(false),
+                       addPlanner(platform, sectionForItem(path), path, options, choices));
+}
+
 // A Dock, the items it may be given and the bundles among them.
 struct World {
   World() {
@@ -74,9 +80,7 @@ struct World {
     fake.bundles.bundles["/System/Library/CoreServices/Dock.app"] =
         dict({{"CFBundleShortVersionString", std::move(version)}});
   }
-  bool add(const std::string& path, unsigned options = 0) {
-    return RVUtility::addTileWithItemAtPath(fake.platform(), path, options);
-  }
+  bool add(const std::string& path, unsigned options = 0) { return addAt(fake.platform(), path, options); }
   bool nothingWritten() const {
     for (const auto& call : fake.preferences.calls) {
       if (call.rfind("set ", 0) == 0 || call == "sync") return false;
@@ -104,41 +108,10 @@ TEST(Add, ChoosesTheSectionByExtensionAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     testing::FakePlatform fake;  // no sections stored: the message names the one chosen
-    EXPECT_FALSE(RVUtility::addTileWithItemAtPath(fake.platform(), std::string(c.path), 0));
+    EXPECT_FALSE(addAt(fake.platform(), c.path, 0));
     EXPECT_EQ(fake.terminal.err, std::string("ravlin: missing section \"") + c.section + "\"\n");
     EXPECT_EQ(fake.preferences.calls, std::vector<std::string>{"copy *"});
   }
-}
-
-TEST(Add, RefusesWhatItCannotAdd) {
-  static const struct {
-    const char* name;
-    std::optional<std::string> path;
-    unsigned options;
-    const char* err;
-  } cases[] = {
-      {"bundle-identifier, absolute path", "/Applications/New.app", kBundleIdentifierOption,
-       testing::kUsageAddText},
-      {"bundle-identifier, relative path", "New.app", kBundleIdentifierOption, testing::kUsageAddText},
-      {"bundle-identifier, no path", std::nullopt, kBundleIdentifierOption | kNoDuplicateOption,
-       testing::kUsageAddText},
-      {"relative path", "Applications/New.app", 0, "ravlin: add: absolute file or folder path\n"},
-      {"empty path", "", kRegexOption, "ravlin: add: absolute file or folder path\n"},
-      {"absent path", std::nullopt, 0, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    World w;
-    EXPECT_FALSE(RVUtility::addTileWithItemAtPath(w.fake.platform(), c.path, c.options));
-    EXPECT_EQ(w.fake.terminal.err, c.err);
-    EXPECT_TRUE(w.fake.preferences.calls.empty());
-  }
-  World w;
-  EXPECT_FALSE(RVUtility::addTileToSection(w.fake.platform(), std::nullopt, std::string("/x"), 0));
-  EXPECT_FALSE(
-      RVUtility::addTileToSection(w.fake.platform(), std::string("persistent-others"), std::nullopt, 0));
-  EXPECT_TRUE(w.fake.preferences.calls.empty());
-  EXPECT_EQ(w.fake.terminal.err, "");
 }
 
 TEST(Add, BuildsEveryKeyOfTheNewTile) {
@@ -504,8 +477,7 @@ TEST(Add, PlacesTheNewTileAfterTheTilesItReplacesAreDropped) {
     w.setSection("persistent-apps",
                  {spacerTile(), plainTile("Twin", "/Applications/New.app/"),
                   appTile("Editor", "/Applications/Editor.app"), appTile("Mail", "/Applications/Mail.app")});
-    EXPECT_TRUE(
-        addItemAtPath(w.fake.platform(), std::string("/Applications/New.app"), 0, placedAt(c.position)));
+    EXPECT_TRUE(addAt(w.fake.platform(), "/Applications/New.app", 0, placedAt(c.position)));
     EXPECT_EQ(w.fake.terminal.err, "");
     EXPECT_EQ(testing::labelsOf(w.section("persistent-apps")), c.labels);
   }
@@ -525,8 +497,7 @@ TEST(Add, AnAnchorThatIsMissingOrReplacedWritesNothing) {
     const plist::Array apps = {plainTile("Twin", "/Applications/New.app/"),
                                appTile("Mail", "/Applications/Mail.app")};
     w.setSection("persistent-apps", apps);
-    EXPECT_FALSE(
-        addItemAtPath(w.fake.platform(), std::string("/Applications/New.app"), 0, placedAt(c.position)));
+    EXPECT_FALSE(addAt(w.fake.platform(), "/Applications/New.app", 0, placedAt(c.position)));
     EXPECT_EQ(w.fake.terminal.err, c.err);
     EXPECT_TRUE(w.nothingWritten());
     EXPECT_EQ(w.section("persistent-apps"), apps);
@@ -538,7 +509,7 @@ TEST(Add, AnItemAlreadyThereIsNotMovedOrRelabelled) {
   World w;
   AddChoices choices = placedAt("beginning");
   choices.tile.label = "Renamed";
-  EXPECT_TRUE(addItemAtPath(w.fake.platform(), std::string("/applications/mail.app"), 0, choices));
+  EXPECT_TRUE(addAt(w.fake.platform(), "/applications/mail.app", 0, choices));
   EXPECT_TRUE(w.nothingWritten());
   EXPECT_EQ(w.section("persistent-apps"), baseApps());
 }
@@ -572,7 +543,7 @@ TEST(Add, TheLabelAndTheFolderOptionsGoIntoTheNewTile) {
     World w;
     AddChoices choices;
     choices.tile = NewItemOptions{c.label, FolderOptions{c.view, c.display, c.sort}};
-    ASSERT_TRUE(addItemAtPath(w.fake.platform(), std::string(c.path), 0, choices));
+    ASSERT_TRUE(addAt(w.fake.platform(), c.path, 0, choices));
     const char* section = std::string(c.path).ends_with(".app") ? "persistent-apps" : "persistent-others";
     const plist::Dictionary& data = tileDataOf(w.section(section).back());
     EXPECT_EQ(*data.find("file-label"), Value(c.fileLabel));

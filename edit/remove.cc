@@ -47,11 +47,6 @@ ChangeSettings removeEditSettings(bool noKill) {
   return settings;
 }
 
-DockPlanner removePlanner(const Platform& platform, std::string item, unsigned mode, unsigned options) {
-  return sectionsWithout(
-      std::make_shared<TileSelection>(platform, std::move(item), mode, options, SelectionScope{}));
-}
-
 DockPlanner removePlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
                           SelectionScope scope) {
   return sectionsWithout(

@@ -15,10 +15,6 @@ namespace ravlin {
 // add (addEditSettings), writing back every section it searched.
 ChangeSettings removeEditSettings(bool noKill);
 
-// The planner of remove, searching as mode says (kCompareByPath,
-// kCompareByName or kCompareByBundleIdentifier), with no scope.
-DockPlanner removePlanner(const Platform& platform, std::string item, unsigned mode, unsigned options);
-
 // The planner of remove, for an item that remove does not refuse (nullopt:
 // no argument, every tile the scope takes): each searched section that is
 // stored, without the tiles selected.

@@ -1,10 +1,8 @@
 #include "edit/remove.h"
 
-#include "cli/rv_utility.h"
 #include "dock/constants.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
-#include "tests/support/usage_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +72,11 @@ plist::Array keep(const plist::Array& tiles, const std::vector<std::size_t>& pos
 }
 
 // A Dock with both sections, in the likeness of real ones.
+// remove's edit as the first release makes it, under the lock.
+bool removeAt(const Platform& platform, const std::string& item, unsigned options) {
+  return editUnderLock(platform, removeEditSettings(false), removePlanner(platform, item, options));
+}
+
 struct StoredDock {
   StoredDock() {
     plist::Dictionary& dock = fake.preferences.stored["com.apple.dock"];
@@ -134,7 +137,7 @@ TEST(Remove, RemovesEveryMatchingTileByMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StoredDock t;
-    EXPECT_TRUE(RVUtility::removeTileWithItemAtPath(t.fake.platform(), std::string(c.item), c.options));
+    EXPECT_TRUE(removeAt(t.fake.platform(), std::string(c.item), c.options));
     EXPECT_EQ(t.fake.terminal.err, "");
     EXPECT_EQ(*t.stored("persistent-apps"), Value(keep(baseApps(), c.appsKept)));
     EXPECT_EQ(*t.stored("persistent-others"), Value(keep(baseOthers(), c.othersKept)));
@@ -151,43 +154,8 @@ TEST(Remove, DropsCollectedPositionsAndKeepsTheOrder) {
   plist::Array apps = {spacerTile(), fileTile("Target", "/a"), fileTile("Other", "/b"),
                        fileTile("Target", "/c")};
   fake.preferences.stored["com.apple.dock"].set("persistent-apps", apps);
-  EXPECT_TRUE(RVUtility::removeTileWithItemAtPath(fake.platform(), std::string("Target"), 0));
+  EXPECT_TRUE(removeAt(fake.platform(), std::string("Target"), 0));
   EXPECT_EQ(*t.stored("persistent-apps"), Value(keep(apps, {0, 2})));
-}
-
-TEST(Remove, ModesBeyondTheThreeMatchNothingButWriteBack) {
-  StoredDock t;
-  testing::FakePlatform& fake = t.fake;
-  EXPECT_TRUE(RVUtility::removeTiteWithItemAtPath(fake.platform(), std::string("Editor"), 3, 0));
-  EXPECT_EQ(*t.stored("persistent-apps"), Value(baseApps()));
-  EXPECT_EQ(*t.stored("persistent-others"), Value(baseOthers()));
-  EXPECT_EQ(fake.preferences.calls,
-            (std::vector<std::string>{"copy *", "set persistent-apps", "set persistent-others", "sync"}));
-}
-
-TEST(Remove, RefusesNoDuplicateAndAnAbsentArgumentBeforeReading) {
-  static const struct {
-    const char* name;
-    std::optional<std::string> item;
-    unsigned options;
-    const char* err;
-  } cases[] = {
-      {"no-duplicate", "Editor", kNoDuplicateOption, testing::kUsageRemoveText},
-      {"no-duplicate with other options", std::nullopt, kNoDuplicateOption | kRegex | kBundle,
-       testing::kUsageRemoveText},
-      {"absent argument", std::nullopt, 0, ""},
-      {"absent argument with options", std::nullopt, kRegex | kBundle, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    StoredDock t;
-    EXPECT_FALSE(RVUtility::removeTileWithItemAtPath(t.fake.platform(), c.item, c.options));
-    EXPECT_EQ(t.fake.terminal.err, c.err);
-    EXPECT_TRUE(t.fake.preferences.calls.empty());
-  }
-  StoredDock t;
-  EXPECT_FALSE(RVUtility::removeTiteWithItemAtPath(t.fake.platform(), std::nullopt, kCompareByName, 0));
-  EXPECT_TRUE(t.fake.preferences.calls.empty());
 }
 
 TEST(Remove, SectionsThatAreMissingAreNeitherSearchedNorWritten) {
@@ -213,7 +181,7 @@ TEST(Remove, SectionsThatAreMissingAreNeitherSearchedNorWritten) {
     plist::Dictionary& dock = fake.preferences.stored["com.apple.dock"];
     if (c.apps) dock.set("persistent-apps", *c.apps);
     if (c.others) dock.set("persistent-others", *c.others);
-    EXPECT_TRUE(RVUtility::removeTileWithItemAtPath(fake.platform(), std::string("Editor"), 0));
+    EXPECT_TRUE(removeAt(fake.platform(), std::string("Editor"), 0));
     EXPECT_EQ(fake.preferences.calls, c.calls);
     EXPECT_EQ(fake.terminal.err, "");
     const plist::Dictionary& after = fake.preferences.stored["com.apple.dock"];
@@ -234,7 +202,7 @@ TEST(Remove, ASearchFailingInsideICUEndsTheRemoveBeforeAnyWrite) {
   plist::Array others = baseOthers();
   others.push_back(fileTile(std::string(40, 'a') + "b", "/Users/u/runaway"));
   fake.preferences.stored["com.apple.dock"].set("persistent-others", others);
-  EXPECT_FALSE(RVUtility::removeTileWithItemAtPath(fake.platform(), std::string("(a|aa)+$"), kRegex));
+  EXPECT_FALSE(removeAt(fake.platform(), std::string("(a|aa)+$"), kRegex));
   EXPECT_EQ(fake.terminal.err, "ravlin: remove: regular expression search failed\n");
   EXPECT_EQ(fake.preferences.calls, (std::vector<std::string>{"copy *"}));
   EXPECT_EQ(*t.stored("persistent-apps"), Value(baseApps()));
@@ -244,7 +212,7 @@ TEST(Remove, AFailedSaveIsReported) {
   StoredDock t;
   testing::FakePlatform& fake = t.fake;
   fake.preferences.failSynchronize = true;
-  EXPECT_FALSE(RVUtility::removeTileWithItemAtPath(fake.platform(), std::string("Editor"), 0));
+  EXPECT_FALSE(removeAt(fake.platform(), std::string("Editor"), 0));
   EXPECT_EQ(fake.terminal.err, "ravlin: unable to write the Dock preferences\n");
   EXPECT_EQ(*t.stored("persistent-apps"), Value(baseApps()));
 }

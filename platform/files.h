@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,15 @@ struct FileContents {
   std::optional<std::string> bytes;  // nullopt on failure
   std::string error;                 // the system's text for the failure
   bool tooLarge = false;             // the failure: more bytes than were asked for at most
+};
+
+// A file opened now and read later, once: readFile in two steps, so that
+// the rights that open a file need not be those that read it.
+class OpenedFile {
+ public:
+  virtual ~OpenedFile() = default;
+  // As readFile, from the file opened; a failure to open it shows here.
+  virtual FileContents read(std::size_t maxBytes) = 0;
 };
 
 class FileSystem {
@@ -74,6 +84,9 @@ class FileSystem {
   // that an endless source fails at once. May block (a FIFO waits for its
   // writer).
   virtual FileContents readFile(std::string_view path, std::size_t maxBytes) = 0;
+  // Opens the file at path as readFile does, to be read later. Never null;
+  // may block as readFile does.
+  virtual std::unique_ptr<OpenedFile> openFile(std::string_view path) = 0;
 
   // Puts bytes in the file at path. The path is opened by the system, so
   // that its protections of symbolic links hold (a link it refuses to follow
@@ -89,6 +102,12 @@ class FileSystem {
   // the system's text; a file that was replaced is then as it was, and no
   // temporary file is left. Blocks on disk I/O (a FIFO waits for its reader).
   virtual Status writeFile(std::string_view path, std::string_view bytes) = 0;
+  // The checks writeFile makes before it writes anything (the path looked
+  // up by the system, a folder refused, the folder that would hold the new
+  // file there and writable), with its messages; opens nothing for reading
+  // or writing and writes nothing. What only the write itself can tell (a
+  // full disk, a device) is not known here.
+  virtual Status checkWriteFile(std::string_view path) = 0;
 };
 
 }  // namespace ravlin

@@ -27,10 +27,6 @@ class Terminal {
   // system's text. More than maxBytes fails as FileSystem::readFile does,
   // after maxBytes + 1 of them. Blocks until the input ends.
   virtual FileContents readInput(std::size_t maxBytes) = 0;
-
-  // Ends the process with status at once, after what was written has been
-  // flushed.
-  [[noreturn]] virtual void exitProcess(int status) = 0;
 };
 
 // Where every failure is told: its message as one line on standard error.

@@ -28,7 +28,8 @@ class Users {
   // For a caller whose real and effective user ids are both 0: makes the
   // process the account's, with no way back. The account is looked up in the
   // account database by name, or, when no account has that name and it is a
-  // decimal number, by user id. Nothing is changed when there is none
+  // decimal number, by user id; "+" and a decimal number is that user id
+  // alone, never a name. Nothing is changed when there is none
   // (kNoAccount), when its user id is 0 (kSuperAccount) or when the database
   // cannot be read (kFailed). Otherwise, in this
   // order: where the system keeps a login context per user (on macOS, the

@@ -61,6 +61,21 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
 deb=$build/ravlin_${version}-1_${arch}.deb
 rm -f "$deb"
+# No maintainer is made up: with none named, packaging stops with one line
+# that says how to name one. Then this test names its own.
+maintainer=$(sed -n 's/^RAVLIN_PACKAGE_MAINTAINER:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [ -z "$maintainer" ]; then
+  env -u DEBFULLNAME -u DEBEMAIL cmake "$build" >/dev/null
+  if (cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1); then fail "cpack packaged without a maintainer"; fi
+  grep -q 'no maintainer for the package: set RAVLIN_PACKAGE_MAINTAINER, or DEBFULLNAME and DEBEMAIL' \
+    "$work/cpack.log" || { cat "$work/cpack.log" >&2; fail "cpack without a maintainer did not say why"; }
+  [ ! -f "$deb" ] || fail "cpack made $deb without a maintainer"
+  DEBFULLNAME=${DEBFULLNAME:-ravlin package test} DEBEMAIL=${DEBEMAIL:-package-test@example.org} \
+    cmake "$build" >/dev/null
+  maintainer="${DEBFULLNAME:-ravlin package test} <${DEBEMAIL:-package-test@example.org}>"
+  step "with no maintainer, packaging stops and says why; the test's own: $maintainer"
+fi
+homepage=$(sed -n 's/^RAVLIN_PACKAGE_HOMEPAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
 (cd "$build" && cpack -G DEB >"$work/cpack.log") || { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
 [ -f "$deb" ] || fail "cpack made no $deb"
 step "built $(basename "$deb")"
@@ -70,8 +85,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = ravlin ] || fail "package name is $(field Package)"
 [ "$(field Version)" = "$version-1" ] || fail "package version is $(field Version), not $version-1"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "the description has no long part: $(field Description)"
-grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' <<<"$(field Maintainer)" || fail "Maintainer is \"$(field Maintainer)\""
-grep -Eq '^https://' <<<"$(field Homepage)" || fail "Homepage is \"$(field Homepage)\""
+[ "$(field Maintainer)" = "$maintainer" ] || fail "Maintainer is \"$(field Maintainer)\", not \"$maintainer\""
+[ "$(field Homepage)" = "$homepage" ] || fail "Homepage is \"$(field Homepage)\", not \"$homepage\""
 # dpkg-shlibdeps: every library the tool links comes from a package it depends on.
 depends=$(field Depends)
 depends_names=$(sed 's/([^)]*)//g; s/[|,]/\n/g' <<<"$depends" | awk '{ print $1 }')
@@ -96,10 +111,14 @@ sort >"$work/expected" <<'EOF'
 /usr/share/doc/ravlin/changelog.Debian.gz
 /usr/share/doc/ravlin/copyright
 /usr/share/fish/vendor_completions.d/ravlin.fish
-/usr/share/lintian/overrides/ravlin
 /usr/share/man/man1/ravlin.1.gz
 /usr/share/zsh/vendor-completions/_ravlin
 EOF
+# lintian's overrides are for ICU's own words, when ICU is linked in.
+if ! readelf -d "$build/ravlin" | grep -q 'NEEDED.*libicuuc'; then
+  echo /usr/share/lintian/overrides/ravlin >>"$work/expected"
+  sort -o "$work/expected" "$work/expected"
+fi
 diff -u "$work/expected" "$work/files" >&2 || fail "the package holds other files than these"
 dpkg-deb -x "$deb" "$work/unpacked"
 copyright=$work/unpacked/usr/share/doc/ravlin/copyright
@@ -111,13 +130,17 @@ if readelf -d "$build/ravlin" | grep -q 'NEEDED.*libicuuc'; then
 else
   grep -q 'Unicode, Inc' "$copyright" || fail "copyright does not name ICU, which is linked into the program"
 fi
-entry=$(zcat "$work/unpacked/usr/share/doc/ravlin/changelog.Debian.gz" | head -1)
+changelog=$(zcat "$work/unpacked/usr/share/doc/ravlin/changelog.Debian.gz")
+entry=$(head -1 <<<"$changelog")
 [ "$entry" = "ravlin ($version-1) unstable; urgency=medium" ] || fail "the changelog begins \"$entry\""
+# One entry a release of NEWS.md, in its order.
+releases=$(sed -n 's/^## \([0-9][^ ]*\) .*/ravlin (\1-1) unstable; urgency=medium/p' NEWS.md)
+[ "$(grep '^ravlin (' <<<"$changelog")" = "$releases" ] || fail "the changelog's entries are not NEWS.md's releases"
 sections=$(readelf -SW "$work/unpacked/usr/bin/ravlin")
 for section in .comment .symtab .debug_info; do
   if grep -qF " $section " <<<"$sections"; then fail "the packaged program has a $section section"; fi
 done
-step "$(wc -l <"$work/files") files, a changelog entry for $version-1, the licence in copyright"
+step "$(wc -l <"$work/files") files, a changelog entry a release down from $version-1, the licence in copyright"
 
 # Lintian: an error or a warning fails the test; the rest is shown. Run as
 # the super-user it says that it would rather not be, which is no finding.

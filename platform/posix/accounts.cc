@@ -91,8 +91,13 @@ AccountCalls& realAccountCalls() {
 BecomeResult becomeAccount(AccountCalls& calls, std::string_view name) {
   // No account name holds a NUL, and the C calls would read a shorter name.
   if (name.find('\0') != std::string_view::npos) return BecomeResult::kNoAccount;
-  AccountLookup lookup = calls.byName(std::string(name));
-  if (!lookup.entry && !lookup.failed) {
+  // "+N" is the user id N whatever account names exist, as chown reads it:
+  // a script holding a numeric owner cannot be turned to an account that
+  // merely has that number as its name.
+  const std::optional<uid_t> forcedId =
+      name.starts_with('+') ? decimalUserId(name.substr(1)) : std::optional<uid_t>();
+  AccountLookup lookup = forcedId ? calls.byId(*forcedId) : calls.byName(std::string(name));
+  if (!forcedId && !lookup.entry && !lookup.failed) {
     if (std::optional<uid_t> uid = decimalUserId(name)) lookup = calls.byId(*uid);
   }
   if (lookup.failed) return BecomeResult::kFailed;

@@ -94,6 +94,10 @@ TEST(AccountSwitch, BecomesTheAccountInOrder) {
        {"byName 1000", "initgroups 1000 20", "setresgid 20 20 20", "setresuid 1001 1001 1001",
         "setresuid 0 0 0", "setenv HOME /Users/digits", "setenv USER 1000", "setenv LOGNAME 1000",
         "reachable /Users/digits"}},
+      {"+N is the user id alone",
+       "+1000",
+       {"byId 1000", "initgroups bob 30", "setresgid 30 30 30", "setresuid 1000 1000 1000", "setresuid 0 0 0",
+        "setenv HOME /Users/bob", "setenv USER bob", "setenv LOGNAME bob", "reachable /Users/bob"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +108,7 @@ TEST(AccountSwitch, BecomesTheAccountInOrder) {
 }
 
 // Nothing is changed for a name that finds no account or finds the
-// super-user; out-of-range and signed numbers are names, not ids.
+// super-user; out-of-range numbers are names, not ids, and "+N" is an id.
 TEST(AccountSwitch, ChangesNothingWithoutAnAccountToBecome) {
   static const struct {
     const char* name;
@@ -122,12 +126,15 @@ TEST(AccountSwitch, ChangesNothingWithoutAnAccountToBecome) {
        "99999999999999999999999",
        BecomeResult::kNoAccount,
        {"byName 99999999999999999999999"}},
-      {"signed", "+501", BecomeResult::kNoAccount, {"byName +501"}},
+      {"+N with no such id", "+777", BecomeResult::kNoAccount, {"byId 777"}},
+      {"a plus sign alone", "+", BecomeResult::kNoAccount, {"byName +"}},
+      {"a plus sign twice", "++501", BecomeResult::kNoAccount, {"byName ++501"}},
       {"negative", "-1", BecomeResult::kNoAccount, {"byName -1"}},
       {"spaced", " 501", BecomeResult::kNoAccount, {"byName  501"}},
       {"holds a NUL", std::string("ada\0x", 5), BecomeResult::kNoAccount, {}},
       {"the super-user by name", "root", BecomeResult::kSuperAccount, {"byName root"}},
       {"the super-user by id", "0", BecomeResult::kSuperAccount, {"byName 0", "byId 0"}},
+      {"the super-user by +0", "+0", BecomeResult::kSuperAccount, {"byId 0"}},
       {"leading zeros are still 0", "000", BecomeResult::kSuperAccount, {"byName 000", "byId 0"}},
   };
   for (const auto& c : cases) {

@@ -230,6 +230,40 @@ FileContents failedRead(int error) {
   return {std::nullopt, std::strerror(error), error == EFBIG};
 }
 
+class PosixOpenedFile final : public OpenedFile {
+ public:
+  explicit PosixOpenedFile(FileOps& ops, const std::string& path)
+      : ops_(ops), fd_(ops, ops.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0)), error_(errno) {}
+
+  FileContents read(std::size_t maxBytes) override {
+    struct stat info {};
+    if (!fd_.valid()) return failedRead(error_);
+    if (ops_.fstat(fd_.get(), &info) != 0) return failedRead(errno);
+    if (S_ISDIR(info.st_mode)) return failedRead(EISDIR);
+    const std::size_t size =
+        S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    if (size > maxBytes) return failedRead(EFBIG);
+    int error = 0;
+    std::optional<std::string> bytes = readToEnd(ops_, fd_.get(), error, size, maxBytes);
+    if (!bytes) return failedRead(error);
+    return {std::move(bytes), {}};
+  }
+
+ private:
+  FileOps& ops_;
+  ScopedFd fd_;
+  int error_;
+};
+
+// Whether a new file could be made in folder: it is one, and writable.
+Status folderTakesNewFile(FileOps& ops, const std::string& folder) {
+  struct stat info {};
+  if (ops.stat(folder.c_str(), &info) != 0) return systemFailure(errno);
+  if (!S_ISDIR(info.st_mode)) return systemFailure(ENOTDIR);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return systemFailure(errno);
+  return Status::success();
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   bool fileExists(std::string_view path) override { return directoryAt(path).has_value(); }
@@ -275,18 +309,32 @@ class PosixFileSystem final : public FileSystem {
   }
 
   FileContents readFile(std::string_view path, std::size_t maxBytes) override {
+    return openFile(path)->read(maxBytes);
+  }
+
+  std::unique_ptr<OpenedFile> openFile(std::string_view path) override {
+    return std::make_unique<PosixOpenedFile>(realFileOps(), std::string(path));
+  }
+
+  Status checkWriteFile(std::string_view path) override {
     FileOps& ops = realFileOps();
-    ScopedFd fd(ops, ops.open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0));
+    const std::string file(path);
+    if (isSystemFile(file)) return Status::success();
+    ScopedFd target(ops, ops.open(file.c_str(), O_PATH | O_CLOEXEC, 0));
+    if (!target.valid()) {
+      struct stat link {};
+      if (errno != ENOENT) return systemFailure(errno);
+      // A link to nothing yet: the kernel would make the file it leads to.
+      if (ops.lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return Status::success();
+      return folderTakesNewFile(ops, holdingFolder(file).value_or("/"));
+    }
     struct stat info {};
-    if (!fd.valid() || ops.fstat(fd.get(), &info) != 0) return failedRead(errno);
-    if (S_ISDIR(info.st_mode)) return failedRead(EISDIR);
-    const std::size_t size =
-        S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    if (size > maxBytes) return failedRead(EFBIG);
-    int error = 0;
-    std::optional<std::string> bytes = readToEnd(ops, fd.get(), error, size, maxBytes);
-    if (!bytes) return failedRead(error);
-    return {std::move(bytes), {}};
+    if (ops.fstat(target.get(), &info) != 0) return systemFailure(errno);
+    if (S_ISDIR(info.st_mode)) return systemFailure(EISDIR);
+    if (!S_ISREG(info.st_mode)) return Status::success();
+    std::optional<std::string> real = linkText(ops, "/proc/self/fd/" + std::to_string(target.get()));
+    if (!real || real->empty() || real->front() != '/') return systemFailure(real ? EIO : errno);
+    return folderTakesNewFile(ops, holdingFolder(*real).value_or("/"));
   }
 
   Status writeFile(std::string_view path, std::string_view bytes) override {

@@ -49,11 +49,6 @@ class PosixTerminal final : public Terminal {
     return {std::move(bytes), {}};
   }
 
-  [[noreturn]] void exitProcess(int status) override {
-    std::fflush(stderr);
-    std::exit(status);
-  }
-
  private:
   bool pipeIgnored_ = false;
 };

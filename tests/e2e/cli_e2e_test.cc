@@ -13,24 +13,18 @@ namespace {
 
 TEST(CliEndToEnd, AnswersEveryCommandLineWithoutAnEdit) {
   Sandbox sandbox;
+  writeDockFile(sandbox, "base_dock()");
+  const std::string before = sandbox.readFile("Library/Preferences/com.apple.dock.plist");
+  ASSERT_NE(before, "");
   for (const auto& c : cliCasesWithoutEdit()) {
     SCOPED_TRACE(c.name);
     RunResult r = sandbox.run(c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
-    if (c.parserDiagnostic == nullptr) {
-      EXPECT_EQ(r.err, c.err);
-    } else {
-      // The parser's diagnostic comes first, on a line of its own.
-      std::string text = c.err;
-      ASSERT_GE(r.err.size(), text.size()) << r.err;
-      EXPECT_EQ(r.err.substr(r.err.size() - text.size()), text);
-      std::string diagnostic = r.err.substr(0, r.err.size() - text.size());
-      EXPECT_NE(diagnostic.find(c.parserDiagnostic), std::string::npos) << diagnostic;
-    }
+    EXPECT_EQ(r.err, expectedError(c, ravlinBinary()));
   }
-  // None of these runs may leave anything behind in HOME.
-  EXPECT_EQ(sandbox.readFile("Library/Preferences/com.apple.dock.plist"), "");
+  // None of these runs may have changed the Dock's file.
+  EXPECT_EQ(sandbox.readFile("Library/Preferences/com.apple.dock.plist"), before);
 }
 
 TEST(CliEndToEnd, RefusesTheSuperUser) {

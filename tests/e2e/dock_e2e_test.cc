@@ -605,6 +605,44 @@ TEST_F(DockE2e, ChangesThatChangeNothingAndDryRunsLeaveTheRunningDockAlone) {
   }
 }
 
+// A mistyped safety option, or a pattern that cannot compile, stops add and
+// remove before anything is read: the running Dock and its file are left as
+// they were, where the edit would have been made and the Dock restarted.
+TEST_F(DockE2e, AMistypedOptionOrPatternLeavesTheRunningDockAlone) {
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  const std::string before = sandbox_.readFile("Library/Preferences/com.apple.dock.plist");
+  const std::string downloads = sandbox_.path("Downloads");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  } steps[] = {
+      {"add -dryrun", {"add", "-dryrun", downloads}, ravlinBinary() + ": unrecognized option '-dryrun'\n"},
+      {"add -chek", {"add", "-chek", downloads}, ravlinBinary() + ": unrecognized option '-chek'\n"},
+      {"remove -dryrun",
+       {"remove", "-dryrun", "Editor"},
+       ravlinBinary() + ": unrecognized option '-dryrun'\n"},
+      {"remove -regex (", {"remove", "-regex", "("}, "ravlin: remove: invalid regular expression\n"},
+      {"remove -check -regex (",
+       {"remove", "-check", "-regex", "("},
+       "ravlin: remove: invalid regular expression\n"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t seen = events().size();
+    RunResult r = sandbox_.run(step.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, step.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(sandbox_.readFile("Library/Preferences/com.apple.dock.plist") == before)
+        << "the file was written";
+    EXPECT_EQ(events().size(), seen) << "the Dock was touched";
+    EXPECT_EQ(eventsOf(first->pid), std::vector<std::string>{"start"});
+  }
+}
+
 // apply and its -dry-run and -wait against the stand-in: one restart for a
 // change, none when the Dock already matches.
 class ApplyDockE2e : public DockE2e {

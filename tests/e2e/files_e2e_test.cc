@@ -132,6 +132,12 @@ TEST(SaveTargetsEndToEnd, ALinkTheKernelWillNotFollowIsRefused) {
   if (shell.status == 0) GTEST_SKIP() << "the kernel follows planted links here";
   ASSERT_EQ(sandbox.readFile("notes.txt"), "my notes\n");
 
+  // A dry run and a check meet the same refusal, and write nothing either.
+  for (const char* option : {"-dry-run", "-check"}) {
+    RunResult looked = sandbox.run({"save", option, planted});
+    EXPECT_EQ(looked.status, 1) << option;
+    EXPECT_EQ(looked.err, "ravlin: save: " + planted + ": Permission denied\n") << option;
+  }
   RunResult refused = sandbox.run({"save", planted});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "ravlin: save: " + planted + ": Permission denied\n");
@@ -142,6 +148,43 @@ TEST(SaveTargetsEndToEnd, ALinkTheKernelWillNotFollowIsRefused) {
   EXPECT_TRUE(fs::is_symlink(own));
   EXPECT_EQ(sandbox.readFile("own-target.plist"), sandbox.run({"save", "-"}).out);
   EXPECT_EQ(shared.names(), (std::vector<std::string>{"dock-backup.plist", "own.plist"})) << "litter";
+}
+
+// A dry run or a check of save gives the status and the message save would
+// give, for each place save refuses before it writes, and makes nothing.
+TEST(SaveTargetsEndToEnd, ADryRunOrACheckAnswersAsSaveWould) {
+  Sandbox sandbox;
+  writeDockFile(sandbox, "base_dock()");
+  sandbox.makeDirectories("Folder");
+  sandbox.makeDirectories("ReadOnly");
+  sandbox.handOver();
+  fs::permissions(sandbox.path("ReadOnly"), fs::perms(0555));
+  static const struct {
+    const char* name;
+    const char* file;    // below the sandbox's home
+    const char* reason;  // nullptr: save succeeds
+  } cases[] = {
+      {"a folder that is not there", "Gone/saved.plist", "No such file or directory"},
+      {"a folder", "Folder", "Is a directory"},
+      {"a read-only place", "ReadOnly/saved.plist", "Permission denied"},
+      {"a new file", "Folder/saved.plist", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = sandbox.path(c.file);
+    const std::string err = c.reason == nullptr ? "" : "ravlin: save: " + file + ": " + c.reason + "\n";
+    for (const char* option : {"-dry-run", "-check"}) {
+      RunResult looked = sandbox.run({"save", option, file});
+      EXPECT_EQ(looked.status, c.reason == nullptr ? 0 : 1) << option;
+      EXPECT_EQ(looked.err, err) << option;
+      EXPECT_EQ(looked.out, "") << option;
+      EXPECT_FALSE(fs::exists(file) && c.reason == nullptr) << option << " made the file";
+    }
+    RunResult saved = sandbox.run({"save", file});
+    EXPECT_EQ(saved.status, c.reason == nullptr ? 0 : 1);
+    EXPECT_EQ(saved.err, err);
+  }
+  fs::permissions(sandbox.path("ReadOnly"), fs::perms(0755));
 }
 
 // /dev/stdout is whatever the shell made standard output: a file appended

@@ -59,7 +59,6 @@ TEST(RemoveEndToEnd, RemovesMatchingTilesFromARealLookingDock) {
        {"-regex", "."},
        "drop(expected['persistent-apps'], 0, 2, 3, 4, 6, 7); drop(expected['persistent-others'], 0, 1, 2, 3, "
        "5, 7)"},
-      {"regex that does not compile", {"-regex", "("}, ""},
       {"nothing matches", {"Nothing"}, ""},
   };
   for (const auto& c : cases) {

@@ -60,7 +60,8 @@ TEST(UserEndToEnd, AnEditForAnAccountIsTheAccounts) {
       "    os.chown(p, int(sys.argv[2]), int(sys.argv[3]))\n",
       {dock, std::to_string(account.uid()), std::to_string(account.gid())});
   ASSERT_EQ(seeded.status, 0) << seeded.err;
-  for (const std::string& who : {account.name(), std::to_string(account.uid())}) {
+  for (const std::string& who :
+       {account.name(), std::to_string(account.uid()), "+" + std::to_string(account.uid())}) {
     SCOPED_TRACE(who);
     struct stat before {};
     ASSERT_EQ(::stat(dock.c_str(), &before), 0);
@@ -82,7 +83,41 @@ TEST(UserEndToEnd, AnEditForAnAccountIsTheAccounts) {
       "import plistlib, sys\n"
       "print(len(plistlib.load(open(sys.argv[1], 'rb'))['persistent-apps']))\n",
       {dock});
-  EXPECT_EQ(read.out, "2\n") << read.err;
+  EXPECT_EQ(read.out, "3\n") << read.err;
+}
+
+// A layout or a saved Dock kept where only the super-user may read serves
+// every account: it is opened before the switch and read after it. What
+// save writes is opened as the account, so a place only the super-user may
+// write is refused.
+TEST(UserEndToEnd, FilesReadAreOpenedWithTheSuperUsersRights) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  TestAccount account;
+  const std::string fleet = account.callerHome() + "/fleet";
+  fs::create_directories(fleet);
+  fs::permissions(fleet, fs::perms(0700));
+  { std::ofstream(fleet + "/layout.json") << R"({"apps": [], "others": []})"; }
+  fs::permissions(fleet + "/layout.json", fs::perms(0600));
+
+  RunResult check = account.runForAccount({"apply", "-check", fleet + "/layout.json"});
+  EXPECT_NE(check.status, 1) << check.err;
+  EXPECT_EQ(check.err, "");
+  RunResult applied = account.runForAccount({"apply", "-no-kill", fleet + "/layout.json"});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+
+  RunResult saved = account.runForAccount({"save", "-"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  { std::ofstream(fleet + "/saved.plist") << saved.out; }
+  fs::permissions(fleet + "/saved.plist", fs::perms(0600));
+  RunResult restored = account.runForAccount({"restore", "-check", fleet + "/saved.plist"});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(restored.err, "");
+
+  RunResult refused = account.runForAccount({"save", "-dry-run", fleet + "/out.plist"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "ravlin: save: " + fleet + "/out.plist: Permission denied\n");
+  EXPECT_FALSE(fs::exists(fleet + "/out.plist"));
+  fs::remove_all(fleet);
 }
 
 // A Dock of its own for a home folder: the stand-in in HOME/Dock.app under

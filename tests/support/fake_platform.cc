@@ -153,7 +153,34 @@ FileContents FakeFiles::readFile(std::string_view path, std::size_t maxBytes) {
   return {it->second, {}};
 }
 
+namespace {
+
+class FakeOpenedFile final : public OpenedFile {
+ public:
+  explicit FakeOpenedFile(FileContents whole) : whole_(std::move(whole)) {}
+  FileContents read(std::size_t maxBytes) override {
+    if (whole_.bytes && whole_.bytes->size() > maxBytes) return {std::nullopt, "File too large", true};
+    return whole_;
+  }
+
+ private:
+  FileContents whole_;
+};
+
+}  // namespace
+
+std::unique_ptr<OpenedFile> FakeFiles::openFile(std::string_view path) {
+  return std::make_unique<FakeOpenedFile>(readFile(path, std::string::npos));
+}
+
+Status FakeFiles::checkWriteFile(std::string_view path) {
+  if (auto refused = refusedPaths.find(path); refused != refusedPaths.end())
+    return Status::failure(refused->second);
+  return Status::success();
+}
+
 Status FakeFiles::writeFile(std::string_view path, std::string_view bytes) {
+  if (Status checked = checkWriteFile(path); !checked) return checked;
   if (auto failure = failFiles.find(path); failure != failFiles.end())
     return Status::failure(failure->second);
   contents[std::string(path)] = std::string(bytes);

@@ -78,12 +78,19 @@ class FakeFiles final : public FileSystem {
   // Refuses contents longer than maxBytes as the system does.
   FileContents readFile(std::string_view path, std::size_t maxBytes) override;
   Status writeFile(std::string_view path, std::string_view bytes) override;
+  // Takes the file's contents as they are when it is opened.
+  std::unique_ptr<OpenedFile> openFile(std::string_view path) override;
+  // Fails for a path in refusedPaths, as writeFile does.
+  Status checkWriteFile(std::string_view path) override;
 
   std::map<std::string, FakeItem, std::less<>> items;
   // Contents of the files readFile and writeFile see; a path in failFiles
   // fails either with the text given.
   std::map<std::string, std::string, std::less<>> contents;
   std::map<std::string, std::string, std::less<>> failFiles;
+  // Paths that writeFile refuses, with the text given, before it writes
+  // anything (a missing folder, a folder): checkWriteFile tells them too.
+  std::map<std::string, std::string, std::less<>> refusedPaths;
   std::set<std::string, std::less<>> failCatalogInfo;  // paths whose catalog lookup fails
   bool failAlias = false;
   int aliasesMade = 0;
@@ -160,11 +167,6 @@ class FakeUsers final : public Users {
   std::vector<std::string> becomeCalls;           // the names asked for, in order
 };
 
-// Thrown by FakeTerminal::exitProcess so a test can see the status.
-struct FakeExit {
-  int status;
-};
-
 class FakeTerminal final : public Terminal {
  public:
   void writeError(std::string_view text) override { err.append(text); }
@@ -177,7 +179,6 @@ class FakeTerminal final : public Terminal {
     if (input && input->size() > maxBytes) return {std::nullopt, "File too large", true};
     return {input, input ? std::string() : std::string("Bad file descriptor")};
   }
-  [[noreturn]] void exitProcess(int status) override { throw FakeExit{status}; }
   std::string err;
   std::string out;
   bool failOutput = false;
