@@ -85,6 +85,9 @@ bool editUnderLock(const Platform& platform, const ChangeSettings& settings, con
     platform.preferences.setAppValue(key, std::move(value), kDockBundleIdentifier);
   }
   *change = DockChange();
+  // From the moment the file may be replaced, a run cut short must not
+  // leave the frozen Dock to go on with the old tiles.
+  dockEditWriting(platform);
   if (platform.preferences.appSynchronize(kDockBundleIdentifier)) return true;
   platform.terminal.writeError("ravlin: unable to write the Dock preferences\n");
   return false;
@@ -137,7 +140,7 @@ int runDockChange(const Platform& platform, const ChangeSettings& settings, cons
   if (std::optional<int> status = lookFirst(platform, settings, planner)) return *status;
 
   if (settings.noKill) return editUnderLock(platform, settings, planner) ? 0 : 1;
-  if (Status stopped = quitAndStopDock(platform); !stopped) {
+  if (Status stopped = quitAndStopDock(platform, DockRestart::kPrompt); !stopped) {
     reportFailure(platform.terminal, stopped);
     return 1;
   }

@@ -156,7 +156,8 @@ TEST(PairTiles, PairsEqualTilesInLinearlyManyComparisons) {
   plist::Array moreSpacers = spacers;
   moreSpacers.push_back(spacerTile());
 
-  static const struct {
+  // Not static: the rows refer to this test's own arrays.
+  const struct {
     const char* name;
     const plist::Array& before;
     const plist::Array& after;
@@ -194,6 +195,7 @@ class DockWritesLater final : public Signals {
   }
   double monotonicSeconds() override { return fake_.signals.monotonicSeconds(); }
   void resumeOnInterrupt(std::int32_t pid) override { fake_.signals.resumeOnInterrupt(pid); }
+  void endOnInterrupt() override { fake_.signals.endOnInterrupt(); }
 
  private:
   FakePlatform& fake_;

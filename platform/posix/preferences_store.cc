@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -187,7 +188,8 @@ bool PosixPreferencesStore::lock(App& app, const std::string& home) {
   const std::string lockPath = app.path + ".lock";
   ScopedFd fd(ops_, ops_.open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd.valid()) return false;
-  if (lockWait_) {
+  // A wait without end is the kernel's own, woken as soon as the holder lets go.
+  if (lockWait_ && std::isfinite(*lockWait_)) {
     if (!flockWithin(ops_, fd.get(), *lockWait_)) {
       lockBusy_ = errno == EWOULDBLOCK;
       return false;
