@@ -212,6 +212,7 @@ void FakeSignals::resumeOnInterrupt(std::int32_t pid) {
 
 void FakeSignals::endOnInterrupt() {
   journal.emplace_back("guard ends");
+  if (endObserver) endObserver();
 }
 
 BecomeResult FakeUsers::becomeAccount(std::string_view name) {

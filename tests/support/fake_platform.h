@@ -140,6 +140,8 @@ class FakeSignals final : public Signals {
   std::vector<std::string> journal;
   // Told of every signal as it is sent, so that a test can act as the Dock.
   std::function<void(std::int32_t pid, Signal signal)> observer;
+  // Told when the guard is set to end the process it guards.
+  std::function<void()> endObserver;
 };
 
 class FakeUsers final : public Users {
