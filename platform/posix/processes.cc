@@ -210,6 +210,7 @@ pid_t guardianPid = -1;
 int guardianSocket = -1;
 constexpr char kDone = 'd';
 constexpr char kWritten = 'w';
+constexpr char kReady = 'r';
 // Not this program's name: a command that ends every ravlin by name must
 // leave the guardian to do its work. Shorter than the 15 bytes the kernel
 // keeps, so that tools that compare a full-length name with the command
@@ -237,6 +238,8 @@ void releaseFrozen(pid_t frozen, bool end) {
   // Nothing of the run stays open in it: not its standard output (a reader
   // of the pipe would wait on it), not the edit lock.
   if (socket == 3 || ::dup2(socket, 3) == 3) ::close_range(4, ~0U, 0);
+  // Named and in place: the run may freeze the Dock now.
+  (void)!::write(3, &kReady, 1);
   bool end = false;
   for (;;) {
     char said = 0;
@@ -279,6 +282,11 @@ void startGuardian(pid_t frozen) {
   }
   guardianPid = child;
   guardianSocket = ends[0];
+  // Waited for, so that the Dock is never frozen while the guardian still
+  // goes by this program's name or has yet to take its end of the socket.
+  char said = 0;
+  while (::read(guardianSocket, &said, 1) < 0 && errno == EINTR) {
+  }
 }
 
 void endGuardian() {
