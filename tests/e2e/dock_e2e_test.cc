@@ -7,8 +7,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <signal.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -822,6 +822,23 @@ TEST_F(DockE2e, ChangesThatChangeNothingAndDryRunsLeaveTheRunningDockAlone) {
   }
 }
 
+// True while the stand-in at pid waits for its quit event with none sent:
+// asleep in its wait and no SIGTERM pending. A stand-in once sent the event
+// never waits again, so this holds only of one that was never asked to quit.
+bool waitsUnasked(const std::string& pid) {
+  std::ifstream wchan("/proc/" + pid + "/wchan");
+  std::string waitingIn;
+  std::getline(wchan, waitingIn);
+  if (waitingIn != "do_sigtimedwait" || stateOf(pid) != 'S') return false;
+  std::ifstream status("/proc/" + pid + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+    const unsigned long long pending = std::stoull(line.substr(7), nullptr, 16);
+    if ((pending & (1ULL << (SIGTERM - 1))) != 0) return false;
+  }
+  return true;
+}
+
 // apply and its -dry-run and -wait against the stand-in: one restart for a
 // change, none when the Dock already matches.
 class ApplyDockE2e : public DockE2e {
@@ -892,7 +909,7 @@ TEST_F(ApplyDockE2e, ApplyShowsTheLayoutInTheNextDockAndASecondApplyLeavesItRunn
   RunResult again = sandbox_.run({"apply", sandbox_.path("layout.json")});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.err, "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // time for a restart that must not come
+  EXPECT_TRUE(waitUntil([&] { return waitsUnasked(shown->pid); }, 5)) << "the Dock was asked to quit";
   EXPECT_EQ(events().size(), before) << "the Dock was touched";
   EXPECT_EQ(eventsOf(shown->pid), (std::vector<std::string>{"start"}));
   EXPECT_EQ(stateOf(shown->pid), 'S') << "the same Dock is not running";
@@ -905,7 +922,7 @@ TEST_F(ApplyDockE2e, ApplyShowsTheLayoutInTheNextDockAndASecondApplyLeavesItRunn
   std::optional<Event> next = startAfterRestart(before);
   ASSERT_TRUE(next.has_value());
   EXPECT_EQ(next->detail, "apps=[Editor] others=[Documents]");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(waitUntil([&] { return waitsUnasked(next->pid); }, 5)) << "the new Dock was asked to quit";
   EXPECT_EQ(count(before, "quit"), 1u);
   EXPECT_EQ(count(before, "killed SIGHUP"), 1u);
   EXPECT_EQ(eventsOf(next->pid), (std::vector<std::string>{"start"})) << "restarted more than once";
@@ -925,7 +942,7 @@ TEST_F(ApplyDockE2e, ADryRunPrintsTheChangeAndLeavesTheRunningDockAlone) {
   EXPECT_EQ(r.out, "- apps\t1\tfile\tEditor\t" + home + "/Applications/Editor.app\n" +
                        "  others\t1\tdirectory\tDocuments\t" + home + "/Documents\n" +
                        "+ others\t2\tdirectory\tDownloads\t" + home + "/Downloads\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(waitUntil([&] { return waitsUnasked(first->pid); }, 5)) << "the Dock was asked to quit";
   EXPECT_EQ(eventsOf(first->pid), (std::vector<std::string>{"start"})) << "the Dock was touched";
   EXPECT_EQ(dockBytes(), before);
 }
