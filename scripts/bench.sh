@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --bench
-cmake --preset bench >/dev/null
+cmake --preset bench -DRAVLIN_BUILD_FIXTURES=ON >/dev/null
 cmake --build --preset bench >/dev/null
 cmake --preset release-static-icu >/dev/null
 cmake --build --preset release-static-icu --target ravlin >/dev/null
