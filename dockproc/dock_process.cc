@@ -73,14 +73,17 @@ std::int32_t relaunchedDock(const Platform& platform, std::int32_t firstDock, Do
     }
   }
   // Bounded by the clock, not by a count of looks: a look on a loaded
-  // machine can take longer than the step.
+  // machine can take longer than the step. A look starts every step, the
+  // time the last one took coming off the pause after it.
+  auto since = [&](double then) { return std::llround((platform.signals.monotonicSeconds() - then) * 1e9); };
   const double start = platform.signals.monotonicSeconds();
   for (;;) {
+    const double look = platform.signals.monotonicSeconds();
     if (const std::int32_t dock = seen()) return dock;
-    const double waited = platform.signals.monotonicSeconds() - start;
-    const long long left = kPromptBoundNanoseconds - std::llround(waited * 1e9);
+    const long long left = kPromptBoundNanoseconds - since(start);
     if (left <= 0) return 0;
-    platform.signals.pause(0, static_cast<long>(std::min(kPromptStepNanoseconds, left)));
+    const long long step = std::max(0LL, kPromptStepNanoseconds - since(look));
+    platform.signals.pause(0, static_cast<long>(std::min(step, left)));
   }
 }
 

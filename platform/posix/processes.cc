@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -292,15 +293,21 @@ void startGuardian(pid_t frozen) {
 void endGuardian() {
   if (guardianPid <= 0) return;
   ::send(guardianSocket, &kDone, 1, MSG_NOSIGNAL);
-  ::close(guardianSocket);
-  // It ends as soon as it reads the word; a guardian that somebody stopped
-  // is not waited for, and the system reaps it when this run ends.
-  for (int tries = 0; tries < 100; ++tries) {
-    const pid_t got = ::waitpid(guardianPid, nullptr, WNOHANG);
-    if (got == guardianPid || (got < 0 && errno != EINTR)) break;
-    const timespec step{0, 10000000};
-    ::nanosleep(&step, nullptr);
+  ::shutdown(guardianSocket, SHUT_WR);
+  // It ends as soon as it reads the word, and its end of the socket closes
+  // as it exits: that end of file is waited for, a second at most, and then
+  // the guardian reaped. A guardian that somebody stopped is not waited for
+  // longer; the system reaps it when this run ends.
+  pollfd ended{guardianSocket, POLLIN, 0};
+  char rest = 0;
+  int ready = 0;
+  while ((ready = ::poll(&ended, 1, 1000)) < 0 && errno == EINTR) {
   }
+  if (ready == 1 && ::recv(guardianSocket, &rest, 1, MSG_DONTWAIT) == 0) {
+    while (::waitpid(guardianPid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(guardianSocket);
   guardianPid = -1;
   guardianSocket = -1;
 }
