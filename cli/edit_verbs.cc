@@ -64,7 +64,12 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
     platform.terminal.writeError(verbMessage("add", "-view, -display and -sort apply to folders only"));
     return 1;
   }
-  if (invocation.waitSeconds && !waitForDockSections(platform, "add", *invocation.waitSeconds)) return 1;
+  if (invocation.waitSeconds) {
+    if (Status ready = waitForDockSections(platform, "add", *invocation.waitSeconds); !ready) {
+      reportFailure(platform.terminal, ready);
+      return 1;
+    }
+  }
   if (invocation.dryRun || invocation.check) {
     if (addRefuses(platform, item, invocation.options)) return 1;
     return runDockChange(platform, lookaheadSettings("add", invocation),
@@ -98,7 +103,12 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
     return removePlanner(platform, everyTile ? std::nullopt : std::optional<std::string>(item.value_or("")),
                          invocation.options, scope);
   };
-  if (invocation.waitSeconds && !waitForDockSections(platform, "remove", *invocation.waitSeconds)) return 1;
+  if (invocation.waitSeconds) {
+    if (Status ready = waitForDockSections(platform, "remove", *invocation.waitSeconds); !ready) {
+      reportFailure(platform.terminal, ready);
+      return 1;
+    }
+  }
   if (invocation.dryRun || invocation.check) {
     if (removeRefuses(platform, item, invocation.options)) return 1;
     return runDockChange(platform, lookaheadSettings("remove", invocation), planner());

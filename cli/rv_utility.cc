@@ -11,6 +11,20 @@ static_assert(static_cast<int>(PathComparison::kEqual) == RV_PATH_EQUAL &&
               static_cast<int>(PathComparison::kSlashEqual) == RV_PATH_SLASH_EQUAL &&
               static_cast<int>(PathComparison::kNotEqual) == RV_PATH_NOT_EQUAL);
 
+namespace {
+
+// The façade's edits tell what the engine's step gives back, as the first
+// release's operations printed it themselves.
+bool editTold(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner) {
+  std::string notes;
+  const Status edited = editUnderLock(platform, settings, planner, notes);
+  if (!edited.ok()) notes += edited.message() + "\n";
+  if (!notes.empty()) platform.terminal.writeError(notes);
+  return edited.ok();
+}
+
+}  // namespace
+
 RVPathComparison compareItemPaths(std::string_view tilePath, std::string_view itemPath) {
   return static_cast<RVPathComparison>(comparePaths(tilePath, itemPath));
 }
@@ -31,8 +45,8 @@ bool addRefuses(const Platform& platform, const ItemString& path, unsigned optio
 bool addItemAtPath(const Platform& platform, const ItemString& path, unsigned options,
                    const AddChoices& choices) {
   if (addRefuses(platform, path, options)) return false;
-  return editUnderLock(platform, addEditSettings(false),
-                       addPlanner(platform, sectionForItem(*path), *path, options, choices));
+  return editTold(platform, addEditSettings(false),
+                  addPlanner(platform, sectionForItem(*path), *path, options, choices));
 }
 
 bool removeRefuses(const Platform& platform, const ItemString& item, unsigned options) {
@@ -50,8 +64,8 @@ bool RVUtility::addTileWithItemAtPath(const Platform& platform, const ItemString
 bool RVUtility::addTileToSection(const Platform& platform, const ItemString& section, const ItemString& path,
                                  unsigned options) {
   if (!section || !path) return false;
-  return editUnderLock(platform, addEditSettings(false),
-                       addPlanner(platform, *section, *path, options, AddChoices{}));
+  return editTold(platform, addEditSettings(false),
+                  addPlanner(platform, *section, *path, options, AddChoices{}));
 }
 
 bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemString& item, unsigned options) {
@@ -62,7 +76,7 @@ bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemStr
 bool RVUtility::removeTiteWithItemAtPath(const Platform& platform, const ItemString& item, unsigned mode,
                                          unsigned options) {
   if (!item) return false;
-  return editUnderLock(platform, removeEditSettings(false), removePlanner(platform, *item, mode, options));
+  return editTold(platform, removeEditSettings(false), removePlanner(platform, *item, mode, options));
 }
 
 std::int32_t RVUtility::findDockPID(const Platform& platform) {

@@ -3,7 +3,6 @@
 #include "dock/constants.h"
 #include "platform/processes.h"
 #include "platform/signals.h"
-#include "platform/terminal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,17 +143,15 @@ Result<bool> resumeAndKillDock(const Platform& platform) {
   return true;
 }
 
-int runInDockBracket(const Platform& platform, bool noKill, const std::function<bool()>& edit) {
-  if (noKill) return edit() ? 0 : 1;
-  if (Status stopped = quitAndStopDock(platform); !stopped) {
-    reportFailure(platform.terminal, stopped);
-    return 1;
-  }
-  const bool result = edit();
-  Result<bool> restarted = resumeAndKillDock(platform);
-  if (!restarted) reportFailure(platform.terminal, restarted.status());
-  if (!restarted || !*restarted) return 1;
-  return result ? 0 : 1;
+Status runInDockBracket(const Platform& platform, bool noKill, const std::function<Status()>& edit) {
+  if (noKill) return edit();
+  if (Status stopped = quitAndStopDock(platform); !stopped) return stopped;
+  const Status edited = edit();
+  const Result<bool> restarted = resumeAndKillDock(platform);
+  if (restarted && *restarted) return edited;
+  std::string told = edited.message();
+  if (!restarted) told += (told.empty() ? "" : "\n") + restarted.message();
+  return Status::failure(std::move(told));
 }
 
 }  // namespace ravlin

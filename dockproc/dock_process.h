@@ -53,9 +53,13 @@ void dockEditWriting(const Platform& platform);
 // printed, when the Dock cannot be resumed or ended.
 Result<bool> resumeAndKillDock(const Platform& platform);
 
-// Quits the Dock and freezes its successor, runs edit, then lets the Dock
-// go and ends it; with noKill only runs edit. The status is 1 when the
-// Dock could not be handled (after its message, once) or the edit failed.
-int runInDockBracket(const Platform& platform, bool noKill, const std::function<bool()>& edit);
+// Quits the Dock and freezes its successor (as the first release does),
+// runs edit, then lets the Dock go and ends it; with noKill only runs edit.
+// Prints nothing. Fails when the Dock could not be stopped (edit not run),
+// when edit fails, or when no Dock is left to restart or it cannot be
+// restarted; the message is what is still to be told: the edit's failure
+// and the restart's, a line each, or nothing when the only failure has
+// no message (edit told its own, or there is no Dock to bring back).
+Status runInDockBracket(const Platform& platform, bool noKill, const std::function<Status()>& edit);
 
 }  // namespace ravlin

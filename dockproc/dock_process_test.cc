@@ -404,36 +404,62 @@ TEST(ResumeAndKillDockProcess, ADockEndedByAnotherRunMeanwhileIsNoFailure) {
   EXPECT_EQ(fake.signals.journal, (std::vector<std::string>{"SIGCONT 200", "SIGHUP 200", "guard 0"}));
 }
 
-// The bracket prints a Dock's failure once and gives 1; the edit runs only
-// inside a bracket that stopped the Dock, and a Dock gone by the restart
-// fails the run without a word.
-TEST(RunInDockBracket, PrintsTheDocksFailureOnceAndGivesOne) {
+// The bracket prints nothing: it gives back what is to be told, the edit's
+// failure and the restart's a line each; the edit runs only inside a
+// bracket that stopped the Dock, and a Dock gone by the restart fails the
+// run without a word.
+TEST(RunInDockBracket, GivesBackTheFailuresToTell) {
   static const struct {
     const char* name;
     Snapshots snapshots;
     std::optional<Signal> failing;
-    bool editSucceeds;
+    const char* editFailure;  // nullptr: the edit succeeds
     bool edited;
-    int status;
-    std::string err;
+    bool ok;
+    std::string told;
   } cases[] = {
-      {"Dock stopped and restarted", {{dock(100)}, {dock(200)}}, std::nullopt, true, true, 0, ""},
-      {"the edit fails", {{dock(100)}, {dock(200)}}, std::nullopt, false, true, 1, ""},
-      {"stop fails: no edit",
-       {{dock(100)}, {dock(200)}},
-       Signal::kStop,
-       true,
-       false,
-       1,
-       "ravlin: unable to stop the Dock process\n"},
-      {"resume fails after the edit",
-       {{dock(100)}, {dock(200)}},
-       Signal::kContinue,
-       true,
-       true,
-       1,
-       "ravlin: unable to resume the Dock process\n"},
-      {"no Dock left to restart", {{dock(100)}, {dock(200)}, {}}, std::nullopt, true, true, 1, ""},
+      {.name = "Dock stopped and restarted",
+       .snapshots = {{dock(100)}, {dock(200)}},
+       .failing = std::nullopt,
+       .editFailure = nullptr,
+       .edited = true,
+       .ok = true,
+       .told = ""},
+      {.name = "the edit fails",
+       .snapshots = {{dock(100)}, {dock(200)}},
+       .failing = std::nullopt,
+       .editFailure = "ravlin: edit failed",
+       .edited = true,
+       .ok = false,
+       .told = "ravlin: edit failed"},
+      {.name = "stop fails: no edit",
+       .snapshots = {{dock(100)}, {dock(200)}},
+       .failing = Signal::kStop,
+       .editFailure = nullptr,
+       .edited = false,
+       .ok = false,
+       .told = "ravlin: unable to stop the Dock process"},
+      {.name = "resume fails after the edit",
+       .snapshots = {{dock(100)}, {dock(200)}},
+       .failing = Signal::kContinue,
+       .editFailure = nullptr,
+       .edited = true,
+       .ok = false,
+       .told = "ravlin: unable to resume the Dock process"},
+      {.name = "the edit and the resume fail",
+       .snapshots = {{dock(100)}, {dock(200)}},
+       .failing = Signal::kContinue,
+       .editFailure = "ravlin: edit failed",
+       .edited = true,
+       .ok = false,
+       .told = "ravlin: edit failed\nravlin: unable to resume the Dock process"},
+      {.name = "no Dock left to restart",
+       .snapshots = {{dock(100)}, {dock(200)}, {}},
+       .failing = std::nullopt,
+       .editFailure = nullptr,
+       .edited = true,
+       .ok = false,
+       .told = ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -441,13 +467,14 @@ TEST(RunInDockBracket, PrintsTheDocksFailureOnceAndGivesOne) {
     fake.processes.snapshots = c.snapshots;
     if (c.failing) fake.signals.failing.insert(*c.failing);
     bool edited = false;
-    const int status = runInDockBracket(fake.platform(), false, [&] {
+    const Status done = runInDockBracket(fake.platform(), false, [&] {
       edited = true;
-      return c.editSucceeds;
+      return c.editFailure == nullptr ? Status::success() : Status::failure(c.editFailure);
     });
-    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(done.ok(), c.ok);
+    EXPECT_EQ(done.message(), c.told);
     EXPECT_EQ(edited, c.edited);
-    EXPECT_EQ(fake.terminal.err, c.err);
+    EXPECT_EQ(fake.terminal.err, "");
   }
 }
 

@@ -3,6 +3,7 @@
 #include "dock/constants.h"
 #include "edit/add.h"
 #include "show/dry_run.h"
+#include "tests/support/failure_line.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 
@@ -17,6 +18,7 @@ namespace ravlin {
 namespace {
 
 using plist::Value;
+using testing::failureLine;
 using testing::FakePlatform;
 using testing::fileTile;
 using testing::spacerTile;
@@ -238,8 +240,10 @@ TEST(WaitForDockSections, LooksTwiceASecondUntilBothSectionsAreArrays) {
                      platform.quitEvents,  signals,          platform.users, platform.terminal};
     const double start = fake.signals.clock;
 
-    EXPECT_EQ(waitForDockSections(waiting, "apply", c.seconds), c.ready);
-    EXPECT_EQ(fake.terminal.err, c.ready ? "" : "ravlin: apply: the Dock's preferences are not ready\n");
+    const Status ready = waitForDockSections(waiting, "apply", c.seconds);
+    EXPECT_EQ(ready.ok(), c.ready);
+    EXPECT_EQ(failureLine(ready), c.ready ? "" : "ravlin: apply: the Dock's preferences are not ready\n");
+    EXPECT_EQ(fake.terminal.err, "") << "the wait printed";
     const double waited = fake.signals.clock - start;
     for (const auto& [s, ns] : fake.signals.pauses)
       EXPECT_LE(static_cast<double>(s) + static_cast<double>(ns) / 1e9, 0.5);
