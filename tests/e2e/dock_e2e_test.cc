@@ -581,6 +581,63 @@ TEST_F(DockE2e, EndingEveryRavlinByNameLeavesTheGuardianToLetTheDockRun) {
   }
 }
 
+// Where /proc/PID/fd/FD points; empty when it is closed.
+std::string descriptorOf(pid_t pid, int fd) {
+  std::error_code error;
+  const fs::path target =
+      fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+  return error ? std::string() : target.string();
+}
+
+// Started with its standard input and output closed, ravlin holds them on
+// /dev/null, so that neither the edit lock nor the guardian's socket can
+// take their place: the guardian stands by while the Dock is frozen, and
+// lets it run when ravlin is killed.
+TEST_F(DockE2e, ARunStartedWithClosedStandardDescriptorsKeepsItsGuardian) {
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  EditLock lock(sandbox_);
+  ASSERT_TRUE(lock.held());
+  RunResult r;
+  std::thread run([&] {
+    r = sandbox_.runAsUser(
+        {"/bin/sh", "-c", "exec \"$0\" add \"$1\" <&- >&-", ravlinBinary(), sandbox_.path("Downloads")});
+  });
+  std::string frozen;
+  const bool sawFrozen = waitUntil([&] {
+    for (const std::string& child : childrenOf(relauncher->pid())) {
+      if (child != first->pid && stateOf(child) == 'T') frozen = child;
+    }
+    return !frozen.empty();
+  });
+  pid_t ravlin = -1;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path() / "exe", error) == ravlinBinary() && !error &&
+        childrenOf(static_cast<pid_t>(std::stol(entry.path().filename()))).size() == 1) {
+      ravlin = static_cast<pid_t>(std::stol(entry.path().filename()));
+    }
+  }
+  const std::vector<std::string> guardians = ravlin > 0 ? childrenOf(ravlin) : std::vector<std::string>{};
+  std::string guardianName;
+  if (guardians.size() == 1) std::getline(std::ifstream("/proc/" + guardians[0] + "/comm"), guardianName);
+  const std::string input = ravlin > 0 ? descriptorOf(ravlin, 0) : "";
+  const std::string output = ravlin > 0 ? descriptorOf(ravlin, 1) : "";
+  const char stillFrozen = sawFrozen ? stateOf(frozen) : '?';
+  if (ravlin > 0) ::kill(ravlin, SIGKILL);
+  const bool resumed = sawFrozen && waitUntil([&] { return stateOf(frozen) != 'T'; });
+  lock.release();
+  run.join();
+  ASSERT_TRUE(sawFrozen) << "no relaunched Dock was frozen while the edit waited";
+  ASSERT_GT(ravlin, 0) << "ravlin with its guardian was not found";
+  EXPECT_EQ(input, "/dev/null");
+  EXPECT_EQ(output, "/dev/null");
+  EXPECT_EQ(guardianName, "dock-guardian");
+  EXPECT_EQ(stillFrozen, 'T') << "the Dock ran while the edit waited";
+  EXPECT_TRUE(resumed) << "the Dock stayed frozen";
+}
+
 // An interrupt, or the death of ravlin, once the write has begun ends the
 // frozen Dock as a finished edit does, so that the Dock after it reads what
 // the file holds. ravlin is stopped as the new file appears and then sent
