@@ -136,6 +136,8 @@ struct PosixPreferencesStore::App {
 
   std::string path;  // empty when there is no home to hold it
   ScopedFd lockFd;
+  bool opened = false;  // the lock tried for, what killed runs left removed
+  bool loaded = false;  // the file read
   bool readable = false;
   bool changed = false;
   plist::Format format = plist::Format::kBinary;
@@ -168,7 +170,10 @@ PosixPreferencesStore::~PosixPreferencesStore() = default;
 
 PosixPreferencesStore::App& PosixPreferencesStore::app(std::string_view appId) {
   auto it = apps_.find(appId);
-  if (it != apps_.end()) return *it->second;
+  if (it != apps_.end()) {
+    if (!it->second->loaded) load(*it->second, appId);
+    return *it->second;
+  }
   auto created = std::make_unique<App>(ops_);
   App& app = *created;
   apps_.emplace(std::string(appId), std::move(created));
@@ -229,18 +234,28 @@ void PosixPreferencesStore::removeLeftovers(std::string_view appId) {
 }
 
 void PosixPreferencesStore::load(App& app, std::string_view appId) {
-  const std::string home = home_.empty() ? homeFromEnvironment() : home_;
-  if (home.empty() || !isFileName(appId)) return;
-  app.path = home + "/Library/Preferences/" + std::string(appId) + ".plist";
-  // Without the lock the run goes on; its write is refused. With it, no
-  // other run is writing, so temporary files beside the preferences are
-  // what runs that were killed mid-write left.
-  if (lock(app, home)) {
-    std::optional<LinkTarget> target = resolveLinks(ops_, app.path);
-    if (target) removeStaleTemporaries(ops_, target->path);
-  } else if (lockBusy_) {
-    return;
+  if (!app.opened) {
+    app.opened = true;
+    const std::string home = home_.empty() ? homeFromEnvironment() : home_;
+    if (home.empty() || !isFileName(appId)) {
+      app.loaded = true;
+      return;
+    }
+    app.path = home + "/Library/Preferences/" + std::string(appId) + ".plist";
+    // Without the lock the run goes on; its write is refused. With it, no
+    // other run is writing, so temporary files beside the preferences are
+    // what runs that were killed mid-write left.
+    if (lock(app, home)) {
+      std::optional<LinkTarget> target = resolveLinks(ops_, app.path);
+      if (target) removeStaleTemporaries(ops_, target->path);
+    } else if (lockBusy_) {
+      return;
+    }
+    // The lock taken ahead of an edit: the values are read at their first
+    // use, after whatever the edit waits for (a Dock that writes as it quits).
+    if (lockWait_) return;
   }
+  app.loaded = true;
 
   int error = 0;
   Snapshot snapshot = readSnapshot(ops_, app.path, error);
