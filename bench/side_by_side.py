@@ -315,6 +315,132 @@ class Size:
             return f.read()
 
 
+RESTART_TILES = 30
+RESTART_DELAY_MS = 80
+
+
+class Restarts:
+    """ravlin's changes with the Dock stand-in running under its relauncher,
+    which starts a new Dock RESTART_DELAY_MS after the old one ends, as the
+    system does: the whole process of a change, the Dock's restart included,
+    beside the relaunch alone (from the quit event to the new Dock's start)."""
+
+    def __init__(self, build, bin_dir, work, runner):
+        self.runner = runner
+        self.home = os.path.join(work, "home-restart")
+        os.makedirs(os.path.join(self.home, "Dock.app/Contents/MacOS"))
+        for name in ("dock_standin", "dock_relauncher"):
+            shutil.copy(os.path.join(build, "tests/fixtures", name), bin_dir)
+            os.chmod(os.path.join(bin_dir, name), 0o755)
+        self.dock = os.path.join(self.home, "Dock.app/Contents/MacOS/Dock")
+        shutil.copy(os.path.join(bin_dir, "dock_standin"), self.dock)
+        os.chmod(self.dock, 0o755)
+        with open(os.path.join(self.home, "Dock.app/Contents/Info.plist"), "wb") as f:
+            plistlib.dump({"CFBundleIdentifier": "com.apple.dock", "CFBundleSignature": "dock"}, f)
+        self.record = os.path.join(self.home, "dock-standin.log")
+        layout = layout_of(RESTART_TILES)
+        layout["apps"][0] = {"path": tile_path(0), "label": "Renamed"}
+        self.layout = os.path.join(work, "layout-restart.json")
+        with open(self.layout, "w") as f:
+            json.dump(layout, f)
+        os.chmod(self.layout, 0o644)
+        for folder in ("Library", "Library/Preferences", "Documents", "Documents/Added"):
+            os.makedirs(os.path.join(self.home, folder), mode=0o700, exist_ok=True)
+        self.original = plistlib.dumps(make_dock(RESTART_TILES), fmt=plistlib.FMT_BINARY, sort_keys=False)
+        for root, dirs, files in os.walk(self.home):
+            for name in dirs + files:
+                runner.hand_over(os.path.join(root, name))
+        runner.hand_over(self.home)
+        self.prefs = os.path.join(self.home, "Library/Preferences/com.apple.dock.plist")
+        ravlin = os.path.join(bin_dir, "ravlin")
+        self.cases = [
+            ("spacer", "`ravlin spacer`", [ravlin, "spacer"]),
+            ("apply", "`ravlin apply` changing one tile", [ravlin, "apply", self.layout]),
+            ("add", "`ravlin add` of a folder", [ravlin, "add", os.path.join(self.home, "Documents/Added")]),
+        ]
+        self.relauncher = None
+
+    def fresh(self):
+        Size.fresh(self)
+
+    def dock_pid(self):
+        """The pid of the Dock that runs now, once it has read its preferences; None while none does."""
+        try:
+            with open(self.record) as f:
+                lines = f.read().splitlines()
+        except OSError:
+            return None
+        if not lines or lines[-1].split()[1:2] != ["start"]:
+            return None
+        pid = int(lines[-1].split()[0])
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return None
+        return pid if state in ("S", "R") else None
+
+    def settled(self, after=None):
+        """Waits for a running Dock other than after; its pid."""
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            pid = self.dock_pid()
+            if pid and pid != after:
+                return pid
+            time.sleep(0.005)
+        sys.exit("the Dock stand-in did not come back")
+
+    def start(self, bin_dir):
+        kwargs = {}
+        if self.runner.ids:
+            kwargs = {"user": self.runner.ids[0], "group": self.runner.ids[1], "extra_groups": []}
+        self.fresh()
+        self.relauncher = subprocess.Popen(
+            [os.path.join(bin_dir, "dock_relauncher"), "-delay-ms", str(RESTART_DELAY_MS), self.dock],
+            env=self.runner.env(self.home), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, **kwargs)
+        return self.settled()
+
+    def stop(self):
+        if self.relauncher:
+            self.relauncher.terminate()
+            self.relauncher.wait()
+
+    def relaunch(self, dock):
+        """The quit event to the running Dock, then the time until its successor is a process."""
+        started = time.monotonic()
+        os.kill(dock, 15)
+        while True:
+            try:
+                children = open("/proc/%d/task/%d/children" % (self.relauncher.pid, self.relauncher.pid)).read()
+            except OSError:
+                children = ""
+            if children.split() and int(children.split()[0]) != dock:
+                return time.monotonic() - started
+            time.sleep(0.0005)
+
+    def measure(self, bin_dir, runs):
+        times = {key: [] for key in ["relaunch"] + [c[0] for c in self.cases]}
+        notes = {}
+        dock = self.start(bin_dir)
+        try:
+            for _ in range(runs):
+                times["relaunch"].append(self.relaunch(dock))
+                dock = self.settled(dock)
+                for key, _, argv in self.cases:
+                    if key in notes:
+                        continue
+                    self.fresh()
+                    seconds, _, status = self.runner.timed(argv, self.home)
+                    if status != 0:
+                        notes[key] = "failed (status %d)" % status
+                        continue
+                    times[key].append(seconds)
+                    dock = self.settled(dock)
+        finally:
+            self.stop()
+        return times, notes
+
+
 def median(values):
     return statistics.median(values) if values else None
 
@@ -395,6 +521,7 @@ def main():
                         continue
                     result["times"].append(seconds)
                     result["peaks"].append(peak)
+        restart_times, restart_notes = Restarts(args.build, bin_dir, work, runner).measure(bin_dir, args.runs)
     finally:
         shutil.rmtree(work, ignore_errors=True)
         if made_user:
@@ -438,6 +565,25 @@ def main():
     print("memory is the median peak resident size (ru_maxrss of the process).")
     print()
 
+    relaunch = median(restart_times["relaunch"])
+    print("With the Dock stand-in under its relauncher, %d ms from one Dock's end to the next one's start, at %d tiles:"
+          % (RESTART_DELAY_MS, RESTART_TILES))
+    print()
+    print("| run | time | ratio to the relaunch |")
+    print("|---|---|---|")
+    print("| the relaunch alone: quit event to the new Dock's process | %s | 1.0\u00d7 |" % ms(relaunch))
+    restarts = [("spacer", "`ravlin spacer`"), ("apply", "`ravlin apply` changing one tile"),
+                ("add", "`ravlin add` of a folder")]
+    for key, title in restarts:
+        if key in restart_notes:
+            print("| %s | %s | |" % (title, restart_notes[key]))
+            continue
+        t = median(restart_times[key])
+        print("| %s | %s | %.2f\u00d7 |" % (title, ms(t), t / relaunch))
+    print()
+    print("Time is the median wall time of the whole process, the Dock's restart included.")
+    print()
+
     by_tiles = {s.tiles: s for s in sizes}
     removes = [c for c in cases[sizes[0].tiles] if c.counts_as_remove]
     print("Targets:")
@@ -474,6 +620,11 @@ def main():
             if t and listed:
                 print("- %s tiles, `%s`: %.2f\u00d7 list's time (at most 1.5\u00d7): %s"
                       % (format(tiles, ","), key, t / listed, verdict(t / listed <= 1.5)))
+    for key, title in restarts[:2]:
+        t = None if key in restart_notes else median(restart_times[key])
+        if t:
+            print("- %d tiles with the Dock's restart, %s: %s (at most %d + 40 ms): %s"
+                  % (RESTART_TILES, title, ms(t), RESTART_DELAY_MS, verdict(t <= (RESTART_DELAY_MS + 40) / 1000)))
     if 1000 in by_tiles and 10000 in by_tiles:
         for c in removes:
             big, mid = time_of(10000, c.key), time_of(1000, c.key)

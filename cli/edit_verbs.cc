@@ -76,16 +76,18 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
     platform.terminal.writeError(verbMessage("add", "-view, -display and -sort apply to folders only"));
     return 1;
   }
-  if (invocation.waitSeconds && !waitForDockSections(platform, "add", *invocation.waitSeconds)) return 1;
+  if (invocation.waitSeconds) {
+    if (Status ready = waitForDockSections(platform, "add", *invocation.waitSeconds); !ready) {
+      reportFailure(platform.terminal, ready);
+      return 1;
+    }
+  }
   if (invocation.dryRun || invocation.check) {
     if (refused(platform, addRefusal(item, invocation.options))) return 1;
     return runDockChange(platform, lookaheadSettings("add", invocation, addEditSettings(invocation.noKill)),
                          addPlanner(platform, *item, invocation.options, choices));
   }
-  ChangeSettings settings = addEditSettings(invocation.noKill);
-  settings.admit = [&] { return !refused(platform, addRefusal(item, invocation.options)); };
-  return runDockChange(platform, settings,
-                       addPlanner(platform, item.value_or(""), invocation.options, choices));
+  return RVUtility::addTileWithItemAtPath(platform, item, invocation.options, choices, invocation.noKill) ? 0 : 1;
 }
 
 int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
@@ -122,15 +124,21 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
     return removePlanner(platform, everyTile ? std::nullopt : std::optional<std::string>(item.value_or("")),
                          invocation.options, scope);
   };
-  if (invocation.waitSeconds && !waitForDockSections(platform, "remove", *invocation.waitSeconds)) return 1;
+  if (invocation.waitSeconds) {
+    if (Status ready = waitForDockSections(platform, "remove", *invocation.waitSeconds); !ready) {
+      reportFailure(platform.terminal, ready);
+      return 1;
+    }
+  }
   if (invocation.dryRun || invocation.check) {
     if (refused(platform, removeRefusal(item, invocation.options))) return 1;
     return runDockChange(
         platform, lookaheadSettings("remove", invocation, removeEditSettings(invocation.noKill)), planner());
   }
-  ChangeSettings settings = removeEditSettings(invocation.noKill);
-  settings.admit = [&] { return !refused(platform, removeRefusal(item, invocation.options)); };
-  return runDockChange(platform, settings, planner());
+  return RVUtility::removeTileWithItemAtPath(platform, item, everyTile, invocation.options, scope,
+                                             invocation.noKill)
+             ? 0
+             : 1;
 }
 
 }  // namespace ravlin

@@ -2,6 +2,7 @@
 
 #include "cli/usage.h"
 #include "dock/constants.h"
+#include "edit/engine.h"
 
 namespace ravlin {
 
@@ -18,6 +19,31 @@ Status removeRefusal(const ItemString& item, unsigned options) {
   if ((options & kNoDuplicateOption) != 0) return Status::failure(usageRemoveText());
   if (!item) return Status::failure("");
   return Status::success();
+}
+
+bool RVUtility::addTileWithItemAtPath(const Platform& platform, const ItemString& path, unsigned options,
+                                      const AddChoices& choices, bool noKill) {
+  ChangeSettings settings = addEditSettings(noKill);
+  // The first release stops and restarts the Dock around a refused add too.
+  settings.admit = [&] {
+    const Status refused = addRefusal(path, options);
+    if (!refused) platform.terminal.writeError(refused.message());
+    return refused.ok();
+  };
+  return runDockChange(platform, settings, addPlanner(platform, path.value_or(""), options, choices)) == 0;
+}
+
+bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemString& item, bool everyTile,
+                                         unsigned options, const SelectionScope& scope, bool noKill) {
+  ChangeSettings settings = removeEditSettings(noKill);
+  settings.admit = [&] {
+    const Status refused = removeRefusal(item, options);
+    if (!refused) platform.terminal.writeError(refused.message());
+    return refused.ok();
+  };
+  return runDockChange(platform, settings,
+                       removePlanner(platform, everyTile ? std::nullopt : std::optional<std::string>(item.value_or("")),
+                                     options, scope)) == 0;
 }
 
 }  // namespace ravlin

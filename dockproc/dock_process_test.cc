@@ -100,22 +100,6 @@ TEST(FindDockPID, TakesAFreshLookEachTime) {
   EXPECT_EQ(findDockPid(platform), 12);
 }
 
-TEST(SendQuitEventToDock, SendsToTheDockSignatureAndReportsTheResult) {
-  static const struct {
-    const char* name;
-    int result;
-    bool sent;
-  } cases[] = {{"delivered", 0, true}, {"no such process", -600, false}, {"other failure", -1, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakePlatform fake;
-    fake.quitEvents.result = c.result;
-    EXPECT_EQ(sendDockQuitEvent(fake.platform()), c.sent);
-    EXPECT_EQ(fake.quitEvents.sent, std::vector<std::uint32_t>{0x646F636B});
-    EXPECT_EQ(fake.terminal.err, "");
-  }
-}
-
 TEST(QuitAndStopDockProcess, WaitsForTheRelaunchedDockAndFreezesIt) {
   static const struct {
     const char* name;
@@ -183,6 +167,127 @@ TEST(QuitAndStopDockProcess, WaitsForTheRelaunchedDockAndFreezesIt) {
   }
 }
 
+// How often the relaunched Dock is looked for: the first release pauses
+// half a second after each of fifteen looks, a later verb 10 ms after each
+// look for 7.5 s in all; neither pauses when the new Dock is there at once.
+TEST(QuitAndStopDockProcess, LooksForTheRelaunchedDockAtTheRestartsCadence) {
+  const std::vector<FakeProcess> old = {dock(100)};
+  static const struct {
+    const char* name;
+    DockRestart restart;
+    int oldLooks;  // looks that still see the old Dock; -1: it never goes
+    bool stopped;
+    std::size_t pauses;
+    long pauseNanoseconds;
+    double waited;
+  } cases[] = {
+      {.name = "first release, there at once",
+       .restart = DockRestart::kFirstRelease,
+       .oldLooks = 0,
+       .stopped = true,
+       .pauses = 0,
+       .pauseNanoseconds = 500000000,
+       .waited = 0},
+      {.name = "first release, seen on the 4th look",
+       .restart = DockRestart::kFirstRelease,
+       .oldLooks = 3,
+       .stopped = true,
+       .pauses = 3,
+       .pauseNanoseconds = 500000000,
+       .waited = 1.5},
+      {.name = "first release, never",
+       .restart = DockRestart::kFirstRelease,
+       .oldLooks = -1,
+       .stopped = false,
+       .pauses = 15,
+       .pauseNanoseconds = 500000000,
+       .waited = 7.5},
+      {.name = "later verb, there at once",
+       .restart = DockRestart::kPrompt,
+       .oldLooks = 0,
+       .stopped = true,
+       .pauses = 0,
+       .pauseNanoseconds = 10000000,
+       .waited = 0},
+      {.name = "later verb, seen on the 9th look",
+       .restart = DockRestart::kPrompt,
+       .oldLooks = 8,
+       .stopped = true,
+       .pauses = 8,
+       .pauseNanoseconds = 10000000,
+       .waited = 0.08},
+      {.name = "later verb, never",
+       .restart = DockRestart::kPrompt,
+       .oldLooks = -1,
+       .stopped = false,
+       .pauses = 750,
+       .pauseNanoseconds = 10000000,
+       .waited = 7.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    // The first walk finds the Dock to quit; each look after it is a walk.
+    fake.processes.snapshots =
+        c.oldLooks < 0 ? Snapshots{old} : concat({repeated(old, 1 + c.oldLooks), {{dock(200)}}});
+    const double start = fake.signals.clock;
+    const Status stopped = quitAndStopDock(fake.platform(), c.restart);
+    EXPECT_EQ(stopped.ok(), c.stopped);
+    EXPECT_EQ(failureLine(stopped), c.stopped ? "" : kDidNotRelaunch);
+    EXPECT_EQ(fake.signals.pauses.size(), c.pauses);
+    for (const auto& [seconds, nanoseconds] : fake.signals.pauses) {
+      EXPECT_EQ(seconds, 0);
+      EXPECT_EQ(nanoseconds, c.pauseNanoseconds);
+    }
+    EXPECT_NEAR(fake.signals.clock - start, c.waited, 1e-6);
+    EXPECT_EQ(fake.signals.guarded, c.stopped ? 200 : 0);
+  }
+}
+
+// A later verb takes the edit lock before it touches the Dock, waiting as
+// long as it takes: a lock it cannot have leaves the Dock running, never
+// asked to quit. The first release freezes first and waits 10 s at most.
+TEST(QuitAndStopDockProcess, ALaterVerbTakesTheLockBeforeItQuitsTheDock) {
+  static const struct {
+    const char* name;
+    DockRestart restart;
+    bool busy;
+    std::vector<std::string> lockCalls;
+    bool quitSent;
+    std::vector<std::string> journal;
+  } cases[] = {
+      {.name = "later verb",
+       .restart = DockRestart::kPrompt,
+       .busy = false,
+       .lockCalls = {"lock inf"},
+       .quitSent = true,
+       .journal = frozen(200)},
+      {.name = "later verb, lock never had",
+       .restart = DockRestart::kPrompt,
+       .busy = true,
+       .lockCalls = {"lock inf"},
+       .quitSent = false,
+       .journal = {}},
+      {.name = "first release",
+       .restart = DockRestart::kFirstRelease,
+       .busy = false,
+       .lockCalls = {"lock 10"},
+       .quitSent = true,
+       .journal = frozen(200)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.processes.snapshots = {{dock(100)}, {dock(200)}};
+    if (c.busy) fake.preferences.busy.insert("com.apple.dock");
+    const Status stopped = quitAndStopDock(fake.platform(), c.restart);
+    EXPECT_EQ(stopped.ok(), !c.busy);
+    EXPECT_EQ(fake.preferences.calls, c.lockCalls);
+    EXPECT_EQ(fake.quitEvents.sent.empty(), !c.quitSent);
+    EXPECT_EQ(fake.signals.journal, c.journal);
+  }
+}
+
 // The edit lock is taken with the Dock frozen, waiting a bounded time; a
 // lock that stays held lets the Dock go again and ends the run.
 TEST(QuitAndStopDockProcess, TakesTheEditLockWithinABoundOnceTheDockIsFrozen) {
@@ -194,7 +299,7 @@ TEST(QuitAndStopDockProcess, TakesTheEditLockWithinABoundOnceTheDockIsFrozen) {
     std::string err;                // the line the caller prints
   } cases[] = {
       {"lock free", false, frozen(200), std::nullopt, ""},
-      {"lock held past the bound", true, concat({frozen(200), {"SIGCONT 200", "guard 0", "SIGHUP 200"}}), 1,
+      {"lock held past the bound", true, concat({frozen(200), {"SIGCONT 200", "SIGHUP 200", "guard 0"}}), 1,
        "ravlin: the Dock preferences are busy\n"},
   };
   for (const auto& c : cases) {
@@ -231,12 +336,13 @@ TEST(ResumeAndKillDockProcess, ResumesThenEndsTheDock) {
     std::vector<std::string> journal;
     std::optional<int> exitStatus;  // the caller's: 1 on a failure
     bool result;
-    std::string err;  // the line the caller prints
+    std::string err;    // the line the caller prints
+    bool gone = false;  // the Dock has ended by the time it is signalled
   } cases[] = {
       {"Dock running",
        {other(1), dock(200)},
        {},
-       {"SIGCONT 200", "guard 0", "SIGHUP 200"},
+       {"SIGCONT 200", "SIGHUP 200", "guard 0"},
        std::nullopt,
        true,
        ""},
@@ -248,10 +354,18 @@ TEST(ResumeAndKillDockProcess, ResumesThenEndsTheDock) {
        1,
        false,
        "ravlin: unable to resume the Dock process\n"},
+      {"Dock gone before the continue: ended all the same",
+       {dock(200)},
+       {},
+       {"SIGCONT 200", "guard 0"},
+       std::nullopt,
+       true,
+       "",
+       true},
       {"hangup fails",
        {dock(200)},
        {Signal::kHangup},
-       {"SIGCONT 200", "guard 0", "SIGHUP 200"},
+       {"SIGCONT 200", "SIGHUP 200", "guard 0"},
        1,
        false,
        "ravlin: unable to kill the Dock process\n"},
@@ -261,6 +375,7 @@ TEST(ResumeAndKillDockProcess, ResumesThenEndsTheDock) {
     FakePlatform fake;
     fake.processes.snapshots = {c.processes};
     fake.signals.failing = c.failing;
+    if (c.gone) fake.signals.gone.insert(200);
     const Result<bool> restarted = resumeAndKillDock(fake.platform());
     EXPECT_EQ(restarted.ok(), !c.exitStatus);
     if (restarted.ok()) {
@@ -275,36 +390,76 @@ TEST(ResumeAndKillDockProcess, ResumesThenEndsTheDock) {
   }
 }
 
-// The bracket prints a Dock's failure once and gives 1; the edit runs only
-// inside a bracket that stopped the Dock, and a Dock gone by the restart
-// fails the run without a word.
-TEST(RunInDockBracket, PrintsTheDocksFailureOnceAndGivesOne) {
+// Another run may end the frozen Dock between the look and the hangup:
+// the Dock is gone, as the restart wanted, and no failure is told.
+TEST(ResumeAndKillDockProcess, ADockEndedByAnotherRunMeanwhileIsNoFailure) {
+  FakePlatform fake;
+  fake.processes.snapshots = {{dock(200)}};
+  fake.signals.observer = [&](std::int32_t pid, Signal signal) {
+    if (signal == Signal::kHangup) fake.signals.gone.insert(pid);  // it ends as the hangup comes
+  };
+  const Result<bool> restarted = resumeAndKillDock(fake.platform());
+  ASSERT_TRUE(restarted.ok()) << restarted.message();
+  EXPECT_TRUE(*restarted);
+  EXPECT_EQ(fake.signals.journal, (std::vector<std::string>{"SIGCONT 200", "SIGHUP 200", "guard 0"}));
+}
+
+// The bracket prints nothing: it gives back what is to be told, the edit's
+// failure and the restart's a line each; the edit runs only inside a
+// bracket that stopped the Dock, and a Dock gone by the restart fails the
+// run without a word.
+TEST(RunInDockBracket, GivesBackTheFailuresToTell) {
   static const struct {
     const char* name;
     Snapshots snapshots;
     std::optional<Signal> failing;
-    bool editSucceeds;
+    const char* editFailure;  // nullptr: the edit succeeds
     bool edited;
-    int status;
-    std::string err;
+    bool ok;
+    std::string told;
   } cases[] = {
-      {"Dock stopped and restarted", {{dock(100)}, {dock(200)}}, std::nullopt, true, true, 0, ""},
-      {"the edit fails", {{dock(100)}, {dock(200)}}, std::nullopt, false, true, 1, ""},
-      {"stop fails: no edit",
-       {{dock(100)}, {dock(200)}},
-       Signal::kStop,
-       true,
-       false,
-       1,
-       "ravlin: unable to stop the Dock process\n"},
-      {"resume fails after the edit",
-       {{dock(100)}, {dock(200)}},
-       Signal::kContinue,
-       true,
-       true,
-       1,
-       "ravlin: unable to resume the Dock process\n"},
-      {"no Dock left to restart", {{dock(100)}, {dock(200)}, {}}, std::nullopt, true, true, 1, ""},
+      {.name = "Dock stopped and restarted",
+       .snapshots = {{dock(100)}, {dock(200)}},
+       .failing = std::nullopt,
+       .editFailure = nullptr,
+       .edited = true,
+       .ok = true,
+       .told = ""},
+      {.name = "the edit fails",
+       .snapshots = {{dock(100)}, {dock(200)}},
+       .failing = std::nullopt,
+       .editFailure = "ravlin: edit failed",
+       .edited = true,
+       .ok = false,
+       .told = "ravlin: edit failed"},
+      {.name = "stop fails: no edit",
+       .snapshots = {{dock(100)}, {dock(200)}},
+       .failing = Signal::kStop,
+       .editFailure = nullptr,
+       .edited = false,
+       .ok = false,
+       .told = "ravlin: unable to stop the Dock process"},
+      {.name = "resume fails after the edit",
+       .snapshots = {{dock(100)}, {dock(200)}},
+       .failing = Signal::kContinue,
+       .editFailure = nullptr,
+       .edited = true,
+       .ok = false,
+       .told = "ravlin: unable to resume the Dock process"},
+      {.name = "the edit and the resume fail",
+       .snapshots = {{dock(100)}, {dock(200)}},
+       .failing = Signal::kContinue,
+       .editFailure = "ravlin: edit failed",
+       .edited = true,
+       .ok = false,
+       .told = "ravlin: edit failed\nravlin: unable to resume the Dock process"},
+      {.name = "no Dock left to restart",
+       .snapshots = {{dock(100)}, {dock(200)}, {}},
+       .failing = std::nullopt,
+       .editFailure = nullptr,
+       .edited = true,
+       .ok = false,
+       .told = ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -312,13 +467,14 @@ TEST(RunInDockBracket, PrintsTheDocksFailureOnceAndGivesOne) {
     fake.processes.snapshots = c.snapshots;
     if (c.failing) fake.signals.failing.insert(*c.failing);
     bool edited = false;
-    const int status = runInDockBracket(fake.platform(), false, [&] {
+    const Status done = runInDockBracket(fake.platform(), false, [&] {
       edited = true;
-      return c.editSucceeds;
+      return c.editFailure == nullptr ? Status::success() : Status::failure(c.editFailure);
     });
-    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(done.ok(), c.ok);
+    EXPECT_EQ(done.message(), c.told);
     EXPECT_EQ(edited, c.edited);
-    EXPECT_EQ(fake.terminal.err, c.err);
+    EXPECT_EQ(fake.terminal.err, "");
   }
 }
 
@@ -334,8 +490,8 @@ TEST(DockRestart, KeepsNoStateBetweenCalls) {
     ASSERT_TRUE(restarted.ok() && *restarted);
   }
   EXPECT_EQ(fake.signals.journal,
-            (std::vector<std::string>{"guard 200", "SIGSTOP 200", "SIGCONT 300", "guard 0", "SIGHUP 300",
-                                      "guard 400", "SIGSTOP 400", "SIGCONT 500", "guard 0", "SIGHUP 500"}));
+            (std::vector<std::string>{"guard 200", "SIGSTOP 200", "SIGCONT 300", "SIGHUP 300", "guard 0",
+                                      "guard 400", "SIGSTOP 400", "SIGCONT 500", "SIGHUP 500", "guard 0"}));
   EXPECT_EQ(fake.signals.guarded, 0);
 }
 

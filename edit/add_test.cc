@@ -43,8 +43,13 @@ plist::Array baseOthers() {
 // the item's extension picks.
 bool addAt(const Platform& platform, const std::string& path, unsigned options,
            const AddChoices& choices = AddChoices{}) {
-  return editUnderLock(platform, addEditSettings(false),
-                       addPlanner(platform, sectionForItem(path), path, options, choices));
+  std::string told;
+  const Status edited = editUnderLock(platform, addEditSettings(false),
+                                      addPlanner(platform, sectionForItem(path), path, options, choices), told);
+  // What the run prints, as the engine tells it.
+  if (!edited) told += edited.message() + "\n";
+  if (!told.empty()) platform.terminal.writeError(told);
+  return edited.ok();
 }
 
 // A Dock, the items it may be given and the bundles among them.

@@ -42,40 +42,37 @@ void dropUnchanged(const plist::Dictionary& stored, DockChange& change) {
   });
 }
 
-bool waitForDockSections(const Platform& platform, const char* verb, double seconds) {
+Status waitForDockSections(const Platform& platform, const char* verb, double seconds) {
   const double deadline = platform.signals.monotonicSeconds() + seconds;
   for (;;) {
-    if (sectionsReady(platform)) return true;
+    if (sectionsReady(platform)) return Status::success();
     const double left = deadline - platform.signals.monotonicSeconds();
     if (left <= 0) break;
     const double step = std::min(left, static_cast<double>(kWaitStepNanoseconds) / 1e9);
     platform.signals.pause(0, static_cast<long>(step * 1e9));
   }
-  platform.terminal.writeError(verbMessage(verb, "the Dock's preferences are not ready"));
-  return false;
+  return verbFailure(verb, "the Dock's preferences are not ready");
 }
 
-bool editUnderLock(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner) {
+Status editUnderLock(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner,
+                     std::string& notes) {
   // The Dock may have written its own values as it quit: the change is
   // worked out again on what is stored now, under the lock.
   std::optional<plist::Dictionary> locked = platform.preferences.copyAppValues(kDockBundleIdentifier);
   if (!locked && settings.unreadableAsEmpty) locked.emplace();
   if (!locked) {
-    platform.terminal.writeError(verbMessage(settings.verb, "unable to read the Dock preferences"));
     platform.preferences.appSynchronize(kDockBundleIdentifier);
-    return false;
+    return verbFailure(settings.verb, "unable to read the Dock preferences");
   }
-  std::string notes;
   Result<DockChange> change = planner(*locked, notes);
-  platform.terminal.writeError(toldOf(notes, change.status()));
   // The first release synchronizes only what it sets, holding the lock to
   // the end of the run otherwise; a later verb lets it go at once.
   if (!change) {
     if (!settings.bracketFirst) platform.preferences.appSynchronize(kDockBundleIdentifier);
-    return false;
+    return change.status();
   }
   if (!settings.writeUnchanged) dropUnchanged(*locked, *change);
-  if (settings.bracketFirst && !settings.writeUnchanged && change->empty()) return true;
+  if (settings.bracketFirst && !settings.writeUnchanged && change->empty()) return Status::success();
   // What the plan was made from is not needed by the write: it goes before
   // the writer's own tables are made.
   locked.reset();
@@ -90,73 +87,115 @@ bool editUnderLock(const Platform& platform, const ChangeSettings& settings, con
     }
   }
   *change = DockChange();
-  if (platform.preferences.appSynchronize(kDockBundleIdentifier)) return true;
-  platform.terminal.writeError("ravlin: unable to write the Dock preferences\n");
-  return false;
+  // From the moment the file may be replaced, a run cut short must not
+  // leave the frozen Dock to go on with the old tiles.
+  dockEditWriting(platform);
+  if (platform.preferences.appSynchronize(kDockBundleIdentifier)) return Status::success();
+  return Status::failure("ravlin: unable to write the Dock preferences");
 }
 
 namespace {
 
-// The look at what is stored now, without the lock: the status to end with
-// when it settles the run (a plan that fails or changes nothing, a dry run,
-// a check), else nullopt. Its read and plan end with it, so that the run
-// never holds two reads of a large file at once.
-std::optional<int> lookFirst(const Platform& platform, const ChangeSettings& settings,
-                             const DockPlanner& planner) {
+// What the look at the stored values settled: the status to end with (a
+// plan that fails or changes nothing, a dry run, a check), the lines to tell
+// first, and for a dry run what goes to standard output.
+struct Look {
+  std::optional<int> status;  // nullopt: the change is to be made
+  std::string told;
+  std::optional<std::string> output;
+};
+
+// The look at what is stored now, without the lock. Its read and plan end
+// with it, so that the run never holds two reads of a large file at once.
+Look lookFirst(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner) {
   const bool lookOnly = settings.dryRun || settings.check;
   std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
   // A dry run or a check tells what the edit would: one that reads a
   // broken file as empty fails on that.
   if (!stored && settings.unreadableAsEmpty) stored.emplace();
-  if (!stored) {
-    platform.terminal.writeError(verbMessage(settings.verb, "unable to read the Dock preferences"));
-    return 1;
-  }
+  if (!stored)
+    return Look{1, verbMessage(settings.verb, "unable to read the Dock preferences"), std::nullopt};
   std::string notes;
   Result<DockChange> change = planner(*stored, notes);
   if (change) dropUnchanged(*stored, *change);
-  if (!change || change->empty() || lookOnly) {
-    platform.terminal.writeError(toldOf(notes, change.status()));
-    if (!change) return 1;
-    if (settings.dryRun && !platform.terminal.writeOutput(describeChange(*stored, *change))) {
-      platform.terminal.writeError(verbMessage(settings.verb, "unable to write to standard output"));
-      return 1;
-    }
-    if (lookOnly) return settings.check && !change->empty() ? 2 : 0;
+  if (change && !change->empty() && !lookOnly) return Look{};
+  Look look{0, toldOf(std::move(notes), change.status()), std::nullopt};
+  if (!change) {
+    look.status = 1;
+    return look;
+  }
+  if (settings.dryRun) look.output = describeChange(*stored, *change);
+  if (lookOnly) {
+    look.status = settings.check && !change->empty() ? 2 : 0;
+  } else {
     // Without a write to make, nothing else would clear what killed runs left.
     platform.preferences.removeLeftovers(kDockBundleIdentifier);
-    return 0;
   }
-  return std::nullopt;
+  return look;
+}
+
+// Tells what a step said: its notes, then its failure's line if it has one.
+void tell(const Platform& platform, const std::string& notes, const Status& status) {
+  std::string lines = notes;
+  if (!status.ok() && !status.message().empty()) lines += status.message() + "\n";
+  if (!lines.empty()) platform.terminal.writeError(lines);
 }
 
 }  // namespace
 
+// The one place of the engine that writes to the terminal: every step below
+// it gives what it has to say back.
 int runDockChange(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner) {
-  if (settings.waitSeconds && !waitForDockSections(platform, settings.verb, *settings.waitSeconds)) return 1;
+  if (settings.waitSeconds) {
+    if (Status ready = waitForDockSections(platform, settings.verb, *settings.waitSeconds); !ready) {
+      tell(platform, "", ready);
+      return 1;
+    }
+  }
   const bool lookOnly = settings.dryRun || settings.check;
+  std::string notes;
   if (settings.bracketFirst && !lookOnly) {
-    return runInDockBracket(platform, settings.noKill, [&] {
-      if (settings.admit && !settings.admit()) return false;
-      return editUnderLock(platform, settings, planner);
+    Status done = runInDockBracket(platform, settings.noKill, [&]() -> Status {
+      // admit tells its own refusal.
+      if (settings.admit && !settings.admit()) return Status::failure("");
+      Status edited = editUnderLock(platform, settings, planner, notes);
+      // Told as soon as it is known, before the Dock is restarted.
+      tell(platform, notes, edited);
+      notes.clear();
+      return edited.ok() ? edited : Status::failure("");
     });
+    tell(platform, "", done);
+    return done.ok() ? 0 : 1;
   }
 
-  if (std::optional<int> status = lookFirst(platform, settings, planner)) return *status;
+  Look look = lookFirst(platform, settings, planner);
+  if (look.status) {
+    if (!look.told.empty()) platform.terminal.writeError(look.told);
+    if (look.output && !platform.terminal.writeOutput(*look.output)) {
+      platform.terminal.writeError(verbMessage(settings.verb, "unable to write to standard output"));
+      return 1;
+    }
+    return *look.status;
+  }
 
-  if (settings.noKill) return editUnderLock(platform, settings, planner) ? 0 : 1;
-  if (Status stopped = quitAndStopDock(platform); !stopped) {
-    reportFailure(platform.terminal, stopped);
+  if (settings.noKill) {
+    Status edited = editUnderLock(platform, settings, planner, notes);
+    tell(platform, notes, edited);
+    return edited.ok() ? 0 : 1;
+  }
+  if (Status stopped = quitAndStopDock(platform, DockRestart::kPrompt); !stopped) {
+    tell(platform, "", stopped);
     return 1;
   }
-  const bool ok = editUnderLock(platform, settings, planner);
+  Status edited = editUnderLock(platform, settings, planner, notes);
+  tell(platform, notes, edited);
   // No Dock left to restart is no failure: the write stands, and the next
   // Dock to start reads it.
   if (Result<bool> restarted = resumeAndKillDock(platform); !restarted) {
-    reportFailure(platform.terminal, restarted.status());
+    tell(platform, "", restarted.status());
     return 1;
   }
-  return ok ? 0 : 1;
+  return edited.ok() ? 0 : 1;
 }
 
 std::optional<double> parseWaitSeconds(std::string_view text) {

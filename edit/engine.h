@@ -59,27 +59,33 @@ struct ChangeSettings {
 // - a dry run prints the change (describeChange) on standard output and
 //   writes nothing; check writes nothing either and gives 2 when the plan
 //   changes something, 0 when not;
-// - else, unless noKill, stops the Dock (quitAndStopDock), runs
-//   editUnderLock and restarts the Dock (resumeAndKillDock). A Dock that
-//   cannot be found to restart (none ran, or it went) leaves the change
-//   standing: a Dock that starts later reads it.
-// Every failure prints its one message.
+// - else, unless noKill, stops the Dock (quitAndStopDock, the lock first and
+//   a look every 10 ms), runs editUnderLock and restarts the Dock
+//   (resumeAndKillDock). A Dock that cannot be found to restart (none ran,
+//   or it went) leaves the change standing: a Dock that starts later reads
+//   it.
+// Every failure prints its one message; the steps below print nothing, and
+// this is where what they give back is told.
 int runDockChange(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner);
 
 // The edit itself, for a caller that holds the Dock bracket: reads the
 // values again under the lock, plans again on them, sets what changed and
-// synchronizes (a failed write is "ravlin: unable to write the Dock
-// preferences"). True when the plan held and the write reached the disk.
-bool editUnderLock(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner);
+// synchronizes. Prints nothing: the plan's notes go to notes, and a failure
+// carries its line ("ravlin: VERB: unable to read the Dock preferences",
+// the plan's own, "ravlin: unable to write the Dock preferences"). Success
+// when the plan held and the write reached the disk. As the write begins,
+// the bracket is told (dockEditWriting).
+Status editUnderLock(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner,
+                     std::string& notes);
 
 // Drops from change what would set a value equal to the stored one.
 void dropUnchanged(const plist::Dictionary& stored, DockChange& change);
 
 // Waits up to seconds, looking at least twice a second without the lock,
 // until the Dock's values hold both sections as arrays (an unreadable file
-// is not ready). False after printing "ravlin: VERB: the Dock's preferences
-// are not ready" when they never do.
-bool waitForDockSections(const Platform& platform, const char* verb, double seconds);
+// is not ready). Prints nothing; fails with "ravlin: VERB: the Dock's
+// preferences are not ready" when they never do.
+Status waitForDockSections(const Platform& platform, const char* verb, double seconds);
 
 // -wait: digits with an optional fraction ("2", "0.5", "10."), at most 3600.
 std::optional<double> parseWaitSeconds(std::string_view text);

@@ -3,6 +3,7 @@
 #include "dock/constants.h"
 #include "edit/add.h"
 #include "show/dry_run.h"
+#include "tests/support/failure_line.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 
@@ -17,6 +18,7 @@ namespace ravlin {
 namespace {
 
 using plist::Value;
+using testing::failureLine;
 using testing::FakePlatform;
 using testing::fileTile;
 using testing::spacerTile;
@@ -156,7 +158,8 @@ TEST(PairTiles, PairsEqualTilesInLinearlyManyComparisons) {
   plist::Array moreSpacers = spacers;
   moreSpacers.push_back(spacerTile());
 
-  static const struct {
+  // Not static: the rows refer to this test's own arrays.
+  const struct {
     const char* name;
     const plist::Array& before;
     const plist::Array& after;
@@ -194,6 +197,7 @@ class DockWritesLater final : public Signals {
   }
   double monotonicSeconds() override { return fake_.signals.monotonicSeconds(); }
   void resumeOnInterrupt(std::int32_t pid) override { fake_.signals.resumeOnInterrupt(pid); }
+  void endOnInterrupt() override { fake_.signals.endOnInterrupt(); }
 
  private:
   FakePlatform& fake_;
@@ -236,8 +240,10 @@ TEST(WaitForDockSections, LooksTwiceASecondUntilBothSectionsAreArrays) {
                      platform.quitEvents,  signals,          platform.users, platform.terminal};
     const double start = fake.signals.clock;
 
-    EXPECT_EQ(waitForDockSections(waiting, "apply", c.seconds), c.ready);
-    EXPECT_EQ(fake.terminal.err, c.ready ? "" : "ravlin: apply: the Dock's preferences are not ready\n");
+    const Status ready = waitForDockSections(waiting, "apply", c.seconds);
+    EXPECT_EQ(ready.ok(), c.ready);
+    EXPECT_EQ(failureLine(ready), c.ready ? "" : "ravlin: apply: the Dock's preferences are not ready\n");
+    EXPECT_EQ(fake.terminal.err, "") << "the wait printed";
     const double waited = fake.signals.clock - start;
     for (const auto& [s, ns] : fake.signals.pauses)
       EXPECT_LE(static_cast<double>(s) + static_cast<double>(ns) / 1e9, 0.5);
@@ -270,6 +276,9 @@ struct EngineRun {
     if (settings.verb[0] == '\0') settings.verb = "apply";
     fake.processes.snapshots = docks;
     if (stopFails) fake.signals.failing.insert(Signal::kStop);
+    fake.signals.endObserver = [this] {
+      if (fake.signals.guarded != 0) journal.emplace_back("end on interrupt");
+    };
     fake.signals.observer = [this](std::int32_t, Signal signal) {
       if (signal == Signal::kStop) {
         journal.emplace_back("stop");
@@ -310,12 +319,15 @@ TEST(RunDockChange, NothingToChangeLeavesTheDockAndTheFileAlone) {
   EXPECT_EQ(e.fake.terminal.out, "");
 }
 
-TEST(RunDockChange, StopsReadsUnderTheLockPlansAgainWritesAndRestartsInThatOrder) {
+// The lock comes first, waited for with the Dock running; from the write on
+// an interrupt ends the frozen Dock rather than only letting it run.
+TEST(RunDockChange, LocksStopsReadsPlansAgainWritesAndRestartsInThatOrder) {
   EngineRun e;
   e.dock() = dockOf({kMail});
   EXPECT_EQ(e.run(appendNotes), 0);
-  EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan", "stop", "lock 10", "copy *", "plan",
-                                                 "set persistent-apps", "sync", "restart"}));
+  EXPECT_EQ(e.journal,
+            (std::vector<std::string>{"peek", "plan", "lock inf", "stop", "copy *", "plan",
+                                      "set persistent-apps", "end on interrupt", "sync", "restart"}));
   EXPECT_EQ(*e.dock().find(kPersistentAppsSection), Value(plist::Array{kMail, kNotes}));
   EXPECT_EQ(e.fake.terminal.err, "");
 }
@@ -342,54 +354,35 @@ TEST(RunDockChange, FailuresEndTheRunWithOneMessage) {
 
   static const struct {
     const char* name;
-    bool unreadable;
-    bool failPlan;
-    bool failUnderLock;
-    bool failWrite;
-    bool stopFails;
+    bool unreadable = false;
+    bool failPlan = false;
+    bool failUnderLock = false;
+    bool failWrite = false;
+    bool stopFails = false;
     const char* err;
     std::vector<std::string> journal;
   } cases[] = {
-      {"unreadable preferences",
-       true,
-       false,
-       false,
-       false,
-       false,
-       "ravlin: apply: unable to read the Dock preferences\n",
-       {"peek"}},
-      {"a plan that fails",
-       false,
-       true,
-       false,
-       false,
-       false,
-       "ravlin: apply: /x: No such file or directory\n",
-       {"peek", "plan"}},
-      {"a plan that fails on what the Dock wrote",
-       false,
-       false,
-       true,
-       false,
-       false,
-       "ravlin: apply: second look\n",
-       {"peek", "plan", "stop", "lock 10", "copy *", "plan", "sync", "restart"}},
-      {"a failed write",
-       false,
-       false,
-       false,
-       true,
-       false,
-       "ravlin: unable to write the Dock preferences\n",
-       {"peek", "plan", "stop", "lock 10", "copy *", "plan", "set persistent-apps", "sync", "restart"}},
-      {"a Dock that cannot be stopped",
-       false,
-       false,
-       false,
-       false,
-       true,
-       "ravlin: unable to stop the Dock process\n",
-       {"peek", "plan", "stop"}},
+      {.name = "unreadable preferences",
+       .unreadable = true,
+       .err = "ravlin: apply: unable to read the Dock preferences\n",
+       .journal = {"peek"}},
+      {.name = "a plan that fails",
+       .failPlan = true,
+       .err = "ravlin: apply: /x: No such file or directory\n",
+       .journal = {"peek", "plan"}},
+      {.name = "a plan that fails on what the Dock wrote",
+       .failUnderLock = true,
+       .err = "ravlin: apply: second look\n",
+       .journal = {"peek", "plan", "lock inf", "stop", "copy *", "plan", "sync", "restart"}},
+      {.name = "a failed write",
+       .failWrite = true,
+       .err = "ravlin: unable to write the Dock preferences\n",
+       .journal = {"peek", "plan", "lock inf", "stop", "copy *", "plan", "set persistent-apps",
+                   "end on interrupt", "sync", "restart"}},
+      {.name = "a Dock that cannot be stopped",
+       .stopFails = true,
+       .err = "ravlin: unable to stop the Dock process\n",
+       .journal = {"peek", "plan", "lock inf", "stop"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -470,18 +463,19 @@ TEST(RunDockChange, NoDockToRestartLeavesTheChangeStanding) {
        false,
        true,
        0,
-       {"peek", "plan", "copy *", "plan", "set persistent-apps", "sync"}},
+       {"peek", "plan", "lock inf", "copy *", "plan", "set persistent-apps", "sync"}},
       {"gone before the restart, later verb",
        false,
        false,
        0,
-       {"peek", "plan", "stop", "lock 10", "copy *", "plan", "set persistent-apps", "sync"}},
+       {"peek", "plan", "lock inf", "stop", "copy *", "plan", "set persistent-apps", "end on interrupt",
+        "sync"}},
       {"none running, add", true, true, 1, {"copy *", "plan", "set persistent-apps", "sync"}},
       {"gone before the restart, add",
        true,
        false,
        1,
-       {"stop", "lock 10", "copy *", "plan", "set persistent-apps", "sync"}},
+       {"stop", "lock 10", "copy *", "plan", "set persistent-apps", "end on interrupt", "sync"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -74,7 +74,13 @@ plist::Array keep(const plist::Array& tiles, const std::vector<std::size_t>& pos
 // A Dock with both sections, in the likeness of real ones.
 // remove's edit as the first release makes it, under the lock.
 bool removeAt(const Platform& platform, const std::string& item, unsigned options) {
-  return editUnderLock(platform, removeEditSettings(false), removePlanner(platform, item, options));
+  std::string told;
+  const Status edited =
+      editUnderLock(platform, removeEditSettings(false), removePlanner(platform, item, options), told);
+  // What the run prints, as the engine tells it.
+  if (!edited) told += edited.message() + "\n";
+  if (!told.empty()) platform.terminal.writeError(told);
+  return edited.ok();
 }
 
 struct StoredDock {

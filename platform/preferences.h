@@ -9,9 +9,11 @@
 
 namespace ravlin {
 
-// The largest preferences file the store reads: a property list of a Dock
-// with tens of thousands of tiles is tens of megabytes.
-inline constexpr std::size_t kMaxPreferencesFileBytes = std::size_t{1} << 30;
+// The largest preferences file the store reads: some 17,000 tiles with their
+// bookmarks, where a real Dock is well under a megabyte. A decoded file may
+// take many times its size, so the bound is what keeps a hostile or endless
+// file from costing more than a large Dock.
+inline constexpr std::size_t kMaxPreferencesFileBytes = std::size_t{16} << 20;
 
 class PreferencesStore {
  public:

@@ -8,11 +8,15 @@ namespace ravlin {
 
 enum class Signal { kStop, kContinue, kHangup };
 
+// What sendSignal gives when no process has the pid (it has ended).
+inline constexpr int kNoSuchProcess = 1;
+
 class Signals {
  public:
   virtual ~Signals() = default;
 
-  // Sends the signal to pid. 0 on success, anything else is a failure.
+  // Sends the signal to pid. 0 on success; kNoSuchProcess when pid is gone;
+  // anything else is a failure.
   virtual int sendSignal(std::int32_t pid, Signal signal) = 0;
 
   // Blocks for about the given time. Never fails.
@@ -32,8 +36,15 @@ class Signals {
   // frozen. Arming it again moves it to the new pid; 0 disarms it, ends the
   // guardian and puts the signals back as they were. A signal the process
   // ignores stays ignored. Never fails: should no guardian process be made,
-  // the rest of the guard still holds.
+  // the rest of the guard still holds. The guardian does not carry this
+  // process's name, so that ending every process of that name leaves it.
   virtual void resumeOnInterrupt(std::int32_t pid) = 0;
+
+  // From now until the guard is moved or disarmed, what lets pid run again
+  // then ends it (SIGCONT, then SIGHUP), the interrupt's handler and the
+  // guardian alike: once an edit is on disk, the process it froze must not
+  // go on showing what was there before. Does nothing while disarmed.
+  virtual void endOnInterrupt() = 0;
 };
 
 }  // namespace ravlin

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,22 @@ TEST_F(LeftoversTest, TheLockIsWaitedForNoLongerThanAsked) {
   EXPECT_TRUE(store.lockAppValues(kDock, 0.2)) << "a lock already held is no wait";
   EXPECT_TRUE(store.appSynchronize(kDock));
   EXPECT_FALSE(lockedElsewhere(file() + ".lock"));
+}
+
+// The lock taken ahead of an edit reads nothing yet: what another program
+// (a Dock as it quits) writes after the lock and before the first use is
+// what the edit reads. A wait without end takes a free lock at once.
+TEST_F(LeftoversTest, TheLockTakenAheadReadsTheFileAtItsFirstUse) {
+  put(file(), "<plist><dict><key>version</key><integer>1</integer></dict></plist>");
+  PosixPreferencesStore store(home_);
+  ASSERT_TRUE(store.lockAppValues(kDock, std::numeric_limits<double>::infinity()));
+  EXPECT_TRUE(lockedElsewhere(file() + ".lock"));
+  put(file(), "<plist><dict><key>version</key><integer>2</integer></dict></plist>");
+  std::optional<plist::Dictionary> values = store.copyAppValues(kDock);
+  ASSERT_TRUE(values.has_value());
+  ASSERT_NE(values->find("version"), nullptr);
+  EXPECT_EQ(*values->find("version"), plist::Value::integer(2));
+  EXPECT_TRUE(store.appSynchronize(kDock));
 }
 
 TEST_F(LeftoversTest, ARunThatWritesNothingClearsLeftoversOnlyWithTheLockFree) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,8 @@ struct PosixPreferencesStore::App {
   // held instead, and the folder made only for a write.
   bool folderMissing = false;
   ScopedFd homeLockFd;
+  bool opened = false;  // the lock tried for, what killed runs left removed
+  bool loaded = false;  // the file read
   bool readable = false;
   bool changed = false;
   plist::Format format = plist::Format::kBinary;
@@ -172,7 +175,10 @@ PosixPreferencesStore::~PosixPreferencesStore() = default;
 
 PosixPreferencesStore::App& PosixPreferencesStore::app(std::string_view appId) {
   auto it = apps_.find(appId);
-  if (it != apps_.end()) return *it->second;
+  if (it != apps_.end()) {
+    if (!it->second->loaded) load(*it->second, appId);
+    return *it->second;
+  }
   auto created = std::make_unique<App>(ops_);
   App& app = *created;
   apps_.emplace(std::string(appId), std::move(created));
@@ -188,7 +194,8 @@ bool PosixPreferencesStore::makePreferencesFolder(const std::string& home) {
 }
 
 bool PosixPreferencesStore::takeLock(int fd) {
-  if (lockWait_) {
+  // A wait without end is the kernel's own, woken as soon as the holder lets go.
+  if (lockWait_ && std::isfinite(*lockWait_)) {
     if (flockWithin(ops_, fd, *lockWait_)) return true;
     lockBusy_ = errno == EWOULDBLOCK;
     return false;
@@ -261,19 +268,29 @@ void PosixPreferencesStore::removeLeftovers(std::string_view appId) {
 }
 
 void PosixPreferencesStore::load(App& app, std::string_view appId) {
-  const std::string home = home_.empty() ? homeFromEnvironment() : home_;
-  if (home.empty() || !isFileName(appId)) return;
-  app.path = home + "/Library/Preferences/" + std::string(appId) + ".plist";
-  app.home = home;
-  // Without the lock the run goes on; its write is refused. With it, no
-  // other run is writing, so temporary files beside the preferences are
-  // what runs that were killed mid-write left.
-  if (lock(app, home)) {
-    std::optional<LinkTarget> target = app.folderMissing ? std::nullopt : resolveLinks(ops_, app.path);
-    if (target) removeStaleTemporaries(ops_, target->path);
-  } else if (lockBusy_) {
-    return;
+  if (!app.opened) {
+    app.opened = true;
+    const std::string home = home_.empty() ? homeFromEnvironment() : home_;
+    if (home.empty() || !isFileName(appId)) {
+      app.loaded = true;
+      return;
+    }
+    app.path = home + "/Library/Preferences/" + std::string(appId) + ".plist";
+    app.home = home;
+    // Without the lock the run goes on; its write is refused. With it, no
+    // other run is writing, so temporary files beside the preferences are
+    // what runs that were killed mid-write left.
+    if (lock(app, home)) {
+      std::optional<LinkTarget> target = app.folderMissing ? std::nullopt : resolveLinks(ops_, app.path);
+      if (target) removeStaleTemporaries(ops_, target->path);
+    } else if (lockBusy_) {
+      return;
+    }
+    // The lock taken ahead of an edit: the values are read at their first
+    // use, after whatever the edit waits for (a Dock that writes as it quits).
+    if (lockWait_) return;
   }
+  app.loaded = true;
 
   int error = 0;
   Snapshot snapshot = readSnapshot(ops_, app.path, error);

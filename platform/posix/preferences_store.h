@@ -40,14 +40,18 @@ class PosixPreferencesStore final : public PreferencesStore {
   // unlocked regular files only, and only with the lock held) and reads the
   // file, whole and once: every value, data included, comes from that one
   // snapshot. A missing file reads as empty; an unreadable or malformed one,
-  // one that never held still while it was read, or one whose top level is
-  // not a dictionary, makes every key absent.
+  // one larger than kMaxPreferencesFileBytes (16 MiB), one that never held
+  // still while it was read, or one whose top level is not a dictionary,
+  // makes every key absent. A change is seen by the file's size and times:
+  // a program that changes the file through a shared memory map without
+  // moving its times is beyond what a read can see.
   std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) override;
   void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
   void removeAppValue(std::string_view key, std::string_view appId) override;
   std::optional<plist::Dictionary> peekAppValues(std::string_view appId) override;
   std::optional<plist::Dictionary> copyAppValues(std::string_view appId) override;
-  // Polls the lock without blocking, so that the wait ends on time.
+  // Polls the lock without blocking, so that the wait ends on time; a wait
+  // without end (infinity) blocks in the kernel instead.
   bool lockAppValues(std::string_view appId, double maxSeconds) override;
   void removeLeftovers(std::string_view appId) override;
 

@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -183,6 +185,9 @@ class PosixQuitEvents final : public QuitEvents {
 
 // The interrupt guard's state lives where a signal handler can reach it.
 volatile sig_atomic_t guardedPid = 0;
+// Set once the edit is written: the guarded process is then ended, not only
+// let run, so that the next one reads the edit.
+volatile sig_atomic_t guardEnds = 0;
 // Every signal that can end this process and can be caught: an interrupt, a
 // closed standard error (SIGPIPE) or a crash must not leave the Dock frozen.
 constexpr std::array kInterrupts = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM, SIGUSR1,
@@ -197,16 +202,34 @@ bool guardInstalled = false;
 
 // The guardian: a child in a session of its own (so that the terminal's
 // signals to this run's group never reach it) that holds one end of a
-// socket pair. Told "done" it ends; finding the other end closed without it
-// (this process is gone, SIGKILL included) it lets the frozen process run.
-// A socket rather than a pipe, so that telling it never raises SIGPIPE.
+// socket pair. Told "done" it ends; told "written" it will end the frozen
+// process as well; finding the other end closed without "done" (this process
+// is gone, SIGKILL included) it lets the frozen process run, and ends it
+// once told "written". A socket rather than a pipe, so that telling it never
+// raises SIGPIPE.
 pid_t guardianPid = -1;
 int guardianSocket = -1;
 constexpr char kDone = 'd';
+constexpr char kWritten = 'w';
+constexpr char kReady = 'r';
+// Not this program's name: a command that ends every ravlin by name must
+// leave the guardian to do its work. Shorter than the 15 bytes the kernel
+// keeps, so that tools that compare a full-length name with the command
+// line never fall back to ravlin's.
+constexpr const char* kGuardianName = "dock-guardian";
+
+// Lets the guarded process run, and ends it when told to.
+void releaseFrozen(pid_t frozen, bool end) {
+  ::kill(frozen, SIGCONT);
+  if (end) ::kill(frozen, SIGHUP);
+}
 
 [[noreturn]] void runGuardian(int socket, pid_t frozen) {
-  // Only async-signal-safe calls between fork and exit.
+  // Only async-signal-safe calls between fork and exit. The socket is above
+  // the standard descriptors (startGuardian sees to it), so that putting
+  // /dev/null on them cannot close it.
   ::setsid();
+  ::prctl(PR_SET_NAME, kGuardianName, 0, 0, 0);  // Linux's per-thread name
   const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (devnull >= 0) {
     ::dup2(devnull, STDIN_FILENO);
@@ -215,18 +238,42 @@ constexpr char kDone = 'd';
   }
   // Nothing of the run stays open in it: not its standard output (a reader
   // of the pipe would wait on it), not the edit lock.
-  if (::dup2(socket, 3) == 3) ::close_range(4, ~0U, 0);
-  char said = 0;
-  ssize_t got = 0;
-  while ((got = ::read(3, &said, 1)) < 0 && errno == EINTR) {
+  if (socket == 3 || ::dup2(socket, 3) == 3) ::close_range(4, ~0U, 0);
+  // Named and in place: the run may freeze the Dock now.
+  (void)!::write(3, &kReady, 1);
+  bool end = false;
+  for (;;) {
+    char said = 0;
+    const ssize_t got = ::read(3, &said, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 1 && said == kWritten) {
+      end = true;
+      continue;
+    }
+    if (got != 1 || said != kDone) releaseFrozen(frozen, end);
+    ::_exit(0);
   }
-  if (got != 1 || said != kDone) ::kill(frozen, SIGCONT);
-  ::_exit(0);
+}
+
+// A copy of fd above the standard descriptors, fd itself closed; -1 when no
+// copy can be made.
+int aboveStandard(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  ::close(fd);
+  return moved;
 }
 
 void startGuardian(pid_t frozen) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+  ends[0] = aboveStandard(ends[0]);
+  ends[1] = aboveStandard(ends[1]);
+  if (ends[0] < 0 || ends[1] < 0) {
+    if (ends[0] >= 0) ::close(ends[0]);
+    if (ends[1] >= 0) ::close(ends[1]);
+    return;
+  }
   const pid_t child = ::fork();
   if (child == 0) runGuardian(ends[1], frozen);
   ::close(ends[1]);
@@ -236,20 +283,31 @@ void startGuardian(pid_t frozen) {
   }
   guardianPid = child;
   guardianSocket = ends[0];
+  // Waited for, so that the Dock is never frozen while the guardian still
+  // goes by this program's name or has yet to take its end of the socket.
+  char said = 0;
+  while (::read(guardianSocket, &said, 1) < 0 && errno == EINTR) {
+  }
 }
 
 void endGuardian() {
   if (guardianPid <= 0) return;
   ::send(guardianSocket, &kDone, 1, MSG_NOSIGNAL);
-  ::close(guardianSocket);
-  // It ends as soon as it reads the word; a guardian that somebody stopped
-  // is not waited for, and the system reaps it when this run ends.
-  for (int tries = 0; tries < 100; ++tries) {
-    const pid_t got = ::waitpid(guardianPid, nullptr, WNOHANG);
-    if (got == guardianPid || (got < 0 && errno != EINTR)) break;
-    const timespec step{0, 10000000};
-    ::nanosleep(&step, nullptr);
+  ::shutdown(guardianSocket, SHUT_WR);
+  // It ends as soon as it reads the word, and its end of the socket closes
+  // as it exits: that end of file is waited for, a second at most, and then
+  // the guardian reaped. A guardian that somebody stopped is not waited for
+  // longer; the system reaps it when this run ends.
+  pollfd ended{guardianSocket, POLLIN, 0};
+  char rest = 0;
+  int ready = 0;
+  while ((ready = ::poll(&ended, 1, 1000)) < 0 && errno == EINTR) {
   }
+  if (ready == 1 && ::recv(guardianSocket, &rest, 1, MSG_DONTWAIT) == 0) {
+    while (::waitpid(guardianPid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(guardianSocket);
   guardianPid = -1;
   guardianSocket = -1;
 }
@@ -257,7 +315,7 @@ void endGuardian() {
 extern "C" void resumeGuardedThenDie(int signal) {
   const int savedErrno = errno;
   const pid_t pid = guardedPid;
-  if (pid > 0) ::kill(pid, SIGCONT);
+  if (pid > 0) releaseFrozen(pid, guardEnds != 0);
   // End the way the signal would have ended us; it is blocked in here, so
   // the re-raised one (or, for a fault, the faulting instruction run again)
   // meets the default action on return.
@@ -315,7 +373,8 @@ int posixSignalNumber(Signal signal) {
 class PosixSignals final : public Signals {
  public:
   int sendSignal(std::int32_t pid, Signal signal) override {
-    return ::kill(pid, posixSignalNumber(signal)) == 0 ? 0 : -1;
+    if (::kill(pid, posixSignalNumber(signal)) == 0) return 0;
+    return errno == ESRCH ? kNoSuchProcess : -1;
   }
 
   void pause(long seconds, long nanoseconds) override {
@@ -332,6 +391,7 @@ class PosixSignals final : public Signals {
   void resumeOnInterrupt(std::int32_t pid) override {
     if (pid > 0) {
       if (pid != guardedPid) {
+        guardEnds = 0;
         endGuardian();
         startGuardian(pid);
       }
@@ -342,6 +402,13 @@ class PosixSignals final : public Signals {
     endGuardian();
     if (guardInstalled) removeGuard();
     guardedPid = 0;
+    guardEnds = 0;
+  }
+
+  void endOnInterrupt() override {
+    if (guardedPid <= 0) return;
+    guardEnds = 1;
+    if (guardianPid > 0) ::send(guardianSocket, &kWritten, 1, MSG_NOSIGNAL);
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -308,32 +309,65 @@ TEST(PosixSignals, StopsResumesAndEndsAProcess) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
 }
 
+// A process that has ended is told apart from a signal that was refused.
 TEST(PosixSignals, ReportsASignalThatCannotBeSent) {
   Child child = spawn("/bin/true", {});
   pid_t gone = child.pid();
   child.wait();
   for (Signal s : {Signal::kStop, Signal::kContinue, Signal::kHangup}) {
-    EXPECT_NE(posixSignals().sendSignal(gone, s), 0);
+    EXPECT_EQ(posixSignals().sendSignal(gone, s), kNoSuchProcess);
+  }
+  // pid 1 is the super-user's: not ours to signal, and not gone.
+  if (::geteuid() != 0) {
+    EXPECT_EQ(posixSignals().sendSignal(1, Signal::kContinue), -1);
   }
 }
 
+// The first line of /proc/PID/comm: the name killall and pkill -x match.
+std::string commOf(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// The pids /proc lists as children of pid's main thread.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child = 0; list >> child;) children.push_back(child);
+  return children;
+}
+
 // A guard process arms the guard for a frozen victim and is then interrupted
-// or killed.
+// or killed. Once told the edit is written, the victim is ended, not only let
+// run; the guardian holds whatever descriptors the guard process started with.
 TEST(PosixSignals, AnInterruptResumesTheGuardedProcessFirst) {
   static const struct {
     const char* name;
     int interrupt;
-    bool disarmed;
+    bool disarmed = false;
+    bool written = false;
+    bool closedStandard = false;  // 0 to 2 closed before the guard is armed
   } cases[] = {
-      {"SIGINT", SIGINT, false},
-      {"SIGTERM", SIGTERM, false},
-      {"SIGHUP", SIGHUP, false},
-      {"SIGQUIT", SIGQUIT, false},
-      {"SIGPIPE, as from a closed standard error", SIGPIPE, false},
-      {"SIGSEGV", SIGSEGV, false},
-      {"SIGKILL, which only the guardian outlives", SIGKILL, false},
-      {"disarmed, SIGTERM", SIGTERM, true},
-      {"disarmed, SIGKILL", SIGKILL, true},
+      {.name = "SIGINT", .interrupt = SIGINT},
+      {.name = "SIGTERM", .interrupt = SIGTERM},
+      {.name = "SIGHUP", .interrupt = SIGHUP},
+      {.name = "SIGQUIT", .interrupt = SIGQUIT},
+      {.name = "SIGPIPE, as from a closed standard error", .interrupt = SIGPIPE},
+      {.name = "SIGSEGV", .interrupt = SIGSEGV},
+      {.name = "SIGKILL, which only the guardian outlives", .interrupt = SIGKILL},
+      {.name = "disarmed, SIGTERM", .interrupt = SIGTERM, .disarmed = true},
+      {.name = "disarmed, SIGKILL", .interrupt = SIGKILL, .disarmed = true},
+      {.name = "written, SIGINT", .interrupt = SIGINT, .written = true},
+      {.name = "written, SIGTERM", .interrupt = SIGTERM, .written = true},
+      {.name = "written, SIGKILL", .interrupt = SIGKILL, .written = true},
+      {.name = "written then disarmed, SIGKILL", .interrupt = SIGKILL, .disarmed = true, .written = true},
+      {.name = "standard descriptors closed, SIGKILL", .interrupt = SIGKILL, .closedStandard = true},
+      {.name = "standard descriptors closed, written, SIGKILL",
+       .interrupt = SIGKILL,
+       .written = true,
+       .closedStandard = true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -346,7 +380,16 @@ TEST(PosixSignals, AnInterruptResumesTheGuardedProcessFirst) {
     pid_t guardPid = ::fork();
     if (guardPid == 0) {
       ::close(ready[0]);
+      if (c.closedStandard) {
+        // The pipe's end moves out of the way first, so that the socket pair
+        // is what takes the lowest descriptors.
+        const int moved = ::fcntl(ready[1], F_DUPFD_CLOEXEC, 10);
+        ::close(ready[1]);
+        ready[1] = moved;
+        for (int fd = 0; fd <= 2; ++fd) ::close(fd);
+      }
       posixSignals().resumeOnInterrupt(victim.pid());
+      if (c.written) posixSignals().endOnInterrupt();
       if (c.disarmed) posixSignals().resumeOnInterrupt(0);
       char byte = 1;
       (void)!::write(ready[1], &byte, 1);
@@ -357,14 +400,27 @@ TEST(PosixSignals, AnInterruptResumesTheGuardedProcessFirst) {
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
+    if (!c.disarmed) {
+      // The guardian goes by a name of its own, so that ending every ravlin
+      // by name leaves it to do its work.
+      const std::vector<pid_t> guardians = childrenOf(guard.pid());
+      ASSERT_EQ(guardians.size(), 1u);
+      EXPECT_EQ(commOf(guardians[0]), "dock-guardian");
+      // A guardian that woke at once on a closed socket has let it run already.
+      EXPECT_EQ(stateOf(victim.pid()), 'T');
+    }
 
     ASSERT_EQ(::kill(guard.pid(), c.interrupt), 0);
     int status = guard.wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.interrupt) << "ends as the interrupt would";
     if (c.disarmed) {
       EXPECT_EQ(stateOf(victim.pid()), 'T');
+    } else if (c.written) {
+      const int ended = victim.wait();
+      EXPECT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGHUP) << ended;
     } else {
       EXPECT_TRUE(reachesState(victim.pid(), false));
+      EXPECT_EQ(::kill(victim.pid(), 0), 0) << "let run, not ended";
     }
   }
 }

@@ -7,8 +7,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -471,6 +473,278 @@ TEST_F(DockE2e, ALockHeldTooLongIsReportedBusyAndTheDockRunsAgain) {
   EXPECT_TRUE(running) << "a Dock stayed frozen";
 }
 
+// True while pid waits for a flock that another process holds: the kernel
+// lists such a waiter in /proc/locks after "->".
+bool waitsForAFlock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, arrow, kind, mode, access, holder;
+    fields >> number >> arrow >> kind >> mode >> access >> holder;
+    if (arrow == "->" && kind == "FLOCK" && holder == std::to_string(pid)) return true;
+  }
+  return false;
+}
+
+// What befell a Dock without its "continued": a continue that the end
+// follows at once may never be seen by the relauncher, and a stopped
+// process ends by SIGHUP only once it has been let run.
+std::vector<std::string> withoutContinued(std::vector<std::string> seen) {
+  std::erase(seen, "continued");
+  return seen;
+}
+
+// The index just past the event that ended pid; 0 until it has ended.
+std::size_t endOf(const std::vector<Event>& all, const std::string& pid) {
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].pid == pid && (all[i].what == "killed" || all[i].what == "exited")) return i + 1;
+  }
+  return 0;
+}
+
+// A later verb takes the edit lock before it touches the Dock: while another
+// run holds it, the Dock runs, never asked to quit. Once it is free: quit,
+// relaunch, freeze, write, resume, end, and the next Dock shows the change.
+TEST_F(DockE2e, ALaterVerbWaitsForTheLockWithTheDockRunningThenRestartsItInOrder) {
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  EditLock lock(sandbox_);
+  ASSERT_TRUE(lock.held());
+  RunResult r;
+  std::thread run([&] { r = sandbox_.run({"spacer"}); });
+  pid_t ravlin = -1;
+  const bool waiting = waitUntil([&] {
+    ravlin = runningRavlin();
+    return ravlin > 0 && waitsForAFlock(ravlin);
+  });
+  const std::vector<std::string> whileWaiting = eventsOf(first->pid);
+  const char stateWhileWaiting = stateOf(first->pid);
+  lock.release();
+  run.join();
+  ASSERT_TRUE(waiting) << "ravlin was never seen waiting for the lock";
+  EXPECT_EQ(whileWaiting, std::vector<std::string>{"start"}) << "the Dock was touched before the lock";
+  EXPECT_NE(stateWhileWaiting, 'T');
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  std::optional<Event> relaunched = nextStart(1);
+  ASSERT_TRUE(relaunched.has_value());
+  EXPECT_EQ(relaunched->detail, "apps=[Editor] others=[Documents]") << "the write came before the freeze";
+  EXPECT_EQ(eventsOf(first->pid), (std::vector<std::string>{"start", "quit", "exited 0"}));
+  std::size_t ended = 0;
+  ASSERT_TRUE(waitUntil([&] { return (ended = endOf(events(), relaunched->pid)) != 0; }));
+  EXPECT_EQ(withoutContinued(eventsOf(relaunched->pid)),
+            (std::vector<std::string>{"start", "stopped", "killed SIGHUP"}));
+  std::optional<Event> next = nextStart(ended);
+  ASSERT_TRUE(next.has_value()) << "no Dock started after the restart";
+  EXPECT_EQ(next->detail, "apps=[Editor][] others=[Documents]");
+}
+
+// Ending every ravlin by name, even with SIGKILL, leaves the guardian, which
+// lets the Dock that the run froze go on.
+TEST_F(DockE2e, EndingEveryRavlinByNameLeavesTheGuardianToLetTheDockRun) {
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  static const struct {
+    const char* name;
+    std::vector<std::string> command;
+  } cases[] = {
+      {"killall -9", {"/usr/bin/killall", "-9", "ravlin"}},
+      {"pkill -KILL -x", {"/usr/bin/pkill", "-KILL", "-x", "ravlin"}},
+  };
+  std::string runningDock = first->pid;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // add freezes the Dock before it waits for the lock.
+    EditLock lock(sandbox_);
+    ASSERT_TRUE(lock.held());
+    RunResult r;
+    std::thread run([&] { r = sandbox_.run({"add", sandbox_.path("Downloads")}); });
+    std::string frozen;
+    const bool sawFrozen = waitUntil([&] {
+      for (const std::string& child : childrenOf(relauncher->pid())) {
+        if (child != runningDock && stateOf(child) == 'T') frozen = child;
+      }
+      return !frozen.empty();
+    });
+    const RunResult killed = sawFrozen ? sandbox_.runAsUser(c.command) : RunResult{};
+    const bool resumed = sawFrozen && waitUntil([&] { return stateOf(frozen) != 'T'; });
+    lock.release();
+    run.join();
+    ASSERT_TRUE(sawFrozen) << "no relaunched Dock was frozen while the edit waited";
+    EXPECT_EQ(killed.status, 0) << killed.err;
+    EXPECT_EQ(r.status, 128 + SIGKILL);
+    EXPECT_TRUE(resumed) << "the Dock stayed frozen";
+    runningDock = frozen;
+  }
+}
+
+// Where /proc/PID/fd/FD points; empty when it is closed.
+std::string descriptorOf(pid_t pid, int fd) {
+  std::error_code error;
+  const fs::path target =
+      fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+  return error ? std::string() : target.string();
+}
+
+// Started with its standard input and output closed, ravlin holds them on
+// /dev/null, so that neither the edit lock nor the guardian's socket can
+// take their place: the guardian stands by while the Dock is frozen, and
+// lets it run when ravlin is killed.
+TEST_F(DockE2e, ARunStartedWithClosedStandardDescriptorsKeepsItsGuardian) {
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  EditLock lock(sandbox_);
+  ASSERT_TRUE(lock.held());
+  RunResult r;
+  std::thread run([&] {
+    r = sandbox_.runAsUser(
+        {"/bin/sh", "-c", "exec \"$0\" add \"$1\" <&- >&-", ravlinBinary(), sandbox_.path("Downloads")});
+  });
+  std::string frozen;
+  const bool sawFrozen = waitUntil([&] {
+    for (const std::string& child : childrenOf(relauncher->pid())) {
+      if (child != first->pid && stateOf(child) == 'T') frozen = child;
+    }
+    return !frozen.empty();
+  });
+  pid_t ravlin = -1;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path() / "exe", error) == ravlinBinary() && !error &&
+        childrenOf(static_cast<pid_t>(std::stol(entry.path().filename()))).size() == 1) {
+      ravlin = static_cast<pid_t>(std::stol(entry.path().filename()));
+    }
+  }
+  const std::vector<std::string> guardians = ravlin > 0 ? childrenOf(ravlin) : std::vector<std::string>{};
+  std::string guardianName;
+  if (guardians.size() == 1) std::getline(std::ifstream("/proc/" + guardians[0] + "/comm"), guardianName);
+  const std::string input = ravlin > 0 ? descriptorOf(ravlin, 0) : "";
+  const std::string output = ravlin > 0 ? descriptorOf(ravlin, 1) : "";
+  const char stillFrozen = sawFrozen ? stateOf(frozen) : '?';
+  if (ravlin > 0) ::kill(ravlin, SIGKILL);
+  const bool resumed = sawFrozen && waitUntil([&] { return stateOf(frozen) != 'T'; });
+  lock.release();
+  run.join();
+  ASSERT_TRUE(sawFrozen) << "no relaunched Dock was frozen while the edit waited";
+  ASSERT_GT(ravlin, 0) << "ravlin with its guardian was not found";
+  EXPECT_EQ(input, "/dev/null");
+  EXPECT_EQ(output, "/dev/null");
+  EXPECT_EQ(guardianName, "dock-guardian");
+  EXPECT_EQ(stillFrozen, 'T') << "the Dock ran while the edit waited";
+  EXPECT_TRUE(resumed) << "the Dock stayed frozen";
+}
+
+// An interrupt, or the death of ravlin, once the write has begun ends the
+// frozen Dock as a finished edit does, so that the Dock after it reads what
+// the file holds. ravlin is stopped as the new file appears and then sent
+// the signal; a round in which it had already let the Dock go is run again.
+TEST_F(DockE2e, AnInterruptOnceTheWriteBeganEndsTheFrozenDock) {
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  static const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGKILL", SIGKILL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool caught = false;
+    for (int round = 0; round < 5 && !caught; ++round) {
+      const std::size_t before = events().size();
+      const int watch = ::inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(::inotify_add_watch(watch, sandbox_.path("Library/Preferences").c_str(), IN_CREATE), 0);
+      // Held until ravlin waits for it, so that its pid is known before the
+      // Dock is touched.
+      EditLock lock(sandbox_);
+      ASSERT_TRUE(lock.held());
+      RunResult r;
+      std::thread run([&] { r = sandbox_.run({"spacer"}); });
+      pid_t ravlin = -1;
+      const bool waiting = waitUntil([&] {
+        ravlin = runningRavlin();
+        return ravlin > 0 && waitsForAFlock(ravlin);
+      });
+      lock.release();
+      // The first file made there once the lock is free is the new copy.
+      bool created = false;
+      alignas(inotify_event) char buffer[4096];
+      while (waiting && !created) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 20000) <= 0) break;
+        const ssize_t got = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+          if (event->len > 0 && !std::string(event->name).ends_with(".lock")) created = true;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+      }
+      if (created) ::kill(ravlin, SIGSTOP);
+      ::close(watch);
+      std::string frozen;
+      for (const std::string& child : childrenOf(relauncher->pid())) {
+        if (stateOf(child) == 'T') frozen = child;
+      }
+      caught = created && !frozen.empty();
+      if (caught) ::kill(ravlin, c.signal);
+      if (created) ::kill(ravlin, SIGCONT);
+      run.join();
+      ASSERT_TRUE(waiting) << "ravlin was never seen waiting for the lock";
+      ASSERT_TRUE(created) << "no new file was written";
+      if (!caught) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        continue;
+      }
+      EXPECT_EQ(r.status, 128 + c.signal) << r.err;
+      std::size_t ended = 0;
+      ASSERT_TRUE(waitUntil([&] { return (ended = endOf(events(), frozen)) != 0; }))
+          << "the frozen Dock was never ended";
+      EXPECT_EQ(withoutContinued(eventsOf(frozen)),
+                (std::vector<std::string>{"start", "stopped", "killed SIGHUP"}));
+      std::optional<Event> next = nextStart(std::max(ended, before));
+      ASSERT_TRUE(next.has_value()) << "no Dock started after the frozen one";
+      // Whether or not the rename was made, the next Dock shows the file.
+      const std::string stored = readDock();
+      EXPECT_EQ(next->detail.find("[]") != std::string::npos,
+                stored.find("persistent-apps: Editor,") != std::string::npos ||
+                    stored.find(",,") != std::string::npos || stored.find(": ,") != std::string::npos)
+          << next->detail << " / " << stored;
+    }
+    EXPECT_TRUE(caught) << "ravlin was never caught between its write and the Dock's end";
+  }
+}
+
+// Two later verbs at once: the second waits for the first's lock with the
+// Dock running, and neither finds a Dock it must end gone: both succeed and
+// the last Dock shows both changes.
+TEST_F(DockE2e, TwoLaterVerbsAtOnceBothSucceedAndBothChangesShow) {
+  auto relauncher = startRelauncher();
+  std::optional<Event> first = nextStart(0);
+  ASSERT_TRUE(first.has_value()) << "the stand-in never started";
+  RunResult small;
+  RunResult flexible;
+  std::thread one([&] { small = sandbox_.run({"spacer", "small"}); });
+  std::thread two([&] { flexible = sandbox_.run({"spacer", "flexible"}); });
+  one.join();
+  two.join();
+  EXPECT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(flexible.status, 0) << flexible.err;
+  EXPECT_EQ(small.err + flexible.err, "");
+  EXPECT_EQ(readDock(), "persistent-apps: Editor,,\npersistent-others: Documents\n");
+  const bool settled = waitUntil([&] {
+    std::vector<Event> all = events();
+    if (all.empty() || all.back().what != "start") return false;
+    std::vector<std::string> children = childrenOf(relauncher->pid());
+    return children.size() == 1 && stateOf(children[0]) != 'T';
+  });
+  ASSERT_TRUE(settled) << "no Dock runs unfrozen at the end";
+  EXPECT_EQ(events().back().detail, "apps=[Editor][][] others=[Documents]");
+}
+
 TEST_F(DockE2e, WithNoDockRunningTheEditIsWrittenAndTheRunFails) {
   RunResult r = sandbox_.run({"add", sandbox_.path("Downloads")});
   EXPECT_EQ(r.status, 1);
@@ -605,6 +879,23 @@ TEST_F(DockE2e, ChangesThatChangeNothingAndDryRunsLeaveTheRunningDockAlone) {
   }
 }
 
+// True while the stand-in at pid waits for its quit event with none sent:
+// asleep in its wait and no SIGTERM pending. A stand-in once sent the event
+// never waits again, so this holds only of one that was never asked to quit.
+bool waitsUnasked(const std::string& pid) {
+  std::ifstream wchan("/proc/" + pid + "/wchan");
+  std::string waitingIn;
+  std::getline(wchan, waitingIn);
+  if (waitingIn != "do_sigtimedwait" || stateOf(pid) != 'S') return false;
+  std::ifstream status("/proc/" + pid + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+    const unsigned long long pending = std::stoull(line.substr(7), nullptr, 16);
+    if ((pending & (1ULL << (SIGTERM - 1))) != 0) return false;
+  }
+  return true;
+}
+
 // A mistyped safety option, or a pattern that cannot compile, stops add and
 // remove before anything is read: the running Dock and its file are left as
 // they were, where the edit would have been made and the Dock restarted.
@@ -713,7 +1004,7 @@ TEST_F(ApplyDockE2e, ApplyShowsTheLayoutInTheNextDockAndASecondApplyLeavesItRunn
   RunResult again = sandbox_.run({"apply", sandbox_.path("layout.json")});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.err, "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // time for a restart that must not come
+  EXPECT_TRUE(waitUntil([&] { return waitsUnasked(shown->pid); }, 5)) << "the Dock was asked to quit";
   EXPECT_EQ(events().size(), before) << "the Dock was touched";
   EXPECT_EQ(eventsOf(shown->pid), (std::vector<std::string>{"start"}));
   EXPECT_EQ(stateOf(shown->pid), 'S') << "the same Dock is not running";
@@ -726,7 +1017,7 @@ TEST_F(ApplyDockE2e, ApplyShowsTheLayoutInTheNextDockAndASecondApplyLeavesItRunn
   std::optional<Event> next = startAfterRestart(before);
   ASSERT_TRUE(next.has_value());
   EXPECT_EQ(next->detail, "apps=[Editor] others=[Documents]");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(waitUntil([&] { return waitsUnasked(next->pid); }, 5)) << "the new Dock was asked to quit";
   EXPECT_EQ(count(before, "quit"), 1u);
   EXPECT_EQ(count(before, "killed SIGHUP"), 1u);
   EXPECT_EQ(eventsOf(next->pid), (std::vector<std::string>{"start"})) << "restarted more than once";
@@ -746,7 +1037,7 @@ TEST_F(ApplyDockE2e, ADryRunPrintsTheChangeAndLeavesTheRunningDockAlone) {
   EXPECT_EQ(r.out, "- apps\t1\tfile\tEditor\t" + home + "/Applications/Editor.app\n" +
                        "  others\t1\tdirectory\tDocuments\t" + home + "/Documents\n" +
                        "+ others\t2\tdirectory\tDownloads\t" + home + "/Downloads\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(waitUntil([&] { return waitsUnasked(first->pid); }, 5)) << "the Dock was asked to quit";
   EXPECT_EQ(eventsOf(first->pid), (std::vector<std::string>{"start"})) << "the Dock was touched";
   EXPECT_EQ(dockBytes(), before);
 }

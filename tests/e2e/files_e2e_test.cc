@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 // The layout cap of apply, and the largest preferences file the store reads
 // (which bounds restore).
 constexpr std::size_t kLayoutCap = std::size_t{1} << 20;
-constexpr std::size_t kStoreCap = std::size_t{1} << 30;
+constexpr std::size_t kStoreCap = std::size_t{16} << 20;
 // What a pipe holds besides what its reader took.
 constexpr std::size_t kPipeSlack = std::size_t{1} << 20;
 

@@ -232,6 +232,7 @@ int FakeSignals::sendSignal(std::int32_t pid, Signal signal) {
   sent.emplace_back(pid, signal);
   journal.push_back(std::string(names[static_cast<int>(signal)]) + " " + std::to_string(pid));
   if (observer) observer(pid, signal);
+  if (gone.count(pid) != 0) return kNoSuchProcess;
   return failing.count(signal) != 0 ? -1 : 0;
 }
 
@@ -244,6 +245,11 @@ void FakeSignals::pause(long seconds, long nanoseconds) {
 void FakeSignals::resumeOnInterrupt(std::int32_t pid) {
   guarded = pid;
   journal.push_back("guard " + std::to_string(pid));
+}
+
+void FakeSignals::endOnInterrupt() {
+  journal.emplace_back("guard ends");
+  if (endObserver) endObserver();
 }
 
 BecomeResult FakeUsers::becomeAccount(std::string_view name) {

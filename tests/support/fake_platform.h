@@ -131,11 +131,15 @@ class FakeSignals final : public Signals {
   int sendSignal(std::int32_t pid, Signal signal) override;
   void pause(long seconds, long nanoseconds) override;
   void resumeOnInterrupt(std::int32_t pid) override;
+  // "guard ends".
+  void endOnInterrupt() override;
   // Moves on only when the fake pauses, by the pause's length.
   double monotonicSeconds() override { return clock; }
 
   double clock = 1000;
   std::set<Signal> failing;
+  // Pids that have ended: a signal to one is kNoSuchProcess.
+  std::set<std::int32_t> gone;
   std::vector<std::pair<std::int32_t, Signal>> sent;
   std::vector<std::pair<long, long>> pauses;
   std::int32_t guarded = 0;
@@ -144,6 +148,8 @@ class FakeSignals final : public Signals {
   std::vector<std::string> journal;
   // Told of every signal as it is sent, so that a test can act as the Dock.
   std::function<void(std::int32_t pid, Signal signal)> observer;
+  // Told when the guard is set to end the process it guards.
+  std::function<void()> endObserver;
 };
 
 class FakeUsers final : public Users {
