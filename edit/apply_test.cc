@@ -266,6 +266,10 @@ TEST(PlanLayout, NumbersTakeTheKindStoredUnderTheirKey) {
     ASSERT_EQ(change->settings.size(), 1u);
     EXPECT_EQ(change->settings[0].first, "x");
     EXPECT_EQ(change->settings[0].second, c.set);
+    if (c.set.asReal() != nullptr) {
+      ASSERT_NE(change->settings[0].second.asReal(), nullptr);
+      EXPECT_EQ(change->settings[0].second.asReal()->single, c.set.asReal()->single) << "the width changed";
+    }
   }
 }
 

@@ -70,6 +70,20 @@ Value widthless(Value v) {
   return v;
 }
 
+// The width of every real in v, in the order a walk meets them: equality
+// takes reals by value alone, and a read must keep what it was written.
+std::string widthsOf(const Value& v) {
+  std::string out;
+  if (const Array* a = v.asArray()) {
+    for (const Value& e : *a) out += widthsOf(e);
+  } else if (const Dictionary* d = v.asDictionary()) {
+    for (const auto& [k, e] : *d) out += widthsOf(e);
+  } else if (const Real* r = v.asReal()) {
+    out += r->single ? '4' : '8';
+  }
+  return out;
+}
+
 // Each value sits twice in its file, under a later and an earlier key, so
 // key order and shared objects are part of every case.
 Value wrap(const Value& v) {
@@ -254,6 +268,7 @@ TEST(PlistRoundTrip, EveryKindThroughRavlinAndPlistlib) {
     ASSERT_TRUE(binary.ok()) << binary.message();
     EXPECT_EQ(binary->format, Format::kBinary);
     EXPECT_TRUE(binary->value == wrapped);
+    EXPECT_EQ(widthsOf(binary->value), widthsOf(wrapped));
     EXPECT_EQ(verdicts[std::to_string(i) + " bin"], "ok");
     Result<Parsed> pyBinary = parse(readFile(base + ".bin.py"));
     ASSERT_TRUE(pyBinary.ok()) << pyBinary.message();
@@ -313,6 +328,7 @@ print(len(d['persistent-apps']), len(d['persistent-others']), d['tilesize'], lis
     Result<Parsed> own = parse(readFile(path));
     ASSERT_TRUE(own.ok()) << own.message();
     EXPECT_TRUE(own->value == (format == Format::kBinary ? dock : widthless(dock)));
+    EXPECT_EQ(widthsOf(own->value), widthsOf(format == Format::kBinary ? dock : widthless(dock)));
   }
 
   // plistlib numbers, shares and sizes a binary list's objects as the

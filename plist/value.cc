@@ -436,7 +436,8 @@ Integer Integer::fromUnsigned(std::uint64_t v) {
 }
 
 bool operator==(const Real& a, const Real& b) {
-  return a.single == b.single && sameBits(a.value, b.value);
+  // A NaN equals itself bit for bit, so that a value equals its own copy.
+  return a.value == b.value || sameBits(a.value, b.value);
 }
 
 bool operator==(const Date& a, const Date& b) {
@@ -463,8 +464,11 @@ std::size_t hashValue(const Value& value) {
       return mix(kind, std::hash<std::string_view>()(*value.asString()));
     case Kind::kInteger:
       return mix(kind, std::hash<std::int64_t>()(value.asInteger()->value) ^ value.asInteger()->isUnsigned);
-    case Kind::kReal:
-      return mix(kind, hashBits(value.asReal()->value) ^ value.asReal()->single);
+    case Kind::kReal: {
+      // 0 and -0 are equal, so they hash alike.
+      const double real = value.asReal()->value;
+      return mix(kind, real == 0 ? 0 : hashBits(real));
+    }
     case Kind::kBoolean:
       return mix(kind, value.asBoolean()->value ? 1 : 0);
     case Kind::kDate:

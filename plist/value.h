@@ -263,11 +263,14 @@ struct Integer {
 };
 
 // A real read as 32 bits is written back as 32 bits, so its value and its
-// width both survive.
+// width both survive. Two reals are equal when their values are, whatever
+// their widths: a Dock's 32-bit real equals the same number read back from
+// a text form that keeps no width (0 and -0 are equal, a NaN equals a NaN
+// of the same bits).
 struct Real {
   double value = 0;
   bool single = false;
-  friend bool operator==(const Real&, const Real&);  // bit-exact
+  friend bool operator==(const Real&, const Real&);
 };
 
 struct Boolean {
