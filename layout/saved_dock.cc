@@ -37,15 +37,17 @@ Result<DockChange> savedDockChange(std::string_view bytes) {
   if (file == nullptr) return noSavedLayout();
   DockChange change;
   for (const char* key : kSections) {
-    plist::Value* section = file->find(key);
-    if (section == nullptr) continue;
-    plist::Array* tiles = section->asArray();
-    if (tiles == nullptr) return noSavedLayout();
-    if (!std::all_of(tiles->begin(), tiles->end(),
-                     [](const plist::Value& tile) { return tile.asDictionary() != nullptr; })) {
-      return noSavedLayout();
+    bool saved = true;
+    if (!file->modify(key, [&](plist::Value& section) {
+          plist::Array* tiles = section.asArray();
+          saved = tiles != nullptr && std::all_of(tiles->begin(), tiles->end(), [](const plist::Value& tile) {
+                    return tile.asDictionary() != nullptr;
+                  });
+          if (saved) change.sections.emplace_back(key, std::move(*tiles));
+        })) {
+      continue;
     }
-    change.sections.emplace_back(key, std::move(*tiles));
+    if (!saved) return noSavedLayout();
   }
   if (change.sections.empty()) return noSavedLayout();
   return change;

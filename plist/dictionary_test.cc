@@ -42,10 +42,15 @@ TEST(PlistDictionaries, ACopyNeverSeesTheOtherSidesChanges) {
          d.reserve(50);
          d.append("more", Value::boolean(true));
        }},
-      {"through the pointer find gives", [](Dictionary& d) { *d.find("id") = Value::integer(9); }},
-      {"in the nested record", [](Dictionary& d) { d.findDictionary("data")->set("label", Value("Other")); }},
+      {"through modify", [](Dictionary& d) { d.modify("id", [](Value& id) { id = Value::integer(9); }); }},
+      {"in the nested record",
+       [](Dictionary& d) {
+         d.modify("data", [](Value& data) { data.asDictionary()->set("label", Value("Other")); });
+       }},
       {"erase in the nested record",
-       [](Dictionary& d) { EXPECT_TRUE(d.findDictionary("data")->erase("book")); }},
+       [](Dictionary& d) {
+         d.modify("data", [](Value& data) { EXPECT_TRUE(data.asDictionary()->erase("book")); });
+       }},
       {"assigned another", [](Dictionary& d) { d = Dictionary(); }},
   };
   for (const auto& c : cases) {
@@ -63,23 +68,23 @@ TEST(PlistDictionaries, ACopyNeverSeesTheOtherSidesChanges) {
   }
 }
 
-// A pointer handed out for change may be written through after a copy is
-// made: the copy must not see it.
-TEST(PlistDictionaries, ACopyMadeWhileAPointerForChangeIsHeldIsItsOwn) {
+// A copy made while modify holds a value never sees the change, even when
+// the dictionary grew meanwhile; once modify returns, copies share again.
+TEST(PlistDictionaries, ACopyMadeDuringModifyIsItsOwn) {
   Dictionary original = record();
-  Value* id = original.find("id");
-  Dictionary* data = original.findDictionary("data");
-  Value* label = data->find("label");
-  const Dictionary copy = original;
-  *id = Value::integer(99);
-  *label = Value("Changed");
-  data->append("extra", Value::boolean(false));
+  Dictionary copy;
+  EXPECT_TRUE(original.modify("data", [&](Value& data) {
+    data.asDictionary()->modify("label", [&](Value& label) {
+      original.reserve(64);  // the entries move; the value modify holds is data's, which does not
+      copy = original;
+      label = Value("Changed");
+    });
+  }));
   EXPECT_TRUE(copy == record());
-  EXPECT_EQ(*original.find("id"), Value::integer(99));
   EXPECT_EQ(labelOf(original), "Changed");
-  // Later copies of it still copy what it holds now.
+  EXPECT_FALSE(original.modify("absent", [](Value&) { ADD_FAILURE() << "called for an absent key"; }));
   const Dictionary later = original;
-  EXPECT_TRUE(later == original);
+  EXPECT_EQ(later.begin(), original.begin()) << "still pinned after modify returned";
   EXPECT_EQ(labelOf(later), "Changed");
 }
 

@@ -138,7 +138,7 @@ void Dictionary::release(Block* block) noexcept {
 Dictionary::Dictionary(const Dictionary& other) {
   Block* theirs = other.block_;
   if (theirs == nullptr) return;
-  if (!theirs->pinned) {
+  if (theirs->pins == 0) {
     theirs->holders.fetch_add(1, std::memory_order_relaxed);
     block_ = theirs;
     return;
@@ -175,6 +175,8 @@ Dictionary::Block& Dictionary::own(std::size_t more) {
       std::uninitialized_move_n(block_->entries(), size, fresh->entries());
     }
     fresh->size = static_cast<std::uint32_t>(size);
+    // Shared entries are never pinned: a pin makes them this side's first.
+    fresh->pins = block_->pins;
   }
   release(block_);
   block_ = fresh;
@@ -194,14 +196,14 @@ const Value* Dictionary::find(std::string_view key) const {
   return i == size() ? nullptr : &block_->entries()[i].second;
 }
 
-Value* Dictionary::find(std::string_view key) {
-  const std::size_t i = indexOf(key);
-  if (i == size()) return nullptr;
+Value& Dictionary::pin(std::size_t i) {
   Block& block = own(0);
-  // The caller may change the value through the pointer: a copy made while
-  // it holds it must not see the change.
-  block.pinned = true;
-  return &block.entries()[i].second;
+  ++block.pins;
+  return block.entries()[i].second;
+}
+
+void Dictionary::unpin() noexcept {
+  if (block_ != nullptr && block_->pins != 0) --block_->pins;
 }
 
 void Dictionary::set(Key key, Value value) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -39,8 +41,10 @@ class alignas(8) String {
   static constexpr std::size_t kInPlace = 15;
 
   String() noexcept : bytes_{} {}
-  String(std::string_view text) { copyIn(text); }                      // NOLINT(google-explicit-constructor)
-  String(const char* text) : String(std::string_view(text)) {}         // NOLINT(google-explicit-constructor)
+  String(std::string_view text) { copyIn(text); }               // NOLINT(google-explicit-constructor)
+  String(const char* text) : String(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
+  // A null pointer (or a literal 0) is no text.
+  String(std::nullptr_t) = delete;
   String(const std::string& text) : String(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
   // The text of the size bytes at offset in source, which must hold them,
   // sharing them where it can.
@@ -159,8 +163,9 @@ std::ostream& operator<<(std::ostream& out, const String& text);
 class Key {
  public:
   Key() : Key(std::string_view()) {}
-  Key(std::string_view text);                                    // NOLINT(google-explicit-constructor)
-  Key(const char* text) : Key(std::string_view(text)) {}         // NOLINT(google-explicit-constructor)
+  Key(std::string_view text);                             // NOLINT(google-explicit-constructor)
+  Key(const char* text) : Key(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
+  Key(std::nullptr_t) = delete;
   Key(const std::string& text) : Key(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
   Key(const Key& other);
   Key(Key&& other) noexcept : text_(other.text_) { other.text_ = empty(); }
@@ -196,9 +201,15 @@ class Key {
 //
 // A copy shares the entries until either side changes them, so that a
 // section made of the tiles it keeps costs a pointer a tile, not a second
-// copy of the Dock. Once a pointer to an entry's value has been handed out
-// for change, those entries are never shared again: a copy made while the
-// pointer is held then has entries of its own.
+// copy of the Dock. Reading never unshares: every lookup is const, and a
+// change goes through set, append, erase, reserve or modify.
+//
+// Invalidation: set, append, erase, reserve, assignment and destruction
+// invalidate every pointer and reference to this dictionary's entries and
+// to the values in them, and every iterator (begin, end); so does a change
+// to a copy that shares them only on that copy's side, never on this one.
+// Copying a dictionary invalidates nothing. A pointer from find is for
+// reading only.
 class Dictionary {
  public:
   using Entry = std::pair<Key, Value>;
@@ -211,17 +222,26 @@ class Dictionary {
   ~Dictionary() { release(block_); }
 
   // The value under key, or nullptr. The first entry wins when a file held the
-  // same key twice.
+  // same key twice. Lookups never change the dictionary or what a copy of it
+  // costs.
   const Value* find(std::string_view key) const;
-  Value* find(std::string_view key);
 
   // The value under key taken as one kind: nullptr when the key is absent or
   // holds a value of another kind. Defined below Value.
   const Dictionary* findDictionary(std::string_view key) const;
-  Dictionary* findDictionary(std::string_view key);
   const Array* findArray(std::string_view key) const;
   const String* findString(std::string_view key) const;
   const Integer* findInteger(std::string_view key) const;
+
+  // Calls change with the value under key, which this dictionary then holds
+  // alone, and gives true; false, without a call, when the key is absent.
+  // Copies made during the call (of this dictionary, or of one holding it)
+  // take entries of their own, so that they never see the change; after it
+  // returns, copies share again. change may read and copy this dictionary
+  // but must not change, move or destroy it: that invalidates the reference
+  // it holds, as above.
+  template <class Change>
+  bool modify(std::string_view key, Change&& change);
 
   // Replaces the value of an existing key in place, else appends.
   void set(Key key, Value value);
@@ -246,6 +266,10 @@ class Dictionary {
   // The entries, held by this dictionary alone, with room for more.
   Block& own(std::size_t more);
   std::size_t indexOf(std::string_view key) const;
+  // The value at i, the entries made this dictionary's own and kept so
+  // while a modify holds them; unpin ends that.
+  Value& pin(std::size_t i);
+  void unpin() noexcept;
 
   Block* block_ = nullptr;  // nullptr when there are no entries
 };
@@ -375,12 +399,14 @@ class Value {
   Value(std::string_view v) : storage_(String(v)) {}    // NOLINT(google-explicit-constructor)
   Value(const std::string& v) : storage_(String(v)) {}  // NOLINT(google-explicit-constructor)
   Value(const char* v) : storage_(String(v)) {}         // NOLINT(google-explicit-constructor)
-  Value(Integer v) : storage_(v) {}                     // NOLINT(google-explicit-constructor)
-  Value(Real v) : storage_(v) {}                        // NOLINT(google-explicit-constructor)
-  Value(Boolean v) : storage_(v) {}                     // NOLINT(google-explicit-constructor)
-  Value(Date v) : storage_(v) {}                        // NOLINT(google-explicit-constructor)
-  Value(Data v) : storage_(std::move(v)) {}             // NOLINT(google-explicit-constructor)
-  Value(Uid v) : storage_(v) {}                         // NOLINT(google-explicit-constructor)
+  // Without it a literal 0 would be taken as a string and read through.
+  Value(std::nullptr_t) = delete;
+  Value(Integer v) : storage_(v) {}          // NOLINT(google-explicit-constructor)
+  Value(Real v) : storage_(v) {}             // NOLINT(google-explicit-constructor)
+  Value(Boolean v) : storage_(v) {}          // NOLINT(google-explicit-constructor)
+  Value(Date v) : storage_(v) {}             // NOLINT(google-explicit-constructor)
+  Value(Data v) : storage_(std::move(v)) {}  // NOLINT(google-explicit-constructor)
+  Value(Uid v) : storage_(v) {}              // NOLINT(google-explicit-constructor)
 
   static Value integer(std::int64_t v) { return Value(Integer::fromSigned(v)); }
   static Value boolean(bool v) { return Value(Boolean{v}); }
@@ -417,6 +443,30 @@ class Value {
 static_assert(sizeof(ArrayBox) <= 16 && sizeof(String) == 16 && sizeof(Data) <= 16 && sizeof(Integer) <= 16 &&
               sizeof(Real) <= 16 && sizeof(Date) <= 16 && sizeof(Uid) <= 16 && sizeof(Dictionary) <= 16);
 static_assert(sizeof(Value) <= 24);
+static_assert(alignof(Value) == alignof(void*) && alignof(String) == 8);
+// kind() is the variant's index: the two orders are one.
+static_assert(
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kDictionary), Value::Storage>,
+                   Dictionary> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kArray), Value::Storage>,
+                   ArrayBox> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kString), Value::Storage>,
+                   String> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kInteger), Value::Storage>,
+                   Integer> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kReal), Value::Storage>, Real> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kBoolean), Value::Storage>,
+                   Boolean> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kDate), Value::Storage>, Date> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kData), Value::Storage>, Data> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kUid), Value::Storage>, Uid> &&
+    std::variant_size_v<Value::Storage> == static_cast<std::size_t>(Kind::kUid) + 1);
+// Arrays of values and a dictionary's growth move their members: a move
+// that could throw would make them copy instead.
+static_assert(std::is_nothrow_move_constructible_v<Value> && std::is_nothrow_move_assignable_v<Value> &&
+              std::is_nothrow_move_constructible_v<Key> && std::is_nothrow_move_constructible_v<String> &&
+              std::is_nothrow_move_constructible_v<Dictionary> &&
+              std::is_nothrow_move_constructible_v<Data> && std::is_nothrow_move_constructible_v<ArrayBox>);
 
 // A hash that equal values share: a dictionary's does not depend on the
 // order of its keys.
@@ -426,10 +476,6 @@ inline ArrayBox::~ArrayBox() = default;
 
 inline const Dictionary* Dictionary::findDictionary(std::string_view key) const {
   const Value* value = find(key);
-  return value == nullptr ? nullptr : value->asDictionary();
-}
-inline Dictionary* Dictionary::findDictionary(std::string_view key) {
-  Value* value = find(key);
   return value == nullptr ? nullptr : value->asDictionary();
 }
 inline const Array* Dictionary::findArray(std::string_view key) const {
@@ -448,13 +494,27 @@ inline const Integer* Dictionary::findInteger(std::string_view key) const {
 // The entries follow the block in the same allocation.
 struct Dictionary::Block {
   std::atomic<std::uint32_t> holders{1};
-  bool pinned = false;  // a pointer for change was handed out: never shared
+  // Calls of modify under way: while there are any the entries are never
+  // shared, and a block made to grow these entries takes the count along.
+  std::uint32_t pins = 0;
   std::uint32_t size = 0;
   std::uint32_t capacity = 0;
 
   Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
 };
 static_assert(sizeof(Dictionary) == sizeof(void*));
+
+template <class Change>
+bool Dictionary::modify(std::string_view key, Change&& change) {
+  const std::size_t i = indexOf(key);
+  if (i == size()) return false;
+  struct Unpin {
+    Dictionary& dictionary;
+    ~Unpin() { dictionary.unpin(); }
+  } unpin{*this};
+  std::forward<Change>(change)(pin(i));
+  return true;
+}
 
 inline std::size_t Dictionary::size() const {
   return block_ == nullptr ? 0 : block_->size;

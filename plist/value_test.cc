@@ -305,5 +305,25 @@ TEST(PlistReals, AreEqualByValueAndHashAlike) {
   }
 }
 
+// A literal 0 or a null pointer is no string: taking one as a value, a key
+// or a string must not compile, where it would read through a null pointer.
+template <class T>
+concept TakesLiteralZero = requires {
+  T(0);
+};
+template <class T>
+concept TakesNull = requires {
+  T(nullptr);
+};
+template <class D>
+concept SetsLiteralZero = requires(D d) {
+  d.set("k", 0);
+};
+static_assert(!TakesLiteralZero<Value> && !TakesLiteralZero<String> && !TakesLiteralZero<Key>);
+static_assert(!TakesNull<Value> && !TakesNull<String> && !TakesNull<Key>);
+static_assert(!SetsLiteralZero<Dictionary>);
+// The concepts hold where the expression compiles, so the checks above can fail.
+static_assert(TakesLiteralZero<std::int64_t> && TakesNull<const char*> && TakesLiteralZero<Value (*)()>);
+
 }  // namespace
 }  // namespace ravlin::plist
