@@ -392,7 +392,9 @@ TEST(PlistBinary, SharesOnlyEqualScalarsAmongThousandsMetOnce) {
   TempFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string ours = writeBinary(c.list).value();
+    Result<std::string> w = writeBinary(c.list);
+    ASSERT_TRUE(w.ok()) << w.message();
+    const std::string ours = *w;
     Result<Parsed> back = parse(ours);
     ASSERT_TRUE(back.ok()) << back.message();
     EXPECT_TRUE(back->value == c.list);
