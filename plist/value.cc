@@ -1,5 +1,7 @@
 #include "plist/value.h"
 
+#include "plist/hash.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -54,15 +56,10 @@ const std::string* sharedKey(std::string_view text) {
   return &*shared.keys.emplace(text).first;
 }
 
-// Combines hashes where order counts.
-std::size_t mix(std::size_t seed, std::size_t hash) {
-  return seed ^ (hash + 0x9E3779B97F4A7C15u + (seed << 6) + (seed >> 2));
-}
-
-std::size_t hashBits(double value) {
+std::uint64_t hashBits(double value) {
   std::uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
-  return std::hash<std::uint64_t>()(bits);
+  return bits;
 }
 
 // The entries of a dictionary in key order, those of one key in their own
@@ -394,6 +391,13 @@ void Data::release() {
   block_ = nullptr;
 }
 
+std::size_t Data::heapBytes(std::size_t n) {
+  // The block, the vector that keeps the bytes with its shared count, and
+  // the bytes.
+  constexpr std::size_t kKeeper = 2 * sizeof(void*) + sizeof(std::vector<std::uint8_t>);
+  return n == 0 ? 0 : 3 * kHeapBlockOverhead + sizeof(Block) + kKeeper + n;
+}
+
 std::size_t Data::size() const {
   return size_ == kWholeBlock ? block_->size : size_;
 }
@@ -446,41 +450,55 @@ bool operator==(const Date& a, const Date& b) {
   return sameBits(a.secondsSinceReference, b.secondsSinceReference);
 }
 
-std::size_t hashValue(const Value& value) {
-  const auto kind = static_cast<std::size_t>(value.kind());
+namespace {
+
+std::uint64_t hashValueWith(const Value& value, std::uint64_t seed) {
+  const auto kind = static_cast<std::uint64_t>(value.kind());
+  const std::uint64_t kindSeed = seed ^ (kind << 56);
   switch (value.kind()) {
     case Kind::kDictionary: {
-      // A sum of the entries' hashes, which no order changes.
-      std::size_t sum = 0;
+      // A sum of the entries' hashes, which no order changes; each entry's
+      // is keyed, so no file can choose entries whose sums meet.
+      std::uint64_t sum = 0;
       for (const auto& [key, member] : *value.asDictionary()) {
-        sum += mix(std::hash<std::string_view>()(key.str()), hashValue(member));
+        sum += mixWord(hashBytes(key.str(), seed) ^ hashValueWith(member, seed), kindSeed);
       }
-      return mix(kind, sum);
+      return mixWord(sum, kindSeed);
     }
     case Kind::kArray: {
-      std::size_t seed = kind;
-      for (const Value& element : *value.asArray()) seed = mix(seed, hashValue(element));
-      return seed;
+      std::uint64_t h = kindSeed;
+      for (const Value& element : *value.asArray()) h = mixWord(h ^ hashValueWith(element, seed), seed);
+      return h;
     }
     case Kind::kString:
-      return mix(kind, std::hash<std::string_view>()(*value.asString()));
+      return hashBytes(*value.asString(), kindSeed);
     case Kind::kInteger:
-      return mix(kind, std::hash<std::int64_t>()(value.asInteger()->value) ^ value.asInteger()->isUnsigned);
+      return mixWord(value.asInteger()->unsignedValue(), kindSeed ^ (value.asInteger()->isUnsigned ? 1 : 0));
     case Kind::kReal: {
       // 0 and -0 are equal, so they hash alike.
       const double real = value.asReal()->value;
-      return mix(kind, real == 0 ? 0 : hashBits(real));
+      return mixWord(real == 0 ? 0 : hashBits(real), kindSeed);
     }
     case Kind::kBoolean:
-      return mix(kind, value.asBoolean()->value ? 1 : 0);
+      return mixWord(value.asBoolean()->value ? 1 : 0, kindSeed);
     case Kind::kDate:
-      return mix(kind, hashBits(value.asDate()->secondsSinceReference));
+      return mixWord(hashBits(value.asDate()->secondsSinceReference), kindSeed);
     case Kind::kData:
-      return mix(kind, std::hash<std::string_view>()(value.asData()->view()));
+      return hashBytes(value.asData()->view(), kindSeed);
     case Kind::kUid:
-      return mix(kind, std::hash<std::uint64_t>()(value.asUid()->value));
+      return mixWord(value.asUid()->value, kindSeed);
   }
-  return kind;
+  return kindSeed;
+}
+
+}  // namespace
+
+std::size_t hashValue(const Value& value) {
+  return static_cast<std::size_t>(hashValueWith(value, processHashSeed()));
+}
+
+std::size_t hashValue(const Value& value, std::uint64_t seed) {
+  return static_cast<std::size_t>(hashValueWith(value, seed));
 }
 
 }  // namespace ravlin::plist

@@ -22,6 +22,11 @@ namespace ravlin::plist {
 
 class Value;
 class Data;
+
+// What an allocator adds to every block it gives (glibc's malloc: a header
+// and rounding to 16 bytes), so that what values hold is counted as what
+// they take.
+inline constexpr std::size_t kHeapBlockOverhead = 16;
 struct Integer;
 struct Real;
 struct Boolean;
@@ -83,8 +88,8 @@ class alignas(8) String {
   std::string str() const { return std::string(view()); }
 
   // What the heap holds for a string of n bytes beyond the string itself,
-  // when it is not a slice.
-  static std::size_t heapBytes(std::size_t n) { return n <= kInPlace ? 0 : n; }
+  // when it is not a slice, its allocator's overhead included.
+  static std::size_t heapBytes(std::size_t n) { return n <= kInPlace ? 0 : n + kHeapBlockOverhead; }
   // Whether the string shares the bytes of what it was read from.
   bool sliced() const { return static_cast<unsigned char>(bytes_[kTag]) == kSliced; }
 
@@ -249,6 +254,10 @@ class Dictionary {
   void append(Key key, Value value);
   bool erase(std::string_view key);
 
+  // What the heap holds for a dictionary of n entries beyond the dictionary
+  // itself, its allocator's overhead included. Defined below Value.
+  static std::size_t heapBytes(std::size_t n);
+
   // Defined below Value: the entries' type is complete only there.
   std::size_t size() const;
   bool empty() const;
@@ -338,6 +347,9 @@ class Data {
   ~Data() { release(); }
 
   std::size_t size() const;
+  // What the heap holds for a value of n bytes made from bytes of its own
+  // (not a slice), beyond the value itself.
+  static std::size_t heapBytes(std::size_t n);
   // Never nullptr, even when there are no bytes.
   const unsigned char* data() const;
   std::string_view view() const { return {reinterpret_cast<const char*>(data()), size()}; }
@@ -379,6 +391,11 @@ class ArrayBox {
 
   const Array* get() const;
   Array* get();
+
+  // What the heap holds for an array of n values beyond the box: the array
+  // always, its values when there are any.
+  // Defined below Value.
+  static std::size_t heapBytes(std::size_t n);
 
   friend bool operator==(const ArrayBox& a, const ArrayBox& b);
 
@@ -469,8 +486,10 @@ static_assert(std::is_nothrow_move_constructible_v<Value> && std::is_nothrow_mov
               std::is_nothrow_move_constructible_v<Data> && std::is_nothrow_move_constructible_v<ArrayBox>);
 
 // A hash that equal values share: a dictionary's does not depend on the
-// order of its keys.
+// order of its keys. Keyed with a seed drawn once a process, so that no file
+// can choose records whose hashes meet; the second form takes the seed.
 std::size_t hashValue(const Value& value);
+std::size_t hashValue(const Value& value, std::uint64_t seed);
 
 inline ArrayBox::~ArrayBox() = default;
 
@@ -514,6 +533,14 @@ bool Dictionary::modify(std::string_view key, Change&& change) {
   } unpin{*this};
   std::forward<Change>(change)(pin(i));
   return true;
+}
+
+inline std::size_t ArrayBox::heapBytes(std::size_t n) {
+  return kHeapBlockOverhead + sizeof(Array) + (n == 0 ? 0 : kHeapBlockOverhead + n * sizeof(Value));
+}
+
+inline std::size_t Dictionary::heapBytes(std::size_t n) {
+  return n == 0 ? 0 : kHeapBlockOverhead + sizeof(Block) + n * sizeof(Entry);
 }
 
 inline std::size_t Dictionary::size() const {
