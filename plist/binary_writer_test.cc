@@ -23,8 +23,14 @@ using testing::PlainBplistWriter;
 // A value of every kind, with scalars drawn from small pools so that equal
 // ones meet often (shared objects), nested a few levels.
 Value randomValue(std::mt19937_64& random, int depth) {
-  static const char* const kTexts[] = {"", "a", "file-label", "Caf\xC3\xA9", "\xED\xA0\x80", "\xF0\x9F\x98\x80 x",
-                                       "fifteen bytes..", "sixteen bytes..."};
+  static const char* const kTexts[] = {"",
+                                       "a",
+                                       "file-label",
+                                       "Caf\xC3\xA9",
+                                       "\xED\xA0\x80",
+                                       "\xF0\x9F\x98\x80 x",
+                                       "fifteen bytes..",
+                                       "sixteen bytes..."};
   const auto pick = [&random](std::uint64_t n) { return static_cast<std::size_t>(random() % n); };
   const std::size_t kind = pick(depth >= 4 ? 9 : 11);
   switch (kind) {
@@ -54,7 +60,8 @@ Value randomValue(std::mt19937_64& random, int depth) {
     default: {
       Dictionary dictionary;
       const std::size_t n = pick(18);
-      for (std::size_t i = 0; i < n; ++i) dictionary.append(kTexts[pick(std::size(kTexts))], randomValue(random, depth + 1));
+      for (std::size_t i = 0; i < n; ++i)
+        dictionary.append(kTexts[pick(std::size(kTexts))], randomValue(random, depth + 1));
       return Value(std::move(dictionary));
     }
   }
