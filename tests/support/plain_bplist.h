@@ -128,7 +128,8 @@ class PlainBplistWriter {
     const plist::Dictionary* dictionary = v.asDictionary();
     if (array == nullptr && dictionary == nullptr) return shared(scalar(v));
     const std::uint64_t index = objects_.size();
-    objects_.push_back({header(array != nullptr ? 0xA : 0xD, array != nullptr ? array->size() : dictionary->size()), {}});
+    objects_.push_back(
+        {header(array != nullptr ? 0xA : 0xD, array != nullptr ? array->size() : dictionary->size()), {}});
     std::vector<std::uint64_t> refs;
     if (array != nullptr) {
       for (const plist::Value& element : *array) refs.push_back(number(element));
