@@ -643,11 +643,32 @@ TEST(PlistValues, MovedFromDataIsEmpty) {
   }
 }
 
-// The empty key a moved-from key holds is one even once the keys shared for
-// the process have run out before any key was moved.
+// The empty key a moved-from key holds is one even once a fresh pool has
+// run out before any key was moved; keys past the bound hold their own, and
+// those of the pool put back stay as they were.
 TEST(PlistKeys, AMovedFromKeyIsEmptyOnceTheSharedKeysRunOut) {
-  const testing::RunResult r = testing::runProgram({testing::reachableCopy(RAVLIN_PLIST_KEY_BOUND)});
-  EXPECT_EQ(r.status, 0) << r.err;
+  const Key before("file-label");
+  {
+    KeyPool::Scope fresh;
+    EXPECT_EQ(fresh.pool().size(), 0u);
+    const Key inFresh("file-label");
+    EXPECT_EQ(&Key("file-label").str(), &inFresh.str()) << "kept once in the fresh pool too";
+    EXPECT_NE(&inFresh.str(), &before.str());
+    std::vector<Key> keys;
+    keys.reserve(KeyPool::kMostKeys + 10);
+    for (std::size_t i = 0; i < KeyPool::kMostKeys + 10; ++i) keys.emplace_back("key-" + std::to_string(i));
+    EXPECT_EQ(fresh.pool().size(), KeyPool::kMostKeys);  // "file-label" among them
+    EXPECT_TRUE(keys.front().shared());
+    EXPECT_FALSE(keys.back().shared());
+    Key moved("k");
+    EXPECT_FALSE(moved.shared());
+    const Key taken(std::move(moved));
+    EXPECT_EQ(moved.size(), 0u);  // NOLINT(bugprone-use-after-move): what a move leaves
+    EXPECT_TRUE(moved == "");     // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(taken == "k");
+  }
+  EXPECT_TRUE(before == "file-label");
+  EXPECT_EQ(&Key("file-label").str(), &before.str()) << "the process's pool is current again";
 }
 
 // Keys are shared up to a bound; past it, and when long, each holds its

@@ -24,37 +24,60 @@ bool sameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Keys are kept once up to these bounds, so that what a process keeps for
-// them stays small whatever lists it reads; past them a key holds its own.
-constexpr std::size_t kSharedKeyBytes = 64;
-constexpr std::size_t kSharedKeys = 4096;
-
+// Keyed, as every table a file fills is: keys chosen to share one hash
+// would make each look-up walk the whole pool.
 struct TextHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  std::size_t operator()(std::string_view text) const {
+    return static_cast<std::size_t>(hashBytes(text, processHashSeed()));
+  }
 };
 
-struct SharedKeys {
-  std::mutex lock;
+std::atomic<KeyPool*> currentPool{nullptr};
+
+}  // namespace
+
+// Bounded, so that no file's keys make it grow without end.
+struct KeyPool::Table {
+  mutable std::mutex lock;
   std::unordered_set<std::string, TextHash, std::equal_to<>> keys;  // never shrinks: keys point into it
 };
 
-SharedKeys& sharedKeys() {
+KeyPool::KeyPool() : table_(std::make_unique<Table>()) {}
+KeyPool::~KeyPool() = default;
+
+KeyPool& KeyPool::current() {
+  if (KeyPool* pool = currentPool.load(std::memory_order_acquire)) return *pool;
   // Never destroyed, so that keys in values that outlive main stay valid.
-  static SharedKeys* keys = new SharedKeys;
-  return *keys;
+  static KeyPool* const process = new KeyPool;
+  KeyPool* expected = nullptr;
+  currentPool.compare_exchange_strong(expected, process, std::memory_order_acq_rel);
+  return *currentPool.load(std::memory_order_acquire);
 }
 
-// The shared copy of text, or nullptr past the bounds.
-const std::string* sharedKey(std::string_view text) {
-  if (text.size() > kSharedKeyBytes) return nullptr;
-  SharedKeys& shared = sharedKeys();
-  std::lock_guard<std::mutex> held(shared.lock);
-  auto found = shared.keys.find(text);
-  if (found != shared.keys.end()) return &*found;
-  if (shared.keys.size() >= kSharedKeys) return nullptr;
-  return &*shared.keys.emplace(text).first;
+const std::string* KeyPool::share(std::string_view text) {
+  if (text.size() > kMostBytes) return nullptr;
+  std::lock_guard<std::mutex> held(table_->lock);
+  auto found = table_->keys.find(text);
+  if (found != table_->keys.end()) return &*found;
+  if (table_->keys.size() >= kMostKeys) return nullptr;
+  return &*table_->keys.emplace(text).first;
 }
+
+std::size_t KeyPool::size() const {
+  std::lock_guard<std::mutex> held(table_->lock);
+  return table_->keys.size();
+}
+
+KeyPool::Scope::Scope() : pool_(std::make_unique<KeyPool>()), previous_(&current()) {
+  currentPool.store(pool_.get(), std::memory_order_release);
+}
+
+KeyPool::Scope::~Scope() {
+  currentPool.store(previous_, std::memory_order_release);
+}
+
+namespace {
 
 std::uint64_t hashBits(double value) {
   std::uint64_t bits = 0;
@@ -80,7 +103,7 @@ std::vector<const Dictionary::Entry*> byKey(const Dictionary& dictionary) {
 Key::Key(std::string_view text) {
   if (text.empty()) {
     text_ = empty();
-  } else if (const std::string* shared = sharedKey(text)) {
+  } else if (const std::string* shared = KeyPool::current().share(text)) {
     text_ = reinterpret_cast<std::uintptr_t>(shared);
   } else {
     text_ = reinterpret_cast<std::uintptr_t>(new std::string(text)) | kOwned;
@@ -106,7 +129,7 @@ Key& Key::operator=(Key&& other) noexcept {
 }
 
 std::uintptr_t Key::empty() {
-  // Never destroyed, as the shared keys are not.
+  // Never destroyed, as the process's pool is not.
   static const std::string* none = new std::string;
   return reinterpret_cast<std::uintptr_t>(none);
 }

@@ -160,11 +160,52 @@ class alignas(8) String {
 
 std::ostream& operator<<(std::ostream& out, const String& text);
 
-// A dictionary's key. The same few keys come back in every record of a list
-// (a large Dock holds thousands of records with the same dozen), so short
-// keys are kept once for the whole process, up to a bound, and a key points
-// at its copy; any other key holds its own. The empty key, which a key
-// moved from holds, is kept apart from that bound.
+// The pool a key's text is kept in once. The same few keys come back in
+// every record of a list (a large Dock holds thousands of records with the
+// same dozen), so short keys are kept once, up to a bound, and a key points
+// at its copy; any other key holds its own. Keys are made in the current
+// pool: the process's, which lives as long as the process, unless a Scope
+// has put a fresh one in its place (for a test that needs the bound's state
+// from the start). A key made in a pool must not outlive it.
+class KeyPool {
+ public:
+  static constexpr std::size_t kMostBytes = 64;  // longer keys hold their own
+  static constexpr std::size_t kMostKeys = 4096;
+
+  KeyPool();
+  KeyPool(const KeyPool&) = delete;
+  KeyPool& operator=(const KeyPool&) = delete;
+  ~KeyPool();
+
+  // The current pool.
+  static KeyPool& current();
+  // The pool's copy of text, or nullptr past the bounds.
+  const std::string* share(std::string_view text);
+  std::size_t size() const;
+
+  // Makes a fresh pool current for its lifetime, then puts back the one it
+  // replaced. Scopes nest; keys of an outer pool stay valid inside.
+  class Scope {
+   public:
+    Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    ~Scope();
+    KeyPool& pool() { return *pool_; }
+
+   private:
+    std::unique_ptr<KeyPool> pool_;
+    KeyPool* previous_;
+  };
+
+ private:
+  struct Table;
+  std::unique_ptr<Table> table_;
+};
+
+// A dictionary's key: its text, kept in the current KeyPool when the pool
+// takes it. The empty key, which a key moved from holds, is kept apart from
+// every pool.
 class Key {
  public:
   Key() : Key(std::string_view()) {}
@@ -182,7 +223,7 @@ class Key {
   operator const std::string&() const { return str(); }  // NOLINT(google-explicit-constructor)
   operator std::string_view() const { return str(); }    // NOLINT(google-explicit-constructor)
   std::size_t size() const { return str().size(); }
-  // Kept once for the process, so that a copy costs nothing.
+  // Kept once in a pool, so that a copy costs nothing.
   bool shared() const { return (text_ & kOwned) == 0; }
 
   friend bool operator==(const Key& a, const Key& b) { return a.text_ == b.text_ || a.str() == b.str(); }
