@@ -354,6 +354,18 @@ TEST(RestoreEndToEnd, ATileWithA32BitRealEqualsItsOwnSave) {
   EXPECT_EQ(restore.status, 0) << restore.err;
   EXPECT_EQ(restore.err, "");
   EXPECT_TRUE(sandbox.readFile(kDockFile) == before) << "restore rewrote the file";
+
+  // With a tile lost meanwhile, restore writes the tiles back: the one still
+  // stored as the Dock stored it (its real still 32 bits), the lost one as
+  // the save holds it (which keeps no width).
+  writeDockFile(sandbox, "dict(base_dock(), **{'persistent-apps': [dict(spacer(), **{'size': F32(0.1)})]})");
+  RunResult back = sandbox.run({"restore", "-no-kill", sandbox.path("saved.plist")});
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(runDockCheck(sandbox,
+                         "same(load()['persistent-apps'], [dict(app('Mail', HOME + "
+                         "'/Applications/Mail.app'), **{'size': 64.0}), dict(spacer(), **{'size': "
+                         "F32(struct.unpack('>f', struct.pack('>f', 0.1))[0])})])"),
+            "");
 }
 
 TEST(ApplyEndToEnd, RefusesBadLayoutsWithOneLineAndTheDockFileUntouched) {
