@@ -41,6 +41,9 @@ using Array = std::vector<Value>;
 // from a snapshot (a binary file's ASCII strings), as a slice of it that
 // shares the snapshot as data values do. Copies are deep but for slices; a
 // string moved from is empty. Its bytes need not end in NUL.
+//
+// Invalidation: data() and view() stay valid until the string is assigned,
+// moved from or destroyed; a slice's bytes stay while any value shares them.
 class alignas(8) String {
  public:
   static constexpr std::size_t kInPlace = 15;
@@ -372,6 +375,9 @@ using Snapshot = std::shared_ptr<const std::string>;
 // counts the values sharing it, then where in it the value starts and how
 // long it is. Every slice of one read shares that read's block. A value
 // that starts or ends past 32 bits has a block of its own spanning it.
+//
+// Invalidation: the bytes data() and view() point at never change; they
+// stay while this value, or any copy or slice of it, still holds them.
 class Data {
  public:
   Data() = default;
@@ -421,6 +427,10 @@ struct Uid {
 // An array as a value holds it: boxed, so that a value stays small, and
 // copied whole, as the array would be. One moved from holds no array and
 // reads as an empty one.
+//
+// Invalidation: the array get() gives stays where it is until the box is
+// assigned, moved from or destroyed; pointers into it follow std::vector's
+// rules. A copy shares nothing, so a change to it invalidates nothing here.
 class ArrayBox {
  public:
   explicit ArrayBox(Array array);
