@@ -253,12 +253,11 @@ class Key {
 // copy of the Dock. Reading never unshares: every lookup is const, and a
 // change goes through set, append, erase, reserve or modify.
 //
-// Invalidation: set, append, erase, reserve, assignment and destruction
-// invalidate every pointer and reference to this dictionary's entries and
-// to the values in them, and every iterator (begin, end); so does a change
-// to a copy that shares them only on that copy's side, never on this one.
-// Copying a dictionary invalidates nothing. A pointer from find is for
-// reading only.
+// Invalidation: set, append, erase, reserve, modify, assignment, a move
+// from it and destruction invalidate every pointer and reference to this
+// dictionary's entries and to the values in them, and every iterator
+// (begin, end). Copying it invalidates nothing, and neither does any change
+// to a copy. A pointer from find is for reading only.
 class Dictionary {
  public:
   using Entry = std::pair<Key, Value>;
