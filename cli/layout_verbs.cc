@@ -86,9 +86,11 @@ int runRestoreVerb(const Platform& platform, const Invocation& invocation) {
     platform.terminal.writeError(verbMessage("restore", fileInMessage(file) + ": " + saved.message()));
     return 1;
   }
-  return runDockChange(platform, changeSettings("restore", invocation),
-                       [&saved](const plist::Dictionary& /*stored*/,
-                                std::string& /*notes*/) -> Result<DockChange> { return *saved; });
+  return runDockChange(
+      platform, changeSettings("restore", invocation),
+      [&saved](const plist::Dictionary& stored, std::string& /*notes*/) -> Result<DockChange> {
+        return keepingStoredRecords(*saved, stored);
+      });
 }
 
 int runApplyVerb(const Platform& platform, const Invocation& invocation) {

@@ -1,6 +1,6 @@
-#include "cli/driver.h"
+#include "cli/top_level.h"
 #include "platform/posix/posix_platform.h"
 
 int main(int argc, char* argv[]) {
-  return ravlin::ravlinMain(ravlin::posixPlatform(), argc, argv);
+  return ravlin::ravlinTopLevel(ravlin::posixPlatform(), argc, argv);
 }

@@ -112,11 +112,4 @@ const char* tileLabelKey(const plist::Value& tile) {
   return isUrlTile(tile.asDictionary()) ? kUrlLabelKey : kFileLabelKey;
 }
 
-plist::Dictionary* editableTileData(plist::Value& tile) {
-  plist::Dictionary* record = tile.asDictionary();
-  if (record == nullptr) return nullptr;
-  if (record->findDictionary(kTileDataKey) == nullptr) record->set(kTileDataKey, plist::Dictionary());
-  return record->findDictionary(kTileDataKey);
-}
-
 }  // namespace ravlin

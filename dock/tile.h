@@ -2,6 +2,7 @@
 // it stores for its item, and when two paths name the same item.
 #pragma once
 
+#include "dock/constants.h"
 #include "plist/value.h"
 
 #include <optional>
@@ -60,9 +61,16 @@ const char* tileLabelKey(const plist::Value& tile);
 // no dictionary or has no string "tile-type". Points into tile.
 std::string_view tileKind(const plist::Value& tile);
 
-// The tile's "tile-data" for an edit, made when the tile has none or one of
-// another kind (which holds nothing the Dock reads, and could not hold what
-// the edit gives); nullptr when the tile is no dictionary.
-plist::Dictionary* editableTileData(plist::Value& tile);
+// Calls change with the tile's "tile-data", made when the tile has none or
+// one of another kind (which holds nothing the Dock reads, and could not
+// hold what the edit gives); false, without a call, when the tile is no
+// dictionary.
+template <class Change>
+bool editTileData(plist::Value& tile, Change&& change) {
+  plist::Dictionary* record = tile.asDictionary();
+  if (record == nullptr) return false;
+  if (record->findDictionary(kTileDataKey) == nullptr) record->set(kTileDataKey, plist::Dictionary());
+  return record->modify(kTileDataKey, [&change](plist::Value& data) { change(*data.asDictionary()); });
+}
 
 }  // namespace ravlin

@@ -103,12 +103,12 @@ void giveEntryOptions(const LayoutEntry& entry, plist::Value& tile) {
   // Making the "tile-data" of a tile that lacks one would change a tile the
   // entry asks nothing of, and a second apply would find it changed.
   if (!entry.label && !entry.folder.any()) return;
-  plist::Dictionary* data = editableTileData(tile);
-  if (data == nullptr) return;
-  if (entry.label) {
-    data->set(entry.kind == LayoutEntry::Kind::kUrl ? kUrlLabelKey : kFileLabelKey, *entry.label);
-  }
-  entry.folder.storeGiven(*data);
+  editTileData(tile, [&entry](plist::Dictionary& data) {
+    if (entry.label) {
+      data.set(entry.kind == LayoutEntry::Kind::kUrl ? kUrlLabelKey : kFileLabelKey, *entry.label);
+    }
+    entry.folder.storeGiven(data);
+  });
 }
 
 Status foldersOnly(const std::string& path) {

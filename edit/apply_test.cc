@@ -32,7 +32,7 @@ Layout layoutOf(const std::string& json) {
 }
 
 Value withLabel(Value tile, const char* key, const char* label) {
-  tile.asDictionary()->find("tile-data")->asDictionary()->set(key, label);
+  tile.asDictionary()->modify("tile-data", [&](Value& data) { data.asDictionary()->set(key, label); });
   return tile;
 }
 
@@ -75,7 +75,8 @@ const Value kIntranet =
 TEST(PlanLayout, RebuildsEachNamedSectionFromStoredTilesAndNewOnes) {
   World w;
   Value downloadsAsGrid = kDownloads;
-  downloadsAsGrid.asDictionary()->find("tile-data")->asDictionary()->set("showas", Value::integer(2));
+  downloadsAsGrid.asDictionary()->modify(
+      "tile-data", [](Value& data) { data.asDictionary()->set("showas", Value::integer(2)); });
 
   struct Case {
     const char* name;
@@ -266,6 +267,10 @@ TEST(PlanLayout, NumbersTakeTheKindStoredUnderTheirKey) {
     ASSERT_EQ(change->settings.size(), 1u);
     EXPECT_EQ(change->settings[0].first, "x");
     EXPECT_EQ(change->settings[0].second, c.set);
+    if (c.set.asReal() != nullptr) {
+      ASSERT_NE(change->settings[0].second->asReal(), nullptr);
+      EXPECT_EQ(change->settings[0].second->asReal()->single, c.set.asReal()->single) << "the width changed";
+    }
   }
 }
 

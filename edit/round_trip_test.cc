@@ -36,10 +36,12 @@ constexpr const char* kOthers = kPersistentOthersSection;
 Value folder(const std::string& label, const std::string& path, std::optional<std::int64_t> view,
              std::optional<std::int64_t> display, std::optional<std::int64_t> sort) {
   Value made = fileTile(label, path, true);
-  plist::Dictionary* data = made.asDictionary()->findDictionary("tile-data");
-  if (view) data->set("showas", Value::integer(*view));
-  if (display) data->set("displayas", Value::integer(*display));
-  if (sort) data->set("arrangement", Value::integer(*sort));
+  made.asDictionary()->modify("tile-data", [&](Value& tileData) {
+    plist::Dictionary* data = tileData.asDictionary();
+    if (view) data->set("showas", Value::integer(*view));
+    if (display) data->set("displayas", Value::integer(*display));
+    if (sort) data->set("arrangement", Value::integer(*sort));
+  });
   return made;
 }
 

@@ -34,9 +34,10 @@ Result<DockChange> planSet(TileSelection& selection, const SetChoices& choices,
     if (added) at->second = *stored.findArray(placed.sectionKey);
     plist::Value& tile = at->second[placed.position - 1];
     const char* labelKey = tileLabelKey(tile);
-    plist::Dictionary* tileData = editableTileData(tile);
-    if (choices.label) tileData->set(labelKey, *choices.label);
-    choices.folder.storeGiven(*tileData);
+    editTileData(tile, [&](plist::Dictionary& tileData) {
+      if (choices.label) tileData.set(labelKey, *choices.label);
+      choices.folder.storeGiven(tileData);
+    });
   }
   DockChange change;
   // Apps first, as every change lists its sections.

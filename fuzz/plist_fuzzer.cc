@@ -2,8 +2,10 @@
 // findings, it stops on a failure without a reason, on a value that does not
 // come back the same from a write and a read, and on a reading of the bytes
 // as the store reads a file (from a snapshot, data values slices of it) that
-// differs from the reading of them alone.
+// differs from the reading of them alone, and on bytes from the binary
+// writer that differ from a plain writer's.
 #include "plist/codec.h"
+#include "tests/support/plain_bplist.h"
 
 #include <cmath>
 #include <cstdint>
@@ -60,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Result<std::string> rewrittenBytes = writeBinary(fromFile->value);
   const Result<std::string> binaryBytes = writeBinary(read->value);
   if (!rewrittenBytes.ok() || !binaryBytes.ok()) std::abort();
+  if (*binaryBytes != ravlin::testing::PlainBplistWriter::write(read->value)) std::abort();
   const Result<Parsed> rewritten = parse(*rewrittenBytes);
   if (!rewritten.ok() || !(rewritten->value == read->value)) std::abort();
   const Result<Parsed> binary = parse(*binaryBytes);

@@ -20,10 +20,12 @@ using testing::tile;
 
 TEST(Export, WritesEachTileAsItsEntryAndTheKnownSettingsInTheTablesOrder) {
   Value downloads = fileTile("Downloads", "/Users/u/Downloads", true);
-  plist::Dictionary* data = downloads.asDictionary()->findDictionary("tile-data");
-  data->set("showas", Value::integer(2));
-  data->set("displayas", Value::integer(1));
-  data->set("arrangement", Value::integer(9));  // no word: left as stored
+  downloads.asDictionary()->modify("tile-data", [](Value& tileData) {
+    plist::Dictionary* data = tileData.asDictionary();
+    data->set("showas", Value::integer(2));
+    data->set("displayas", Value::integer(1));
+    data->set("arrangement", Value::integer(9));  // no word: left as stored
+  });
   plist::Dictionary dock;
   dock.set("orientation", "left");
   dock.set("persistent-others",

@@ -4,6 +4,7 @@
 #include "plist/codec.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace ravlin {
 
@@ -37,18 +38,39 @@ Result<DockChange> savedDockChange(std::string_view bytes) {
   if (file == nullptr) return noSavedLayout();
   DockChange change;
   for (const char* key : kSections) {
-    plist::Value* section = file->find(key);
-    if (section == nullptr) continue;
-    plist::Array* tiles = section->asArray();
-    if (tiles == nullptr) return noSavedLayout();
-    if (!std::all_of(tiles->begin(), tiles->end(),
-                     [](const plist::Value& tile) { return tile.asDictionary() != nullptr; })) {
-      return noSavedLayout();
+    bool saved = true;
+    if (!file->modify(key, [&](plist::Value& section) {
+          plist::Array* tiles = section.asArray();
+          saved = tiles != nullptr && std::all_of(tiles->begin(), tiles->end(), [](const plist::Value& tile) {
+                    return tile.asDictionary() != nullptr;
+                  });
+          if (saved) change.sections.emplace_back(key, std::move(*tiles));
+        })) {
+      continue;
     }
-    change.sections.emplace_back(key, std::move(*tiles));
+    if (!saved) return noSavedLayout();
   }
   if (change.sections.empty()) return noSavedLayout();
   return change;
+}
+
+DockChange keepingStoredRecords(DockChange saved, const plist::Dictionary& stored) {
+  for (auto& [key, tiles] : saved.sections) {
+    const plist::Array* old = stored.findArray(key);
+    if (old == nullptr) continue;
+    // Stored tiles by their hash, which no file can make meet (it is keyed),
+    // each taken once.
+    std::unordered_multimap<std::size_t, std::size_t> byHash;
+    for (std::size_t j = old->size(); j-- > 0;) byHash.emplace(plist::hashValue((*old)[j]), j);
+    for (plist::Value& tile : tiles) {
+      auto [at, end] = byHash.equal_range(plist::hashValue(tile));
+      while (at != end && !((*old)[at->second] == tile)) ++at;
+      if (at == end) continue;
+      tile = (*old)[at->second];
+      byHash.erase(at);
+    }
+  }
+  return saved;
 }
 
 }  // namespace ravlin

@@ -27,4 +27,10 @@ Result<std::string> savedDockBytes(const plist::Dictionary& stored);
 // the two sections, each an array of dictionaries.
 Result<DockChange> savedDockChange(std::string_view bytes);
 
+// saved, each of its tiles equal to a stored tile of its section (not taken
+// by an earlier one) replaced by that stored record, so that a restore
+// writes back what the Dock stored as it stored it: the width of its reals,
+// the order of its keys.
+DockChange keepingStoredRecords(DockChange saved, const plist::Dictionary& stored);
+
 }  // namespace ravlin

@@ -22,8 +22,9 @@ constexpr std::size_t kTrailerSize = 32;
 
 // Shared references let a small file name a huge tree (each level referring
 // twice to the next doubles it), and a one-byte reference is a whole value
-// in memory. What the values read take is counted as they are made (each
-// container's slots, each string's and copied data's bytes) and may not
+// in memory. What the values read take is counted as they are made (every
+// block they allocate: each array's vector even when empty, each container's
+// slots, each string's and copied data's bytes) and may not
 // pass this many times the file's size, with an allowance for small files;
 // time stays linear in the file's size with it. A real Dock's values take
 // a few times their file.
@@ -188,7 +189,7 @@ class BinaryReader {
         // written back as it was.
         if (sliced_)
           return Value(snapshot_.slice(static_cast<std::size_t>(pos), static_cast<std::size_t>(count)));
-        if (!take(count)) return std::nullopt;
+        if (!take(Data::heapBytes(static_cast<std::size_t>(count)))) return std::nullopt;
         return Value(Data(std::vector<std::uint8_t>(data_ + pos, data_ + pos + count)));
       }
       case 0x5:
@@ -269,7 +270,7 @@ class BinaryReader {
       // nothing more than its place.
       if (key.shared()) {
         cached = {index, key};
-      } else if (!take(sizeof(std::string) + text.size() + 1)) {
+      } else if (!take(kHeapBlockOverhead + sizeof(std::string) + String::heapBytes(text.size()))) {
         return false;
       }
       return true;
@@ -311,7 +312,8 @@ class BinaryReader {
     std::uint64_t count = 0;
     if (!readCount(nibble, pos, count)) return std::nullopt;
     if (count > room(pos) / refSize_) return failed("array runs past the objects");
-    if (!take(count * sizeof(Value)) || !enter(index, depth)) return std::nullopt;
+    if (!take(ArrayBox::heapBytes(static_cast<std::size_t>(count))) || !enter(index, depth))
+      return std::nullopt;
     Array array;
     array.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -329,7 +331,8 @@ class BinaryReader {
     std::uint64_t count = 0;
     if (!readCount(nibble, pos, count)) return std::nullopt;
     if (count > room(pos) / refSize_ / 2) return failed("dictionary runs past the objects");
-    if (!take(count * sizeof(Dictionary::Entry)) || !enter(index, depth)) return std::nullopt;
+    if (!take(Dictionary::heapBytes(static_cast<std::size_t>(count))) || !enter(index, depth))
+      return std::nullopt;
     Dictionary dictionary;
     dictionary.reserve(count);
     const std::uint64_t valueRefs = pos + count * refSize_;

@@ -1,19 +1,29 @@
 // The "bplist00" writer. A first walk over the values sketches which scalars
-// may come back; a second numbers the objects, sharing equal scalars through
-// a table that holds only those, and keeps of each container little more
+// may come back (a Bloom-style sketch with a counting bit: met, met again); a
+// second numbers the objects, sharing equal scalars through an
+// open-addressing hash table (linear probing, keyed with a seed the file
+// cannot know) that holds only those, and keeps of each container little more
 // than how many objects its members hold; a third writes the objects out in
 // pieces, making each container's references again as it meets it. Nothing
 // of a value is copied on the way: an object is known by the value it comes
 // from, and its bytes are made again from it when they are needed. Every
 // walk is linear in the size of the file written, and what the writer holds
 // beside the values is a few bytes an object.
+//
+// The invariant the last two walks share: the third meets every object in
+// the order the second numbered it, so each container's references can be
+// made again from the counts the second kept. Where the third can see it
+// broken (a member numbered later than where it is met, a slot that is not
+// there, totals that differ) the write stops with an internal error.
 #include "plist/codec.h"
+#include "plist/hash.h"
 #include "plist/text.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -162,35 +172,6 @@ char* putScalar(char* at, const Value& value) {
   return at;
 }
 
-// A fast hash of bytes; equal objects are found by it and then compared
-// whole, so it need only spread them. Four words at a time in independent
-// lanes, so that a long data value is not one chain of multiplications.
-std::uint64_t hashBytes(std::string_view bytes, std::uint64_t seed) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-  auto word = [&bytes](std::size_t at) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, bytes.data() + at, 8);
-    return w;
-  };
-  std::uint64_t lanes[4] = {seed, seed ^ 1, seed ^ 2, bytes.size()};
-  std::size_t i = 0;
-  for (; i + 32 <= bytes.size(); i += 32) {
-    for (std::size_t k = 0; k < 4; ++k) lanes[k] = (std::rotl(lanes[k], 5) ^ word(i + 8 * k)) * kMultiplier;
-  }
-  for (; i + 8 <= bytes.size(); i += 8) lanes[0] = (std::rotl(lanes[0], 5) ^ word(i)) * kMultiplier;
-  std::uint64_t tail = 0;
-  if (i < bytes.size()) std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
-  std::uint64_t h = (std::rotl(lanes[1], 5) ^ tail) * kMultiplier;
-  h ^= std::rotl(lanes[0], 17) ^ std::rotl(lanes[2], 31) ^ std::rotl(lanes[3], 47);
-  // Every bit of the result depends on every bit of the input, so that the
-  // low bits that pick a slot spread.
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDu;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53u;
-  return h ^ (h >> 33);
-}
-
 // Output in pieces of a bounded size, so that a large list need not be held
 // twice (as values and as bytes) before it reaches its sink.
 class Output {
@@ -253,7 +234,9 @@ class Output {
 
 class BinaryWriter {
  public:
-  bool write(const Value& top, const ByteSink& sink) {
+  BinaryWriter(std::uint64_t seed, WriteCounts* counts) : seed_(seed), counts_out_(counts) {}
+
+  Status write(const Value& top, const ByteSink& sink) {
     sketch(top);
     counts_.reserve(tally_.containers);
     firsts_.assign(tally_.scalars / 64 + 1, 0);
@@ -261,8 +244,17 @@ class BinaryWriter {
     // Walked in the order of the containers that hold them, as the third
     // walk meets them.
     std::sort(largeCounts_.begin(), largeCounts_.end());
-    if (tooLarge_) return false;
-    return layOut(top, sink);
+    Status status = Status::success();
+    if (tooLarge_) {
+      status = Status::failure("binary property list: more objects than 32-bit references reach");
+    } else if (broken_ == nullptr) {
+      status = layOut(top, sink);
+    }
+    if (broken_ != nullptr) {
+      status = Status::failure(std::string("binary property list: internal error: ") + broken_);
+    }
+    if (counts_out_ != nullptr) counts_out_->probes = probes_;
+    return status;
   }
 
  private:
@@ -362,14 +354,11 @@ class BinaryWriter {
     return s;
   }
 
-  static std::uint64_t hashOf(const Short& s, std::string_view bytes, Type type) {
-    if (s.lengthAndType == kLong) return hashBytes(bytes, static_cast<std::uint64_t>(type));
-    std::uint64_t h =
-        (s.first * 0x9E3779B97F4A7C15u) ^ std::rotl(s.last * 0xC2B2AE3D27D4EB4Fu, 31) ^ s.lengthAndType;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDu;
-    h ^= h >> 33;
-    return h;
+  // Keyed, so that no file can choose contents whose hashes meet: the
+  // first word passes through a mix of the seed before the second joins it.
+  std::uint64_t hashOf(const Short& s, std::string_view bytes, Type type) const {
+    if (s.lengthAndType == kLong) return hashBytes(bytes, seed_ ^ static_cast<std::uint64_t>(type));
+    return mixWord(mixWord(s.first, seed_) ^ s.last, seed_ ^ s.lengthAndType);
   }
 
   // A scalar met on a walk: its content, and what finds its equals.
@@ -564,13 +553,14 @@ class BinaryWriter {
     if (isRecent(recent, p)) {
       index = recent.index;
     } else {
-      Slot& slot = find(p);
-      if (slot.source != 0) {
-        index = slot.index;
+      Slot* slot = find(p);
+      if (slot == nullptr) return breaks("the sharing table is full");
+      if (slot->source != 0) {
+        index = slot->index;
       } else {
         index = newObject(sizeOf(p.content));
         if (index >= kNoSlot) return index;
-        slot = {source, static_cast<std::uint32_t>(p.hash >> 32), static_cast<std::uint32_t>(index)};
+        *slot = {source, static_cast<std::uint32_t>(p.hash >> 32), static_cast<std::uint32_t>(index)};
       }
       recent = {p.hash, p.key, source, static_cast<std::uint32_t>(index)};
     }
@@ -582,17 +572,27 @@ class BinaryWriter {
   }
 
   // The slot of the object with p's content, else the free slot where it
-  // goes. The table has room for every content the sketch let through, so
-  // one of them is always found.
-  Slot& find(const Probe& p) {
+  // goes, probing linearly from its home slot at most once round the table.
+  // The table has room for every content the sketch let through, so one of
+  // them is found unless that count is wrong: then nullptr.
+  Slot* find(const Probe& p) {
     const auto tag = static_cast<std::uint32_t>(p.hash >> 32);
-    // The slot from the high bits of the product, so that the table need
-    // not be a power of two.
-    for (auto i = static_cast<std::size_t>(std::uint64_t{tag} * slots_.size() >> 32);;) {
+    // The home slot from the high bits of the product, so that the table
+    // need not be a power of two.
+    auto i = static_cast<std::size_t>(std::uint64_t{tag} * slots_.size() >> 32);
+    for (std::size_t probed = 0; probed < slots_.size(); ++probed) {
+      ++probes_;
       Slot& slot = slots_[i];
-      if (slot.source == 0 || (slot.hash == tag && same(p.content, slot.source))) return slot;
+      if (slot.source == 0 || (slot.hash == tag && same(p.content, slot.source))) return &slot;
       if (++i == slots_.size()) i = 0;
     }
+    return nullptr;
+  }
+
+  // Records the first invariant found broken; gives a number no object has.
+  std::uint32_t breaks(const char* what) {
+    if (broken_ == nullptr) broken_ = what;
+    return kNoSlot;
   }
 
   // The number the second walk gave the object with source's content, for
@@ -604,8 +604,11 @@ class BinaryWriter {
     const Probe p = probe(source);
     Recent& recent = recent_[p.hash % kRecent];
     if (isRecent(recent, p)) return recent.index;
-    // A content met before is one the sketch let through: it has its slot.
-    const std::uint32_t index = find(p).index;
+    // A content met before is one the sketch let through: it has its slot,
+    // unless the walks disagree.
+    const Slot* slot = find(p);
+    if (slot == nullptr || slot->source == 0) return breaks("a shared scalar has no object");
+    const std::uint32_t index = slot->index;
     recent = {p.hash, p.key, source, index};
     if (memo != nullptr) *memo = {text, p.hash, index};
     return index;
@@ -717,7 +720,10 @@ class BinaryWriter {
       auto place = [this, &next](Source source, BinaryWriter::Memo* memo) {
         const std::size_t bit = nextFirst_++;
         if ((writer_.firsts_[bit >> 6] >> (bit & 63) & 1) != 0) return static_cast<std::uint32_t>(next++);
-        return writer_.numberOf(source, memo);
+        const std::uint32_t index = writer_.numberOf(source, memo);
+        // Made before: its number is behind the next new one's.
+        if (index != kNoSlot && index >= next) return writer_.breaks("a scalar shared ahead of its object");
+        return index;
       };
       auto placeMember = [this, &next, &place](const Value& v) {
         if (!isContainer(v)) return place(scalarSource(v), nullptr);
@@ -739,7 +745,9 @@ class BinaryWriter {
       out_.references(refs_.data() + at, references, refWidth_);
       at_ += headerSize(members) + references * refWidth_;
       // A member is written here when it was numbered here: a container
-      // always is, a scalar when no object before it shares it.
+      // always is, a scalar when no object before it shares it. The index is
+      // taken by value: a member container's own call grows refs_, which
+      // may move it.
       auto member = [this](std::uint32_t index, const Value& v) {
         if (isContainer(v)) {
           container(v);
@@ -816,7 +824,7 @@ class BinaryWriter {
     std::string sizes_;
   };
 
-  bool layOut(const Value& top, const ByteSink& sink) {
+  Status layOut(const Value& top, const ByteSink& sink) {
     const std::uint64_t count = count_;
     // Only what finds the shared scalars is kept to write the list.
     std::vector<std::uint64_t>().swap(seenAgain_);
@@ -833,7 +841,11 @@ class BinaryWriter {
       writing.scalar(scalarSource(top));
     }
     // The two walks agree, or what was written is not finished as a list.
-    if (writing.written() != count || writing.end() != tableStart) return false;
+    if (broken_ != nullptr) return Status::success();  // write() reports it
+    if (writing.written() != count || writing.end() != tableStart) {
+      breaks("the walks counted different objects");
+      return Status::success();
+    }
     writing.writeOffsets(offsetWidth);
     out.append(std::string_view("\0\0\0\0\0\0", 6));
     out.push(static_cast<char>(offsetWidth));
@@ -841,7 +853,8 @@ class BinaryWriter {
     out.bigEndian(count, 8);
     out.bigEndian(0, 8);
     out.bigEndian(tableStart, 8);
-    return out.finish();
+    if (!out.finish()) return Status::failure("binary property list: the output refused a piece");
+    return Status::success();
   }
 
   static constexpr std::size_t kRecent = 251;
@@ -849,6 +862,10 @@ class BinaryWriter {
   static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
 
   static constexpr std::size_t kMostSketchBits = std::size_t{1} << 20;
+  const std::uint64_t seed_;
+  WriteCounts* counts_out_;
+  std::uint64_t probes_ = 0;
+  const char* broken_ = nullptr;  // the invariant found broken, if any
   Tally tally_;
   // How many objects each container's members that are containers hold,
   // by container: in a byte for the many small ones, else in largeCounts_
@@ -875,18 +892,23 @@ class BinaryWriter {
 
 }  // namespace
 
-bool writeBinary(const Value& value, const ByteSink& sink) {
-  return BinaryWriter().write(value, sink);
+Status writeBinary(const Value& value, const ByteSink& sink) {
+  return writeBinary(value, sink, processHashSeed(), nullptr);
+}
+
+Status writeBinary(const Value& value, const ByteSink& sink, std::uint64_t seed, WriteCounts* counts) {
+  // The writer's tables are large: they live on the heap, not the stack.
+  auto writer = std::make_unique<BinaryWriter>(seed, counts);
+  return writer->write(value, sink);
 }
 
 Result<std::string> writeBinary(const Value& value) {
   std::string out;
-  if (!writeBinary(value, [&out](std::string_view piece) {
-        out.append(piece);
-        return true;
-      })) {
-    return Status::failure("binary property list: more objects than 32-bit references reach");
-  }
+  Status written = writeBinary(value, [&out](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
+  if (!written) return written;
   return out;
 }
 

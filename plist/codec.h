@@ -5,6 +5,7 @@
 #include "plist/status.h"
 #include "plist/value.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,9 +42,22 @@ Result<std::string> writeBinary(const Value& value);
 using ByteSink = std::function<bool(std::string_view)>;
 
 // The same bytes as writeBinary, handed to sink in pieces of bounded size as
-// they are made, so that the whole list is never held as bytes. False when
-// sink gave false (nothing more is handed to it then).
-bool writeBinary(const Value& value, const ByteSink& sink);
+// they are made, so that the whole list is never held as bytes. Fails, saying
+// which, when sink gave false (nothing more is handed to it then), when the
+// list holds more objects than 32-bit references reach (nothing is handed
+// to it), or on an internal error (a piece may have been handed to it; the
+// bytes are not a list).
+Status writeBinary(const Value& value, const ByteSink& sink);
+
+// What a write did, for tests and benchmarks: the slots of the sharing table
+// looked at.
+struct WriteCounts {
+  std::uint64_t probes = 0;
+};
+
+// The same, its hash table keyed with seed, counting into counts (may be
+// null). The bytes written do not depend on seed.
+Status writeBinary(const Value& value, const ByteSink& sink, std::uint64_t seed, WriteCounts* counts);
 
 // XML holds less than the binary format; see xmlCanHold. What it cannot hold
 // is written the nearest way it can: a character XML 1.0 does not allow as

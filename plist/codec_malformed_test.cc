@@ -124,6 +124,9 @@ TEST(PlistMalformed, EveryHostileInputFails) {
       {"a 64 KiB string named 30,000 times", sharedStringBinary(), "shared references"},
       {"a million one-byte references to one 16-byte string",
        oneObjectNamedOften(1000000, "\x5F\x10\x10" + std::string(16, 'a')), "larger in memory"},
+      // Each a value and the array's own vector, though the array is empty.
+      {"a million one-byte references to one empty array", oneObjectNamedOften(1000000, "\xA0"),
+       "larger in memory"},
       {"array that holds itself", RawBplist({"\xA1" + be(0, 1)}).build(), "cycle"},
       {"two arrays that hold each other", RawBplist({"\xA1\x01", "\xA1" + be(0, 1)}).build(), "cycle"},
       {"dictionary whose value is itself", RawBplist({"\xD1\x01" + be(0, 1), "\x51k"}).build(), "cycle"},
@@ -261,6 +264,19 @@ TEST(PlistMalformed, EveryHostileInputFails) {
     EXPECT_FALSE(fromFile.ok());
     EXPECT_EQ(fromFile.message(), r.message());
   }
+}
+
+// A data value copied out of the bytes keeps a block of its own, so each
+// reference to one costs that block; read from a snapshot it is a slice of
+// it and costs its value alone.
+TEST(PlistMalformed, DataNamedOftenIsCountedAsWhatItsCopiesTake) {
+  const std::string file = oneObjectNamedOften(1000000, std::string("\x41\x07"));
+  Result<Parsed> copied = parse(file);
+  EXPECT_FALSE(copied.ok());
+  EXPECT_NE(copied.message().find("larger in memory"), std::string::npos) << copied.message();
+  Result<Parsed> sliced = parse(std::make_shared<const std::string>(file));
+  ASSERT_TRUE(sliced.ok()) << sliced.message();
+  EXPECT_EQ(sliced->value.asArray()->size(), 1000000u);
 }
 
 // Every prefix of a small file and every single-bit flip of it: a prefix

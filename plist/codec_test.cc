@@ -70,6 +70,20 @@ Value widthless(Value v) {
   return v;
 }
 
+// The width of every real in v, in the order a walk meets them: equality
+// takes reals by value alone, and a read must keep what it was written.
+std::string widthsOf(const Value& v) {
+  std::string out;
+  if (const Array* a = v.asArray()) {
+    for (const Value& e : *a) out += widthsOf(e);
+  } else if (const Dictionary* d = v.asDictionary()) {
+    for (const auto& [k, e] : *d) out += widthsOf(e);
+  } else if (const Real* r = v.asReal()) {
+    out += r->single ? '4' : '8';
+  }
+  return out;
+}
+
 // Each value sits twice in its file, under a later and an earlier key, so
 // key order and shared objects are part of every case.
 Value wrap(const Value& v) {
@@ -254,6 +268,7 @@ TEST(PlistRoundTrip, EveryKindThroughRavlinAndPlistlib) {
     ASSERT_TRUE(binary.ok()) << binary.message();
     EXPECT_EQ(binary->format, Format::kBinary);
     EXPECT_TRUE(binary->value == wrapped);
+    EXPECT_EQ(widthsOf(binary->value), widthsOf(wrapped));
     EXPECT_EQ(verdicts[std::to_string(i) + " bin"], "ok");
     Result<Parsed> pyBinary = parse(readFile(base + ".bin.py"));
     ASSERT_TRUE(pyBinary.ok()) << pyBinary.message();
@@ -313,6 +328,7 @@ print(len(d['persistent-apps']), len(d['persistent-others']), d['tilesize'], lis
     Result<Parsed> own = parse(readFile(path));
     ASSERT_TRUE(own.ok()) << own.message();
     EXPECT_TRUE(own->value == (format == Format::kBinary ? dock : widthless(dock)));
+    EXPECT_EQ(widthsOf(own->value), widthsOf(format == Format::kBinary ? dock : widthless(dock)));
   }
 
   // plistlib numbers, shares and sizes a binary list's objects as the
@@ -376,7 +392,9 @@ TEST(PlistBinary, SharesOnlyEqualScalarsAmongThousandsMetOnce) {
   TempFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string ours = writeBinary(c.list).value();
+    Result<std::string> w = writeBinary(c.list);
+    ASSERT_TRUE(w.ok()) << w.message();
+    const std::string ours = *w;
     Result<Parsed> back = parse(ours);
     ASSERT_TRUE(back.ok()) << back.message();
     EXPECT_TRUE(back->value == c.list);
@@ -625,11 +643,32 @@ TEST(PlistValues, MovedFromDataIsEmpty) {
   }
 }
 
-// The empty key a moved-from key holds is one even once the keys shared for
-// the process have run out before any key was moved.
+// The empty key a moved-from key holds is one even once a fresh pool has
+// run out before any key was moved; keys past the bound hold their own, and
+// those of the pool put back stay as they were.
 TEST(PlistKeys, AMovedFromKeyIsEmptyOnceTheSharedKeysRunOut) {
-  const testing::RunResult r = testing::runProgram({testing::reachableCopy(RAVLIN_PLIST_KEY_BOUND)});
-  EXPECT_EQ(r.status, 0) << r.err;
+  const Key before("file-label");
+  {
+    KeyPool::Scope fresh;
+    EXPECT_EQ(fresh.pool().size(), 0u);
+    const Key inFresh("file-label");
+    EXPECT_EQ(&Key("file-label").str(), &inFresh.str()) << "kept once in the fresh pool too";
+    EXPECT_NE(&inFresh.str(), &before.str());
+    std::vector<Key> keys;
+    keys.reserve(KeyPool::kMostKeys + 10);
+    for (std::size_t i = 0; i < KeyPool::kMostKeys + 10; ++i) keys.emplace_back("key-" + std::to_string(i));
+    EXPECT_EQ(fresh.pool().size(), KeyPool::kMostKeys);  // "file-label" among them
+    EXPECT_TRUE(keys.front().shared());
+    EXPECT_FALSE(keys.back().shared());
+    Key moved("k");
+    EXPECT_FALSE(moved.shared());
+    const Key taken(std::move(moved));
+    EXPECT_EQ(moved.size(), 0u);  // NOLINT(bugprone-use-after-move): what a move leaves
+    EXPECT_TRUE(moved == "");     // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(taken == "k");
+  }
+  EXPECT_TRUE(before == "file-label");
+  EXPECT_EQ(&Key("file-label").str(), &before.str()) << "the process's pool is current again";
 }
 
 // Keys are shared up to a bound; past it, and when long, each holds its

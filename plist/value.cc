@@ -1,5 +1,7 @@
 #include "plist/value.h"
 
+#include "plist/hash.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -22,47 +24,65 @@ bool sameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Keys are kept once up to these bounds, so that what a process keeps for
-// them stays small whatever lists it reads; past them a key holds its own.
-constexpr std::size_t kSharedKeyBytes = 64;
-constexpr std::size_t kSharedKeys = 4096;
-
+// Keyed, as every table a file fills is: keys chosen to share one hash
+// would make each look-up walk the whole pool.
 struct TextHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  std::size_t operator()(std::string_view text) const {
+    return static_cast<std::size_t>(hashBytes(text, processHashSeed()));
+  }
 };
 
-struct SharedKeys {
-  std::mutex lock;
+std::atomic<KeyPool*> currentPool{nullptr};
+
+}  // namespace
+
+// Bounded, so that no file's keys make it grow without end.
+struct KeyPool::Table {
+  mutable std::mutex lock;
   std::unordered_set<std::string, TextHash, std::equal_to<>> keys;  // never shrinks: keys point into it
 };
 
-SharedKeys& sharedKeys() {
+KeyPool::KeyPool() : table_(std::make_unique<Table>()) {}
+KeyPool::~KeyPool() = default;
+
+KeyPool& KeyPool::current() {
+  if (KeyPool* pool = currentPool.load(std::memory_order_acquire)) return *pool;
   // Never destroyed, so that keys in values that outlive main stay valid.
-  static SharedKeys* keys = new SharedKeys;
-  return *keys;
+  static KeyPool* const process = new KeyPool;
+  KeyPool* expected = nullptr;
+  currentPool.compare_exchange_strong(expected, process, std::memory_order_acq_rel);
+  return *currentPool.load(std::memory_order_acquire);
 }
 
-// The shared copy of text, or nullptr past the bounds.
-const std::string* sharedKey(std::string_view text) {
-  if (text.size() > kSharedKeyBytes) return nullptr;
-  SharedKeys& shared = sharedKeys();
-  std::lock_guard<std::mutex> held(shared.lock);
-  auto found = shared.keys.find(text);
-  if (found != shared.keys.end()) return &*found;
-  if (shared.keys.size() >= kSharedKeys) return nullptr;
-  return &*shared.keys.emplace(text).first;
+const std::string* KeyPool::share(std::string_view text) {
+  if (text.size() > kMostBytes) return nullptr;
+  std::lock_guard<std::mutex> held(table_->lock);
+  auto found = table_->keys.find(text);
+  if (found != table_->keys.end()) return &*found;
+  if (table_->keys.size() >= kMostKeys) return nullptr;
+  return &*table_->keys.emplace(text).first;
 }
 
-// Combines hashes where order counts.
-std::size_t mix(std::size_t seed, std::size_t hash) {
-  return seed ^ (hash + 0x9E3779B97F4A7C15u + (seed << 6) + (seed >> 2));
+std::size_t KeyPool::size() const {
+  std::lock_guard<std::mutex> held(table_->lock);
+  return table_->keys.size();
 }
 
-std::size_t hashBits(double value) {
+KeyPool::Scope::Scope() : pool_(std::make_unique<KeyPool>()), previous_(&current()) {
+  currentPool.store(pool_.get(), std::memory_order_release);
+}
+
+KeyPool::Scope::~Scope() {
+  currentPool.store(previous_, std::memory_order_release);
+}
+
+namespace {
+
+std::uint64_t hashBits(double value) {
   std::uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
-  return std::hash<std::uint64_t>()(bits);
+  return bits;
 }
 
 // The entries of a dictionary in key order, those of one key in their own
@@ -83,7 +103,7 @@ std::vector<const Dictionary::Entry*> byKey(const Dictionary& dictionary) {
 Key::Key(std::string_view text) {
   if (text.empty()) {
     text_ = empty();
-  } else if (const std::string* shared = sharedKey(text)) {
+  } else if (const std::string* shared = KeyPool::current().share(text)) {
     text_ = reinterpret_cast<std::uintptr_t>(shared);
   } else {
     text_ = reinterpret_cast<std::uintptr_t>(new std::string(text)) | kOwned;
@@ -109,7 +129,7 @@ Key& Key::operator=(Key&& other) noexcept {
 }
 
 std::uintptr_t Key::empty() {
-  // Never destroyed, as the shared keys are not.
+  // Never destroyed, as the process's pool is not.
   static const std::string* none = new std::string;
   return reinterpret_cast<std::uintptr_t>(none);
 }
@@ -138,7 +158,7 @@ void Dictionary::release(Block* block) noexcept {
 Dictionary::Dictionary(const Dictionary& other) {
   Block* theirs = other.block_;
   if (theirs == nullptr) return;
-  if (!theirs->pinned) {
+  if (theirs->pins == 0) {
     theirs->holders.fetch_add(1, std::memory_order_relaxed);
     block_ = theirs;
     return;
@@ -175,6 +195,8 @@ Dictionary::Block& Dictionary::own(std::size_t more) {
       std::uninitialized_move_n(block_->entries(), size, fresh->entries());
     }
     fresh->size = static_cast<std::uint32_t>(size);
+    // Shared entries are never pinned: a pin makes them this side's first.
+    fresh->pins = block_->pins;
   }
   release(block_);
   block_ = fresh;
@@ -194,14 +216,14 @@ const Value* Dictionary::find(std::string_view key) const {
   return i == size() ? nullptr : &block_->entries()[i].second;
 }
 
-Value* Dictionary::find(std::string_view key) {
-  const std::size_t i = indexOf(key);
-  if (i == size()) return nullptr;
+Value& Dictionary::pin(std::size_t i) {
   Block& block = own(0);
-  // The caller may change the value through the pointer: a copy made while
-  // it holds it must not see the change.
-  block.pinned = true;
-  return &block.entries()[i].second;
+  ++block.pins;
+  return block.entries()[i].second;
+}
+
+void Dictionary::unpin() noexcept {
+  if (block_ != nullptr && block_->pins != 0) --block_->pins;
 }
 
 void Dictionary::set(Key key, Value value) {
@@ -392,6 +414,13 @@ void Data::release() {
   block_ = nullptr;
 }
 
+std::size_t Data::heapBytes(std::size_t n) {
+  // The block, the vector that keeps the bytes with its shared count, and
+  // the bytes.
+  constexpr std::size_t kKeeper = 2 * sizeof(void*) + sizeof(std::vector<std::uint8_t>);
+  return n == 0 ? 0 : 3 * kHeapBlockOverhead + sizeof(Block) + kKeeper + n;
+}
+
 std::size_t Data::size() const {
   return size_ == kWholeBlock ? block_->size : size_;
 }
@@ -436,45 +465,63 @@ Integer Integer::fromUnsigned(std::uint64_t v) {
 }
 
 bool operator==(const Real& a, const Real& b) {
-  return a.single == b.single && sameBits(a.value, b.value);
+  // A NaN equals itself bit for bit, so that a value equals its own copy.
+  return a.value == b.value || sameBits(a.value, b.value);
 }
 
 bool operator==(const Date& a, const Date& b) {
   return sameBits(a.secondsSinceReference, b.secondsSinceReference);
 }
 
-std::size_t hashValue(const Value& value) {
-  const auto kind = static_cast<std::size_t>(value.kind());
+namespace {
+
+std::uint64_t hashValueWith(const Value& value, std::uint64_t seed) {
+  const auto kind = static_cast<std::uint64_t>(value.kind());
+  const std::uint64_t kindSeed = seed ^ (kind << 56);
   switch (value.kind()) {
     case Kind::kDictionary: {
-      // A sum of the entries' hashes, which no order changes.
-      std::size_t sum = 0;
+      // A sum of the entries' hashes, which no order changes; each entry's
+      // is keyed, so no file can choose entries whose sums meet.
+      std::uint64_t sum = 0;
       for (const auto& [key, member] : *value.asDictionary()) {
-        sum += mix(std::hash<std::string_view>()(key.str()), hashValue(member));
+        sum += mixWord(hashBytes(key.str(), seed) ^ hashValueWith(member, seed), kindSeed);
       }
-      return mix(kind, sum);
+      return mixWord(sum, kindSeed);
     }
     case Kind::kArray: {
-      std::size_t seed = kind;
-      for (const Value& element : *value.asArray()) seed = mix(seed, hashValue(element));
-      return seed;
+      std::uint64_t h = kindSeed;
+      for (const Value& element : *value.asArray()) h = mixWord(h ^ hashValueWith(element, seed), seed);
+      return h;
     }
     case Kind::kString:
-      return mix(kind, std::hash<std::string_view>()(*value.asString()));
+      return hashBytes(*value.asString(), kindSeed);
     case Kind::kInteger:
-      return mix(kind, std::hash<std::int64_t>()(value.asInteger()->value) ^ value.asInteger()->isUnsigned);
-    case Kind::kReal:
-      return mix(kind, hashBits(value.asReal()->value) ^ value.asReal()->single);
+      return mixWord(value.asInteger()->unsignedValue(), kindSeed ^ (value.asInteger()->isUnsigned ? 1 : 0));
+    case Kind::kReal: {
+      // 0 and -0 are equal, so they hash alike.
+      const double real = value.asReal()->value;
+      return mixWord(real == 0 ? 0 : hashBits(real), kindSeed);
+    }
     case Kind::kBoolean:
-      return mix(kind, value.asBoolean()->value ? 1 : 0);
+      return mixWord(value.asBoolean()->value ? 1 : 0, kindSeed);
     case Kind::kDate:
-      return mix(kind, hashBits(value.asDate()->secondsSinceReference));
+      return mixWord(hashBits(value.asDate()->secondsSinceReference), kindSeed);
     case Kind::kData:
-      return mix(kind, std::hash<std::string_view>()(value.asData()->view()));
+      return hashBytes(value.asData()->view(), kindSeed);
     case Kind::kUid:
-      return mix(kind, std::hash<std::uint64_t>()(value.asUid()->value));
+      return mixWord(value.asUid()->value, kindSeed);
   }
-  return kind;
+  return kindSeed;
+}
+
+}  // namespace
+
+std::size_t hashValue(const Value& value) {
+  return static_cast<std::size_t>(hashValueWith(value, processHashSeed()));
+}
+
+std::size_t hashValue(const Value& value, std::uint64_t seed) {
+  return static_cast<std::size_t>(hashValueWith(value, seed));
 }
 
 }  // namespace ravlin::plist

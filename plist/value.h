@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -20,6 +22,11 @@ namespace ravlin::plist {
 
 class Value;
 class Data;
+
+// What an allocator adds to every block it gives (glibc's malloc: a header
+// and rounding to 16 bytes), so that what values hold is counted as what
+// they take.
+inline constexpr std::size_t kHeapBlockOverhead = 16;
 struct Integer;
 struct Real;
 struct Boolean;
@@ -34,13 +41,18 @@ using Array = std::vector<Value>;
 // from a snapshot (a binary file's ASCII strings), as a slice of it that
 // shares the snapshot as data values do. Copies are deep but for slices; a
 // string moved from is empty. Its bytes need not end in NUL.
+//
+// Invalidation: data() and view() stay valid until the string is assigned,
+// moved from or destroyed; a slice's bytes stay while any value shares them.
 class alignas(8) String {
  public:
   static constexpr std::size_t kInPlace = 15;
 
   String() noexcept : bytes_{} {}
-  String(std::string_view text) { copyIn(text); }                      // NOLINT(google-explicit-constructor)
-  String(const char* text) : String(std::string_view(text)) {}         // NOLINT(google-explicit-constructor)
+  String(std::string_view text) { copyIn(text); }               // NOLINT(google-explicit-constructor)
+  String(const char* text) : String(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
+  // A null pointer (or a literal 0) is no text.
+  String(std::nullptr_t) = delete;
   String(const std::string& text) : String(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
   // The text of the size bytes at offset in source, which must hold them,
   // sharing them where it can.
@@ -79,8 +91,8 @@ class alignas(8) String {
   std::string str() const { return std::string(view()); }
 
   // What the heap holds for a string of n bytes beyond the string itself,
-  // when it is not a slice.
-  static std::size_t heapBytes(std::size_t n) { return n <= kInPlace ? 0 : n; }
+  // when it is not a slice, its allocator's overhead included.
+  static std::size_t heapBytes(std::size_t n) { return n <= kInPlace ? 0 : n + kHeapBlockOverhead; }
   // Whether the string shares the bytes of what it was read from.
   bool sliced() const { return static_cast<unsigned char>(bytes_[kTag]) == kSliced; }
 
@@ -151,16 +163,58 @@ class alignas(8) String {
 
 std::ostream& operator<<(std::ostream& out, const String& text);
 
-// A dictionary's key. The same few keys come back in every record of a list
-// (a large Dock holds thousands of records with the same dozen), so short
-// keys are kept once for the whole process, up to a bound, and a key points
-// at its copy; any other key holds its own. The empty key, which a key
-// moved from holds, is kept apart from that bound.
+// The pool a key's text is kept in once. The same few keys come back in
+// every record of a list (a large Dock holds thousands of records with the
+// same dozen), so short keys are kept once, up to a bound, and a key points
+// at its copy; any other key holds its own. Keys are made in the current
+// pool: the process's, which lives as long as the process, unless a Scope
+// has put a fresh one in its place (for a test that needs the bound's state
+// from the start). A key made in a pool must not outlive it.
+class KeyPool {
+ public:
+  static constexpr std::size_t kMostBytes = 64;  // longer keys hold their own
+  static constexpr std::size_t kMostKeys = 4096;
+
+  KeyPool();
+  KeyPool(const KeyPool&) = delete;
+  KeyPool& operator=(const KeyPool&) = delete;
+  ~KeyPool();
+
+  // The current pool.
+  static KeyPool& current();
+  // The pool's copy of text, or nullptr past the bounds.
+  const std::string* share(std::string_view text);
+  std::size_t size() const;
+
+  // Makes a fresh pool current for its lifetime, then puts back the one it
+  // replaced. Scopes nest; keys of an outer pool stay valid inside.
+  class Scope {
+   public:
+    Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    ~Scope();
+    KeyPool& pool() { return *pool_; }
+
+   private:
+    std::unique_ptr<KeyPool> pool_;
+    KeyPool* previous_;
+  };
+
+ private:
+  struct Table;
+  std::unique_ptr<Table> table_;
+};
+
+// A dictionary's key: its text, kept in the current KeyPool when the pool
+// takes it. The empty key, which a key moved from holds, is kept apart from
+// every pool.
 class Key {
  public:
   Key() : Key(std::string_view()) {}
-  Key(std::string_view text);                                    // NOLINT(google-explicit-constructor)
-  Key(const char* text) : Key(std::string_view(text)) {}         // NOLINT(google-explicit-constructor)
+  Key(std::string_view text);                             // NOLINT(google-explicit-constructor)
+  Key(const char* text) : Key(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
+  Key(std::nullptr_t) = delete;
   Key(const std::string& text) : Key(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
   Key(const Key& other);
   Key(Key&& other) noexcept : text_(other.text_) { other.text_ = empty(); }
@@ -172,7 +226,7 @@ class Key {
   operator const std::string&() const { return str(); }  // NOLINT(google-explicit-constructor)
   operator std::string_view() const { return str(); }    // NOLINT(google-explicit-constructor)
   std::size_t size() const { return str().size(); }
-  // Kept once for the process, so that a copy costs nothing.
+  // Kept once in a pool, so that a copy costs nothing.
   bool shared() const { return (text_ & kOwned) == 0; }
 
   friend bool operator==(const Key& a, const Key& b) { return a.text_ == b.text_ || a.str() == b.str(); }
@@ -196,9 +250,14 @@ class Key {
 //
 // A copy shares the entries until either side changes them, so that a
 // section made of the tiles it keeps costs a pointer a tile, not a second
-// copy of the Dock. Once a pointer to an entry's value has been handed out
-// for change, those entries are never shared again: a copy made while the
-// pointer is held then has entries of its own.
+// copy of the Dock. Reading never unshares: every lookup is const, and a
+// change goes through set, append, erase, reserve or modify.
+//
+// Invalidation: set, append, erase, reserve, modify, assignment, a move
+// from it and destruction invalidate every pointer and reference to this
+// dictionary's entries and to the values in them, and every iterator
+// (begin, end). Copying it invalidates nothing, and neither does any change
+// to a copy. A pointer from find is for reading only.
 class Dictionary {
  public:
   using Entry = std::pair<Key, Value>;
@@ -211,23 +270,36 @@ class Dictionary {
   ~Dictionary() { release(block_); }
 
   // The value under key, or nullptr. The first entry wins when a file held the
-  // same key twice.
+  // same key twice. Lookups never change the dictionary or what a copy of it
+  // costs.
   const Value* find(std::string_view key) const;
-  Value* find(std::string_view key);
 
   // The value under key taken as one kind: nullptr when the key is absent or
   // holds a value of another kind. Defined below Value.
   const Dictionary* findDictionary(std::string_view key) const;
-  Dictionary* findDictionary(std::string_view key);
   const Array* findArray(std::string_view key) const;
   const String* findString(std::string_view key) const;
   const Integer* findInteger(std::string_view key) const;
+
+  // Calls change with the value under key, which this dictionary then holds
+  // alone, and gives true; false, without a call, when the key is absent.
+  // Copies made during the call (of this dictionary, or of one holding it)
+  // take entries of their own, so that they never see the change; after it
+  // returns, copies share again. change may read and copy this dictionary
+  // but must not change, move or destroy it: that invalidates the reference
+  // it holds, as above.
+  template <class Change>
+  bool modify(std::string_view key, Change&& change);
 
   // Replaces the value of an existing key in place, else appends.
   void set(Key key, Value value);
   // Appends without looking for an existing key; for readers.
   void append(Key key, Value value);
   bool erase(std::string_view key);
+
+  // What the heap holds for a dictionary of n entries beyond the dictionary
+  // itself, its allocator's overhead included. Defined below Value.
+  static std::size_t heapBytes(std::size_t n);
 
   // Defined below Value: the entries' type is complete only there.
   std::size_t size() const;
@@ -246,6 +318,10 @@ class Dictionary {
   // The entries, held by this dictionary alone, with room for more.
   Block& own(std::size_t more);
   std::size_t indexOf(std::string_view key) const;
+  // The value at i, the entries made this dictionary's own and kept so
+  // while a modify holds them; unpin ends that.
+  Value& pin(std::size_t i);
+  void unpin() noexcept;
 
   Block* block_ = nullptr;  // nullptr when there are no entries
 };
@@ -263,11 +339,14 @@ struct Integer {
 };
 
 // A real read as 32 bits is written back as 32 bits, so its value and its
-// width both survive.
+// width both survive. Two reals are equal when their values are, whatever
+// their widths: a Dock's 32-bit real equals the same number read back from
+// a text form that keeps no width (0 and -0 are equal, a NaN equals a NaN
+// of the same bits).
 struct Real {
   double value = 0;
   bool single = false;
-  friend bool operator==(const Real&, const Real&);  // bit-exact
+  friend bool operator==(const Real&, const Real&);
 };
 
 struct Boolean {
@@ -295,6 +374,9 @@ using Snapshot = std::shared_ptr<const std::string>;
 // counts the values sharing it, then where in it the value starts and how
 // long it is. Every slice of one read shares that read's block. A value
 // that starts or ends past 32 bits has a block of its own spanning it.
+//
+// Invalidation: the bytes data() and view() point at never change; they
+// stay while this value, or any copy or slice of it, still holds them.
 class Data {
  public:
   Data() = default;
@@ -311,6 +393,9 @@ class Data {
   ~Data() { release(); }
 
   std::size_t size() const;
+  // What the heap holds for a value of n bytes made from bytes of its own
+  // (not a slice), beyond the value itself.
+  static std::size_t heapBytes(std::size_t n);
   // Never nullptr, even when there are no bytes.
   const unsigned char* data() const;
   std::string_view view() const { return {reinterpret_cast<const char*>(data()), size()}; }
@@ -341,6 +426,10 @@ struct Uid {
 // An array as a value holds it: boxed, so that a value stays small, and
 // copied whole, as the array would be. One moved from holds no array and
 // reads as an empty one.
+//
+// Invalidation: the array get() gives stays where it is until the box is
+// assigned, moved from or destroyed; pointers into it follow std::vector's
+// rules. A copy shares nothing, so a change to it invalidates nothing here.
 class ArrayBox {
  public:
   explicit ArrayBox(Array array);
@@ -352,6 +441,11 @@ class ArrayBox {
 
   const Array* get() const;
   Array* get();
+
+  // What the heap holds for an array of n values beyond the box: the array
+  // always, its values when there are any.
+  // Defined below Value.
+  static std::size_t heapBytes(std::size_t n);
 
   friend bool operator==(const ArrayBox& a, const ArrayBox& b);
 
@@ -372,12 +466,14 @@ class Value {
   Value(std::string_view v) : storage_(String(v)) {}    // NOLINT(google-explicit-constructor)
   Value(const std::string& v) : storage_(String(v)) {}  // NOLINT(google-explicit-constructor)
   Value(const char* v) : storage_(String(v)) {}         // NOLINT(google-explicit-constructor)
-  Value(Integer v) : storage_(v) {}                     // NOLINT(google-explicit-constructor)
-  Value(Real v) : storage_(v) {}                        // NOLINT(google-explicit-constructor)
-  Value(Boolean v) : storage_(v) {}                     // NOLINT(google-explicit-constructor)
-  Value(Date v) : storage_(v) {}                        // NOLINT(google-explicit-constructor)
-  Value(Data v) : storage_(std::move(v)) {}             // NOLINT(google-explicit-constructor)
-  Value(Uid v) : storage_(v) {}                         // NOLINT(google-explicit-constructor)
+  // Without it a literal 0 would be taken as a string and read through.
+  Value(std::nullptr_t) = delete;
+  Value(Integer v) : storage_(v) {}          // NOLINT(google-explicit-constructor)
+  Value(Real v) : storage_(v) {}             // NOLINT(google-explicit-constructor)
+  Value(Boolean v) : storage_(v) {}          // NOLINT(google-explicit-constructor)
+  Value(Date v) : storage_(v) {}             // NOLINT(google-explicit-constructor)
+  Value(Data v) : storage_(std::move(v)) {}  // NOLINT(google-explicit-constructor)
+  Value(Uid v) : storage_(v) {}              // NOLINT(google-explicit-constructor)
 
   static Value integer(std::int64_t v) { return Value(Integer::fromSigned(v)); }
   static Value boolean(bool v) { return Value(Boolean{v}); }
@@ -414,19 +510,41 @@ class Value {
 static_assert(sizeof(ArrayBox) <= 16 && sizeof(String) == 16 && sizeof(Data) <= 16 && sizeof(Integer) <= 16 &&
               sizeof(Real) <= 16 && sizeof(Date) <= 16 && sizeof(Uid) <= 16 && sizeof(Dictionary) <= 16);
 static_assert(sizeof(Value) <= 24);
+static_assert(alignof(Value) == alignof(void*) && alignof(String) == 8);
+// kind() is the variant's index: the two orders are one.
+static_assert(
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kDictionary), Value::Storage>,
+                   Dictionary> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kArray), Value::Storage>,
+                   ArrayBox> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kString), Value::Storage>,
+                   String> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kInteger), Value::Storage>,
+                   Integer> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kReal), Value::Storage>, Real> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kBoolean), Value::Storage>,
+                   Boolean> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kDate), Value::Storage>, Date> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kData), Value::Storage>, Data> &&
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kUid), Value::Storage>, Uid> &&
+    std::variant_size_v<Value::Storage> == static_cast<std::size_t>(Kind::kUid) + 1);
+// Arrays of values and a dictionary's growth move their members: a move
+// that could throw would make them copy instead.
+static_assert(std::is_nothrow_move_constructible_v<Value> && std::is_nothrow_move_assignable_v<Value> &&
+              std::is_nothrow_move_constructible_v<Key> && std::is_nothrow_move_constructible_v<String> &&
+              std::is_nothrow_move_constructible_v<Dictionary> &&
+              std::is_nothrow_move_constructible_v<Data> && std::is_nothrow_move_constructible_v<ArrayBox>);
 
 // A hash that equal values share: a dictionary's does not depend on the
-// order of its keys.
+// order of its keys. Keyed with a seed drawn once a process, so that no file
+// can choose records whose hashes meet; the second form takes the seed.
 std::size_t hashValue(const Value& value);
+std::size_t hashValue(const Value& value, std::uint64_t seed);
 
 inline ArrayBox::~ArrayBox() = default;
 
 inline const Dictionary* Dictionary::findDictionary(std::string_view key) const {
   const Value* value = find(key);
-  return value == nullptr ? nullptr : value->asDictionary();
-}
-inline Dictionary* Dictionary::findDictionary(std::string_view key) {
-  Value* value = find(key);
   return value == nullptr ? nullptr : value->asDictionary();
 }
 inline const Array* Dictionary::findArray(std::string_view key) const {
@@ -445,13 +563,35 @@ inline const Integer* Dictionary::findInteger(std::string_view key) const {
 // The entries follow the block in the same allocation.
 struct Dictionary::Block {
   std::atomic<std::uint32_t> holders{1};
-  bool pinned = false;  // a pointer for change was handed out: never shared
+  // Calls of modify under way: while there are any the entries are never
+  // shared, and a block made to grow these entries takes the count along.
+  std::uint32_t pins = 0;
   std::uint32_t size = 0;
   std::uint32_t capacity = 0;
 
   Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
 };
 static_assert(sizeof(Dictionary) == sizeof(void*));
+
+template <class Change>
+bool Dictionary::modify(std::string_view key, Change&& change) {
+  const std::size_t i = indexOf(key);
+  if (i == size()) return false;
+  struct Unpin {
+    Dictionary& dictionary;
+    ~Unpin() { dictionary.unpin(); }
+  } unpin{*this};
+  std::forward<Change>(change)(pin(i));
+  return true;
+}
+
+inline std::size_t ArrayBox::heapBytes(std::size_t n) {
+  return kHeapBlockOverhead + sizeof(Array) + (n == 0 ? 0 : kHeapBlockOverhead + n * sizeof(Value));
+}
+
+inline std::size_t Dictionary::heapBytes(std::size_t n) {
+  return n == 0 ? 0 : kHeapBlockOverhead + sizeof(Block) + n * sizeof(Entry);
+}
 
 inline std::size_t Dictionary::size() const {
   return block_ == nullptr ? 0 : block_->size;

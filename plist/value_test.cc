@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -264,6 +265,65 @@ TEST(PlistValues, ArraysCopyDeepAndMoveToEmpty) {
   inner = std::move((*inner.asArray())[1]);
   EXPECT_EQ(inner, Value(Array{Value::integer(1), Value::integer(2)}));
 }
+
+// Reals are equal by value whatever their widths, and equal values hash
+// alike, so that a record read with a 32-bit real pairs with the same record
+// read back from text.
+TEST(PlistReals, AreEqualByValueAndHashAlike) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  static const struct {
+    const char* name;
+    Real a;
+    Real b;
+    bool equal;
+  } cases[] = {
+      {"32 and 64 bits of one value", {64.0, true}, {64.0, false}, true},
+      {"a widened 32-bit fraction",
+       {static_cast<double>(0.1f), true},
+       {static_cast<double>(0.1f), false},
+       true},
+      {"the fraction it rounds", {static_cast<double>(0.1f), true}, {0.1, false}, false},
+      {"zero and minus zero", {0.0, false}, {-0.0, true}, true},
+      {"a NaN and itself", {nan, true}, {nan, false}, true},
+      {"a NaN and a number", {nan, false}, {0.0, false}, false},
+      {"two values", {48.0, true}, {64.0, true}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Value(c.a) == Value(c.b), c.equal);
+    if (c.equal) {
+      EXPECT_EQ(hashValue(Value(c.a)), hashValue(Value(c.b)));
+    }
+    Dictionary x;
+    x.set("size", Value(c.a));
+    Dictionary y;
+    y.set("size", Value(c.b));
+    EXPECT_EQ(Value(x) == Value(y), c.equal) << "in a record";
+    if (c.equal) {
+      EXPECT_EQ(hashValue(Value(x)), hashValue(Value(y)));
+    }
+  }
+}
+
+// A literal 0 or a null pointer is no string: taking one as a value, a key
+// or a string must not compile, where it would read through a null pointer.
+template <class T>
+concept TakesLiteralZero = requires {
+  T(0);
+};
+template <class T>
+concept TakesNull = requires {
+  T(nullptr);
+};
+template <class D>
+concept SetsLiteralZero = requires(D d) {
+  d.set("k", 0);
+};
+static_assert(!TakesLiteralZero<Value> && !TakesLiteralZero<String> && !TakesLiteralZero<Key>);
+static_assert(!TakesNull<Value> && !TakesNull<String> && !TakesNull<Key>);
+static_assert(!SetsLiteralZero<Dictionary>);
+// The concepts hold where the expression compiles, so the checks above can fail.
+static_assert(TakesLiteralZero<std::int64_t> && TakesNull<const char*> && TakesLiteralZero<Value (*)()>);
 
 }  // namespace
 }  // namespace ravlin::plist

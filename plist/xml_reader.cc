@@ -7,7 +7,6 @@
 #include <expat.h>
 
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -189,7 +188,10 @@ class XmlReader {
     XML_SetSkippedEntityHandler(parser_, &XmlReader::onSkippedEntity);
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    constexpr std::size_t kChunk = INT_MAX / 2;
+    // expat copies what it is handed into a buffer of its own before it
+    // parses it: handed in pieces, it holds a piece (or the token being
+    // read), not a second copy of the file.
+    constexpr std::size_t kChunk = std::size_t{64} << 10;
     bool ok = true;
     do {
       const std::size_t n = bytes.size() < kChunk ? bytes.size() : kChunk;

@@ -2,6 +2,7 @@
 
 #include "dock/messages.h"
 #include "plist/calendar.h"
+#include "plist/hash.h"
 #include "plist/text.h"
 #include "show/listing.h"
 
@@ -103,6 +104,11 @@ void describeSection(const std::string& key, const plist::Array* before, const p
 
 std::vector<std::optional<std::size_t>> pairTiles(const plist::Array& before, const plist::Array& after,
                                                   std::size_t* comparisons) {
+  return pairTiles(before, after, comparisons, plist::processHashSeed());
+}
+
+std::vector<std::optional<std::size_t>> pairTiles(const plist::Array& before, const plist::Array& after,
+                                                  std::size_t* comparisons, std::uint64_t seed) {
   // The tiles of before in classes of equal ones, each with those of its
   // tiles not taken yet, in order; a class is found by its tiles' hash.
   std::unordered_multimap<std::size_t, std::size_t> classesByHash;
@@ -116,7 +122,7 @@ std::vector<std::optional<std::size_t>> pairTiles(const plist::Array& before, co
     return std::nullopt;
   };
   for (std::size_t j = 0; j < before.size(); ++j) {
-    const std::size_t hash = plist::hashValue(before[j]);
+    const std::size_t hash = plist::hashValue(before[j], seed);
     std::optional<std::size_t> found = classOf(before[j], hash);
     if (!found) {
       found = first.size();
@@ -129,7 +135,7 @@ std::vector<std::optional<std::size_t>> pairTiles(const plist::Array& before, co
   std::vector<std::optional<std::size_t>> pairs(after.size());
   std::size_t next = 0;
   for (std::size_t i = 0; i < after.size(); ++i) {
-    const std::optional<std::size_t> found = classOf(after[i], plist::hashValue(after[i]));
+    const std::optional<std::size_t> found = classOf(after[i], plist::hashValue(after[i], seed));
     if (!found || free[*found].empty()) continue;
     std::set<std::size_t>& tiles = free[*found];
     auto taken = tiles.lower_bound(next);

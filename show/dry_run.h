@@ -5,6 +5,7 @@
 #include "plist/value.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ std::string describeChange(const plist::Dictionary& stored, const DockChange& ch
 // counts the tiles compared whole.
 std::vector<std::optional<std::size_t>> pairTiles(const plist::Array& before, const plist::Array& after,
                                                   std::size_t* comparisons = nullptr);
+// The same, the tiles' hash keyed with seed (the bytes of the result do not
+// depend on it). The form above takes the process's seed, which no file can
+// know, so that no Dock can hold tiles whose hashes meet.
+std::vector<std::optional<std::size_t>> pairTiles(const plist::Array& before, const plist::Array& after,
+                                                  std::size_t* comparisons, std::uint64_t seed);
 
 // A value as JSON text: strings in UTF-8 (bad parts replaced by U+FFFD),
 // data as base64, dates as ISO 8601 text in UTC, UIDs as numbers.

@@ -24,9 +24,9 @@ class PosixBundleInfo final : public BundleInfo {
       if (!bytes) continue;
       Result<plist::Parsed> parsed = plist::parse(*bytes);
       if (!parsed || parsed->value.asDictionary() == nullptr) continue;
-      plist::Value* value = parsed->value.asDictionary()->find(key);
-      if (value == nullptr) return std::nullopt;
-      return std::move(*value);
+      std::optional<plist::Value> value;
+      parsed->value.asDictionary()->modify(key, [&value](plist::Value& found) { value = std::move(found); });
+      return value;
     }
     return std::nullopt;
   }

@@ -384,7 +384,8 @@ bool PosixPreferencesStore::writeThrough(const App& app) {
       ops_, target->path,
       [this, &app](int fd) {
         return plist::writeBinary(app.values,
-                                  [this, fd](std::string_view piece) { return writeAll(ops_, fd, piece); });
+                                  [this, fd](std::string_view piece) { return writeAll(ops_, fd, piece); })
+            .ok();
       },
       mode);
 }

@@ -181,8 +181,10 @@ bool edit(PreferencesStore& store) {
 }
 
 Value edited(Value dock) {
-  plist::Array& tiles = *dock.asDictionary()->find("persistent-apps")->asArray();
-  tiles.erase(tiles.begin());
+  dock.asDictionary()->modify("persistent-apps", [](Value& apps) {
+    plist::Array& tiles = *apps.asArray();
+    tiles.erase(tiles.begin());
+  });
   return dock;
 }
 

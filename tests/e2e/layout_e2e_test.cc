@@ -332,6 +332,42 @@ with open(HOME + '/saved.plist', 'wb') as f:
   EXPECT_EQ(sandbox.readFile(kDockFile), before);
 }
 
+// A tile holding a 32-bit real is the same tile as its save read back,
+// where the text form keeps no width: restoring the save changes nothing,
+// and the width stays as the Dock stored it.
+TEST(RestoreEndToEnd, ATileWithA32BitRealEqualsItsOwnSave) {
+  Sandbox sandbox;
+  writeDockFile(sandbox,
+                "dict(base_dock(), **{'persistent-apps': [dict(app('Mail', HOME + '/Applications/Mail.app'),"
+                " **{'size': F32(64.0)}), dict(spacer(), **{'size': F32(0.1)})]})");
+  const std::string before = sandbox.readFile(kDockFile);
+  RunResult save = sandbox.run({"save", sandbox.path("saved.plist")});
+  ASSERT_EQ(save.status, 0) << save.err;
+  RunResult check = sandbox.run({"restore", "-check", sandbox.path("saved.plist")});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.err, "");
+  RunResult dry = sandbox.run({"restore", "-dry-run", sandbox.path("saved.plist")});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.err, "");
+  EXPECT_EQ(dry.out, "");
+  RunResult restore = sandbox.run({"restore", "-no-kill", sandbox.path("saved.plist")});
+  EXPECT_EQ(restore.status, 0) << restore.err;
+  EXPECT_EQ(restore.err, "");
+  EXPECT_TRUE(sandbox.readFile(kDockFile) == before) << "restore rewrote the file";
+
+  // With a tile lost meanwhile, restore writes the tiles back: the one still
+  // stored as the Dock stored it (its real still 32 bits), the lost one as
+  // the save holds it (which keeps no width).
+  writeDockFile(sandbox, "dict(base_dock(), **{'persistent-apps': [dict(spacer(), **{'size': F32(0.1)})]})");
+  RunResult back = sandbox.run({"restore", "-no-kill", sandbox.path("saved.plist")});
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(runDockCheck(sandbox,
+                         "same(load()['persistent-apps'], [dict(app('Mail', HOME + "
+                         "'/Applications/Mail.app'), **{'size': 64.0}), dict(spacer(), **{'size': "
+                         "F32(struct.unpack('>f', struct.pack('>f', 0.1))[0])})])"),
+            "");
+}
+
 TEST(ApplyEndToEnd, RefusesBadLayoutsWithOneLineAndTheDockFileUntouched) {
   Sandbox sandbox;
   writeDockFile(sandbox, kSmallDock);
