@@ -87,7 +87,8 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
     return runDockChange(platform, lookaheadSettings("add", invocation, addEditSettings(invocation.noKill)),
                          addPlanner(platform, *item, invocation.options, choices));
   }
-  return RVUtility::addTileWithItemAtPath(platform, item, invocation.options, choices, invocation.noKill) ? 0 : 1;
+  return RVUtility::addTileWithItemAtPath(platform, item, invocation.options, choices, invocation.noKill) ? 0
+                                                                                                          : 1;
 }
 
 int runRemoveVerb(const Platform& platform, const Invocation& invocation) {

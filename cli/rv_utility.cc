@@ -41,9 +41,10 @@ bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemStr
     if (!refused) platform.terminal.writeError(refused.message());
     return refused.ok();
   };
-  return runDockChange(platform, settings,
-                       removePlanner(platform, everyTile ? std::nullopt : std::optional<std::string>(item.value_or("")),
-                                     options, scope)) == 0;
+  return runDockChange(
+             platform, settings,
+             removePlanner(platform, everyTile ? std::nullopt : std::optional<std::string>(item.value_or("")),
+                           options, scope)) == 0;
 }
 
 }  // namespace ravlin

@@ -10,7 +10,8 @@
 #include "edit/add.h"
 #include "edit/remove.h"
 #include "platform/platform.h"
-#include "plist/status.h"
+
+#include "base/status.h"
 
 namespace ravlin {
 

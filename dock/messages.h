@@ -1,11 +1,12 @@
-// The one-line messages ravlin writes on standard error, and the escape that
-// keeps any value echoed in them (and every field list prints) on one line.
+// The one-line messages ravlin writes on standard error (a value echoed in
+// them is escaped with escapeField, base/text.h).
 #pragma once
-
-#include "plist/status.h"
 
 #include <string>
 #include <string_view>
+
+#include "base/status.h"
+#include "base/text.h"
 
 namespace ravlin {
 
@@ -23,9 +24,5 @@ Status missingSection(std::string_view sectionKey);
 
 // "apps" or "others" for a section's stored key; the key itself for any other.
 std::string_view sectionDisplayName(std::string_view key);
-
-// Backslash, tab, newline and carriage return as \\ \t \n \r, other bytes
-// below 0x20 and 0x7F as \xHH, so that a field never breaks its line.
-std::string escapeField(std::string_view text);
 
 }  // namespace ravlin

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "plist/status.h"
 #include "plist/value.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/status.h"
 
 namespace ravlin {
 

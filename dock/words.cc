@@ -40,11 +40,4 @@ std::optional<std::string> parseSection(std::string_view word) {
   return std::nullopt;
 }
 
-bool allDigits(std::string_view text) {
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 }  // namespace ravlin

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace ravlin {
 
 // -view auto|fan|grid|list: "showas" 0..3.
@@ -19,8 +21,5 @@ std::optional<std::int64_t> parseSort(std::string_view word);
 
 // -section apps|others: the stored section's key.
 std::optional<std::string> parseSection(std::string_view word);
-
-// True when text holds nothing but the digits 0 to 9 (an empty text too).
-bool allDigits(std::string_view text);
 
 }  // namespace ravlin

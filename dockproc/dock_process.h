@@ -4,10 +4,11 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "plist/status.h"
 
 #include <cstdint>
 #include <functional>
+
+#include "base/status.h"
 
 namespace ravlin {
 

@@ -44,8 +44,9 @@ plist::Array baseOthers() {
 bool addAt(const Platform& platform, const std::string& path, unsigned options,
            const AddChoices& choices = AddChoices{}) {
   std::string told;
-  const Status edited = editUnderLock(platform, addEditSettings(false),
-                                      addPlanner(platform, sectionForItem(path), path, options, choices), told);
+  const Status edited =
+      editUnderLock(platform, addEditSettings(false),
+                    addPlanner(platform, sectionForItem(path), path, options, choices), told);
   // What the run prints, as the engine tells it.
   if (!edited) told += edited.message() + "\n";
   if (!told.empty()) platform.terminal.writeError(told);

@@ -4,11 +4,12 @@
 #include "edit/engine.h"
 #include "layout/layout.h"
 #include "platform/platform.h"
-#include "plist/status.h"
 #include "plist/value.h"
 
 #include <optional>
 #include <string>
+
+#include "base/status.h"
 
 namespace ravlin {
 

@@ -5,13 +5,14 @@
 
 #include "dock/change.h"
 #include "platform/platform.h"
-#include "plist/status.h"
 #include "plist/value.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/status.h"
 
 namespace ravlin {
 

@@ -5,10 +5,11 @@
 #include "edit/engine.h"
 #include "edit/positions.h"
 #include "platform/platform.h"
-#include "plist/status.h"
 
 #include <optional>
 #include <string>
+
+#include "base/status.h"
 
 namespace ravlin {
 

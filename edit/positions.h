@@ -3,13 +3,14 @@
 #pragma once
 
 #include "dock/change.h"
-#include "plist/status.h"
 #include "plist/value.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/status.h"
 
 namespace ravlin {
 

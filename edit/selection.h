@@ -4,7 +4,6 @@
 
 #include "dock/matcher.h"
 #include "platform/platform.h"
-#include "plist/status.h"
 #include "plist/value.h"
 #include "show/reading.h"
 
@@ -13,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/status.h"
 
 namespace ravlin {
 

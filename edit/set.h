@@ -5,10 +5,11 @@
 #include "dock/new_tiles.h"
 #include "edit/engine.h"
 #include "platform/platform.h"
-#include "plist/status.h"
 
 #include <optional>
 #include <string>
+
+#include "base/status.h"
 
 namespace ravlin {
 

@@ -27,7 +27,7 @@ using Json = nlohmann::ordered_json;
 bool describable(std::string_view text) {
   // UTF-8 as JSON carries it: a binary file's lone surrogate (kept in the
   // generalized form) is refused, since no JSON text could give it back.
-  return text.find('\0') == std::string_view::npos && plist::isUtf8(text);
+  return text.find('\0') == std::string_view::npos && isUtf8(text);
 }
 
 std::string jsonText(std::string_view text) {

@@ -74,7 +74,7 @@ std::u32string characters(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     std::uint32_t codePoint = 0;
-    std::size_t n = plist::decodeWtf8(text, pos, codePoint);
+    std::size_t n = decodeWtf8(text, pos, codePoint);
     if (n == 0) {
       codePoint = 0xDC00u | static_cast<unsigned char>(text[pos]);
       n = 1;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "dock/new_tiles.h"
-#include "plist/status.h"
 #include "plist/value.h"
 
 #include <cstddef>
@@ -13,6 +12,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/status.h"
 
 namespace ravlin {
 

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "dock/change.h"
-#include "plist/status.h"
 #include "plist/value.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/status.h"
 
 namespace ravlin {
 

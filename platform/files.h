@@ -1,8 +1,6 @@
 // Files: existence, kinds, file URLs, modification dates and alias records.
 #pragma once
 
-#include "plist/status.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/status.h"
 
 namespace ravlin {
 

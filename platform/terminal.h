@@ -2,11 +2,12 @@
 #pragma once
 
 #include "platform/files.h"
-#include "plist/status.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "base/status.h"
 
 namespace ravlin {
 

@@ -2,7 +2,6 @@
 // formats. Pure functions over bytes: no file or other system access.
 #pragma once
 
-#include "plist/status.h"
 #include "plist/value.h"
 
 #include <cstdint>
@@ -11,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/status.h"
 
 namespace ravlin::plist {
 

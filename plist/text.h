@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
+
 namespace ravlin::plist {
 
 // UTF-16 code units to WTF-8: a surrogate pair becomes one four-byte sequence;
@@ -18,26 +20,8 @@ std::string wtf8FromUtf16(const std::vector<std::uint16_t>& units);
 // becomes U+FFFD; readers never produce such a string.
 std::vector<std::uint16_t> utf16FromWtf8(std::string_view text);
 
-// True when every byte is below 0x80.
-bool isAscii(std::string_view text);
-
 // True when the text is well-formed UTF-8 of characters XML 1.0 allows (tab,
 // LF, CR, and everything from U+0020 up but surrogates, U+FFFE and U+FFFF).
 bool isXmlText(std::string_view text);
-
-// True when the text is well-formed UTF-8: no overlong form, no surrogate
-// (which WTF-8 may hold), nothing past U+10FFFF.
-bool isUtf8(std::string_view text);
-
-// The text as well-formed UTF-8: each ill-formed part becomes one U+FFFD.
-// A part is a surrogate's three bytes (one UTF-16 unit, as a binary file
-// held it), else the longest start of a sequence that could have been
-// well-formed, else one byte; so every reader of the text, plain or JSON,
-// shows the same characters.
-std::string utf8Repaired(std::string_view text);
-
-// Decodes one well-formed WTF-8 sequence at text[pos]; gives its length and
-// sets codePoint, or gives 0 when none starts there.
-std::size_t decodeWtf8(std::string_view text, std::size_t pos, std::uint32_t& codePoint);
 
 }  // namespace ravlin::plist

@@ -5,7 +5,7 @@
 # test support, so only the product's own files are checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-floors=(cli edit "show|layout" dockproc dock platform plist)
+floors=(cli edit "show|layout" dockproc dock platform plist base)
 
 declare -A floor_of
 for i in "${!floors[@]}"; do

@@ -49,7 +49,7 @@ nlohmann::json toJson(const plist::Value& value) {
     case plist::Kind::kDictionary: {
       nlohmann::json object = nlohmann::json::object();
       for (const auto& [key, member] : *value.asDictionary()) {
-        std::string name = plist::utf8Repaired(key.str());
+        std::string name = utf8Repaired(key.str());
         if (!object.contains(name)) object[name] = toJson(member);
       }
       return object;
@@ -62,7 +62,7 @@ nlohmann::json toJson(const plist::Value& value) {
     case plist::Kind::kString:
       // Repaired as list -json repairs it, not byte by byte as the JSON
       // writer would.
-      return plist::utf8Repaired(value.asString()->str());
+      return utf8Repaired(value.asString()->str());
     case plist::Kind::kInteger: {
       const plist::Integer& integer = *value.asInteger();
       if (integer.isUnsigned) return integer.unsignedValue();

@@ -21,7 +21,7 @@ using Json = nlohmann::ordered_json;
 // replace its bytes one by one where list shows one character.
 Json jsonString(const std::optional<std::string>& text) {
   if (!text) return nullptr;
-  return plist::utf8Repaired(*text);
+  return utf8Repaired(*text);
 }
 
 Json tileObject(const PlacedTile& placed) {

@@ -3,9 +3,9 @@
 // user sees.
 #pragma once
 
-#include "plist/status.h"
-
 #include <string>
+
+#include "base/status.h"
 
 namespace ravlin::testing {
 

@@ -71,11 +71,11 @@ class PlainBplistWriter {
     return static_cast<std::uint32_t>(bits >> 63) << 31 | 0x7F800000u | payload;
   }
   static std::string text(std::string_view s) {
-    if (plist::isAscii(s)) return header(0x5, s.size()) + std::string(s);
+    if (isAscii(s)) return header(0x5, s.size()) + std::string(s);
     std::string units;
     for (std::size_t pos = 0; pos < s.size();) {
       std::uint32_t cp = 0xFFFD;
-      const std::size_t n = plist::decodeWtf8(s, pos, cp);
+      const std::size_t n = decodeWtf8(s, pos, cp);
       pos += n == 0 ? 1 : n;
       if (n == 0) cp = 0xFFFD;
       if (cp >= 0x10000) {
