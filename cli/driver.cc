@@ -71,7 +71,9 @@ struct ParsedLine {
   // The parser's own lines about options given wrongly, in the words the
   // first release printed them; the driver decides whether they are shown.
   std::string parserLines;
-  // An option was unknown, ambiguous or left without its value.
+  // An option was unknown, ambiguous, left without its value or, a flag,
+  // given one: add and remove stop there, since -dry-run=yes, say, would
+  // otherwise make the change it was meant to show.
   bool unusableOption = false;
   // The first option given wrongly, as a strict verb words it. Empty when
   // there is none.
@@ -99,7 +101,7 @@ Complaint complain(std::string_view program, std::string_view word, const Option
   }
   if (row != nullptr) {
     return {head + "option '" + std::string(prefix) + row->name + "' doesn't allow an argument\n",
-            "option \"" + written + "\" takes no value", false};
+            "option \"" + written + "\" takes no value", true};
   }
   const std::string_view name = writtenOption(rest);
   if (optionsMatching(name) > 1) {
