@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 #include "platform/posix/file_ops.h"
+#include "platform/posix/linux_only.h"
 #include "platform/posix/posix_services.h"
 
 #include <fcntl.h>
@@ -320,7 +321,7 @@ class PosixFileSystem final : public FileSystem {
     FileOps& ops = realFileOps();
     const std::string file(path);
     if (isSystemFile(file)) return Status::success();
-    ScopedFd target(ops, ops.open(file.c_str(), O_PATH | O_CLOEXEC, 0));
+    ScopedFd target(ops, ops.open(file.c_str(), linux_only::kOpenPathOnly | O_CLOEXEC, 0));
     if (!target.valid()) {
       struct stat link {};
       if (errno != ENOENT) return systemFailure(errno);
@@ -332,7 +333,7 @@ class PosixFileSystem final : public FileSystem {
     if (ops.fstat(target.get(), &info) != 0) return systemFailure(errno);
     if (S_ISDIR(info.st_mode)) return systemFailure(EISDIR);
     if (!S_ISREG(info.st_mode)) return Status::success();
-    std::optional<std::string> real = linkText(ops, "/proc/self/fd/" + std::to_string(target.get()));
+    std::optional<std::string> real = linkText(ops, linux_only::descriptorPath(target.get()));
     if (!real || real->empty() || real->front() != '/') return systemFailure(real ? EIO : errno);
     return folderTakesNewFile(ops, holdingFolder(*real).value_or("/"));
   }
@@ -343,9 +344,9 @@ class PosixFileSystem final : public FileSystem {
     if (isSystemFile(file)) return writeInPlace(ops, file, bytes);
 
     // Opened by the kernel, not resolved by hand, so that its protections of
-    // links (a link planted in a shared sticky folder) hold; O_PATH neither
-    // opens a device nor waits on a FIFO.
-    ScopedFd target(ops, ops.open(file.c_str(), O_PATH | O_CLOEXEC, 0));
+    // links (a link planted in a shared sticky folder) hold; a path-only
+    // descriptor neither opens a device nor waits on a FIFO.
+    ScopedFd target(ops, ops.open(file.c_str(), linux_only::kOpenPathOnly | O_CLOEXEC, 0));
     bool made = false;
     if (!target.valid()) {
       struct stat link {};
@@ -365,7 +366,7 @@ class PosixFileSystem final : public FileSystem {
     struct stat info {};
     if (ops.fstat(target.get(), &info) != 0) return systemFailure(errno);
     if (S_ISDIR(info.st_mode)) return systemFailure(EISDIR);
-    const std::string opened = "/proc/self/fd/" + std::to_string(target.get());
+    const std::string opened = linux_only::descriptorPath(target.get());
     if (!S_ISREG(info.st_mode)) {
       ScopedFd out(ops, ops.open(opened.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0));
       if (!out.valid() || !writeAll(ops, out.get(), bytes)) return systemFailure(errno);

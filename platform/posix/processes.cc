@@ -1,12 +1,12 @@
 // The process table from /proc, the quit event as SIGTERM, signals, the pause,
 // and the guard of a frozen process.
+#include "platform/posix/linux_only.h"
 #include "platform/posix/posix_services.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -229,7 +229,7 @@ void releaseFrozen(pid_t frozen, bool end) {
   // the standard descriptors (startGuardian sees to it), so that putting
   // /dev/null on them cannot close it.
   ::setsid();
-  ::prctl(PR_SET_NAME, kGuardianName, 0, 0, 0);  // Linux's per-thread name
+  linux_only::nameThisProcess(kGuardianName);
   const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (devnull >= 0) {
     ::dup2(devnull, STDIN_FILENO);
@@ -238,7 +238,7 @@ void releaseFrozen(pid_t frozen, bool end) {
   }
   // Nothing of the run stays open in it: not its standard output (a reader
   // of the pipe would wait on it), not the edit lock.
-  if (socket == 3 || ::dup2(socket, 3) == 3) ::close_range(4, ~0U, 0);
+  if (socket == 3 || ::dup2(socket, 3) == 3) linux_only::closeDescriptorsFrom(4);
   // Named and in place: the run may freeze the Dock now.
   (void)!::write(3, &kReady, 1);
   bool end = false;
