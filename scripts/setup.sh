@@ -6,7 +6,7 @@
 # --clang (the compiler CI also builds with).
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libicu-dev libexpat1-dev
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libicu-dev libexpat1-dev
           liburiparser-dev nlohmann-json3-dev python3 passwd util-linux)
 # The Ansible collection's tests: the engine, and sshd for a host reached over SSH.
 packages+=(ansible-core openssh-server openssh-client)
