@@ -41,9 +41,10 @@ void removeNothing(benchmark::State& state, const char* item, unsigned options) 
   Platform platform{
       store,          posixBundleInfo(), posixFileSystem(), posixProcessTable(), posixQuitEvents(),
       posixSignals(), posixUsers(),      posixTerminal()};
+  std::string notes;
   for (auto _ : state) {
     if (!editUnderLock(platform, removeEditSettings(false),
-                       removePlanner(platform, std::string(item), options))) {
+                       removePlanner(platform, std::string(item), options), notes)) {
       state.SkipWithError("remove failed");
       break;
     }
