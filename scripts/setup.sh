@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what ravlin needs to build and test on Debian 12, when it is missing.
+# Installs what ravlin needs to build and test on Debian 12, when it is missing
+# (psmisc and procps: killall and pkill, which the Dock tests end runs with).
 # Run as root, or as a user with sudo. Extra package groups: --fuzz, --bench, --lint,
 # --package (the Debian package and its checks: dpkg-shlibdeps, hardening-check, lintian,
 # the manual's formatters and man, the shells whose completion is tested) and
@@ -7,7 +8,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libicu-dev libexpat1-dev
-          liburiparser-dev nlohmann-json3-dev python3 passwd util-linux)
+          liburiparser-dev nlohmann-json3-dev python3 passwd util-linux psmisc procps)
 # The Ansible collection's tests: the engine, and sshd for a host reached over SSH.
 packages+=(ansible-core openssh-server openssh-client)
 for arg in "$@"; do
