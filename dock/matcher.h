@@ -98,8 +98,17 @@ class TileSelection {
   const std::optional<std::string>& item() const { return item_; }
   unsigned mode() const { return mode_; }
 
-  // False when an argument was given as a pattern that does not compile.
-  bool patternCompiled() const { return matcher_ == nullptr || matcher_->patternCompiled(); }
+  // An empty pattern would be found in every subject, and an empty
+  // identifier equal a stored empty one: an argument given empty names
+  // nothing to find, move and set (remove takes it as the first release did).
+  bool namesNothing() const { return item_ && item_->empty(); }
+
+  // False when a non-empty argument was given as a pattern that does not
+  // compile; ICU's refusal of an empty pattern is no error, since such an
+  // argument names nothing.
+  bool patternCompiled() const {
+    return matcher_ == nullptr || namesNothing() || matcher_->patternCompiled();
+  }
 
   // The sections searched, in order: the scope's one, else the mode's.
   std::vector<const char*> sections() const;

@@ -2,7 +2,6 @@
 
 #include "dock/messages.h"
 #include "edit/selection.h"
-#include "show/reading.h"
 
 #include <memory>
 #include <vector>

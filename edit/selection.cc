@@ -10,9 +10,7 @@ Result<std::shared_ptr<TileSelection>> compiledSelection(const Platform& platfor
                                                          std::optional<std::string> item, unsigned options,
                                                          SelectionScope scope, std::string_view verb) {
   auto selection = std::make_shared<TileSelection>(platform, std::move(item), options, std::move(scope));
-  // As for find, an empty argument names nothing, so ICU's refusal of an
-  // empty pattern is no error: the run finds no matching tile.
-  if (selection->item() && !selection->item()->empty() && !selection->patternCompiled()) {
+  if (!selection->patternCompiled()) {
     return verbFailure(verb, "invalid regular expression");
   }
   return selection;

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "dock/matcher.h"
+#include "dock/selection.h"
 #include "platform/platform.h"
 #include "plist/value.h"
-#include "show/reading.h"
 
 #include <memory>
 #include <optional>
