@@ -160,11 +160,7 @@ Match TileMatcher::matchesTile(const plist::Value& tile) {
   if (tileData == nullptr) return Match::kNo;
   if (mode_ == kCompareByBundleIdentifier)
     return compareEither(tileData->findString(kBundleIdentifierKey), nullptr);
-  if (kind == "url") {
-    const plist::Dictionary* location = tileData->findDictionary(kUrlKey);
-    return compareEither(tileData->findString(kUrlLabelKey),
-                         location == nullptr ? nullptr : location->findString(kUrlStringKey));
-  }
+  if (kind == "url") return compareEither(tileData->findString(kUrlLabelKey), tileUrl(tile));
   const plist::String* label = tileData->findString(kFileLabelKey);
   if (label == nullptr || label->empty()) return Match::kNo;
   return compare(*label);

@@ -1,7 +1,7 @@
 #include "dock/selection.h"
 
-#include "dock/messages.h"
 #include "dock/constants.h"
+#include "dock/messages.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/tile_records.h"
 

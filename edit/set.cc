@@ -18,7 +18,7 @@ Result<DockChange> planSet(TileSelection& selection, const SetChoices& choices,
   if (!selected) return selected.status();
   // Every selected tile is checked before any is changed.
   for (const PlacedTile& placed : *selected) {
-    if (choices.folder.any() && tileKind(*placed.tile) != "directory") {
+    if (choices.folder.any() && !isFolderTile(*placed.tile)) {
       return verbFailure("set", "-view, -display and -sort apply to folders only");
     }
   }
