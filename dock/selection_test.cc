@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ravlin {
@@ -37,6 +38,14 @@ Value urlTile(const std::string& label, const char* url) {
                     {"url", dict({{"_CFURLString", url}, {"_CFURLStringType", Value::integer(15)}})}}));
 }
 
+// The argument's options and its compare mode are types of their own: a
+// call that hands one for the other, or a bare number, does not compile.
+static_assert(!std::is_convertible_v<unsigned, ItemOptions>);
+static_assert(!std::is_constructible_v<TileSelection, const Platform&, std::optional<std::string>,
+                                       ItemOptions, CompareMode, SelectionScope>);
+static_assert(std::is_constructible_v<TileSelection, const Platform&, std::optional<std::string>, CompareMode,
+                                      ItemOptions, SelectionScope>);
+
 // The selection find and move make: remove's matcher over the sections the
 // mode searches, file and folder tiles only, placed as list shows them.
 TEST(SelectTiles, SelectsWhatRemoveWouldRemoveAtItsPositions) {
@@ -48,22 +57,22 @@ TEST(SelectTiles, SelectsWhatRemoveWouldRemoveAtItsPositions) {
       {"persistent-others", plist::Array{Value::integer(0), fileTile("Editor", "/Users/u/Editor", true),
                                          fileTile("Notes", "/Users/u/Notes.txt")}},
   });
-  const unsigned kRegex = kRegexOption;
-  const unsigned kBundle = kBundleIdentifierOption;
+  const ItemOptions kRegex = kRegexOption;
+  const ItemOptions kBundle = kBundleIdentifierOption;
   static const struct {
     const char* name;
     const char* item;
-    unsigned options;
+    ItemOptions options;
     std::vector<std::string> found;  // "SECTION POSITION"
   } cases[] = {
-      {"label in both sections, not the url tile", "Editor", 0, {"apps 2", "others 2"}},
-      {"path, letter case and slash bridged", "/users/U/editor/", 0, {"others 2"}},
+      {"label in both sections, not the url tile", "Editor", {}, {"apps 2", "others 2"}},
+      {"path, letter case and slash bridged", "/users/U/editor/", {}, {"others 2"}},
       {"bundle identifier, applications only", "com.example.editor", kBundle, {"apps 2"}},
       {"pattern", "^No|Blank", kRegex, {"others 3"}},
       {"pattern on paths", "/Users/", kRegex, {"others 2", "others 3"}},
       {"no-duplicate changes nothing", "Notes", kNoDuplicateOption, {"others 3"}},
-      {"nothing", "Nothing", 0, {}},
-      {"empty name", "", 0, {}},
+      {"nothing", "Nothing", {}, {}},
+      {"empty name", "", {}, {}},
       {"empty identifier, though one is stored empty", "", kBundle, {}},
       {"empty pattern", "", kRegex, {}},
       {"empty identifier pattern", "", kBundle | kRegex, {}},
@@ -77,6 +86,19 @@ TEST(SelectTiles, SelectsWhatRemoveWouldRemoveAtItsPositions) {
     EXPECT_EQ(placesOf(*selected), c.found);
     EXPECT_TRUE(fake.preferences.calls.empty());
   }
+}
+
+// find, move and set refuse a pattern that does not compile before the
+// Dock is read; an empty one names nothing and is no error.
+TEST(SelectTiles, AnEmptyArgumentIsNoBadPattern) {
+  testing::FakePlatform fake;
+  const TileSelection empty(fake.platform(), std::string(), kRegexOption);
+  EXPECT_TRUE(empty.namesNothing());
+  EXPECT_TRUE(empty.patternCompiled());
+  const TileSelection broken(fake.platform(), std::string("("), kRegexOption);
+  EXPECT_FALSE(broken.namesNothing());
+  EXPECT_FALSE(broken.patternCompiled());
+  EXPECT_FALSE(TileSelection(fake.platform(), std::nullopt, kRegexOption).namesNothing());
 }
 
 TEST(SelectTiles, ASearchThatFailsInsideICUSelectsNothing) {
@@ -108,8 +130,8 @@ TEST(SelectTiles, TheScopeReachesEveryKindOfTile) {
                     urlTile("Wiki", "https://wiki.example/Mail"),
                     dict({{"tile-data", Value::integer(3)}, {"tile-type", "url-tile"}}), spacerTile()}},
   });
-  const unsigned kRegex = kRegexOption;
-  const unsigned kBundle = kBundleIdentifierOption;
+  const ItemOptions kRegex = kRegexOption;
+  const ItemOptions kBundle = kBundleIdentifierOption;
   const SelectionScope none;
   const SelectionScope url{"url", {}, {}};
   const SelectionScope any{"any", {}, {}};
@@ -120,39 +142,43 @@ TEST(SelectTiles, TheScopeReachesEveryKindOfTile) {
   const struct {
     const char* name;
     std::optional<std::string> item;
-    unsigned options;
+    ItemOptions options;
     SelectionScope scope;
     std::vector<std::string> found;  // "SECTION POSITION"
   } cases[] = {
-      {"a link by label, which no selection reached before", "Intranet", 0, url, {"others 1"}},
-      {"a link by URL", "https://intranet.example/", 0, url, {"others 1"}},
-      {"a link's URL, though it begins like a path", "/", 0, url, {}},
-      {"a link's URL is compared whole", "https://intranet.example", 0, url, {}},
+      {"a link by label, which no selection reached before", "Intranet", {}, url, {"others 1"}},
+      {"a link by URL", "https://intranet.example/", {}, url, {"others 1"}},
+      {"a link's URL, though it begins like a path", "/", {}, url, {}},
+      {"a link's URL is compared whole", "https://intranet.example", {}, url, {}},
       {"a pattern on labels and URLs", "Mail$", kRegex, url, {"others 3"}},
-      {"every link, no argument", kNone, 0, url, {"others 1", "others 3", "others 4"}},
-      {"every normal spacer", kNone, 0, spacers, {"apps 2", "others 5"}},
-      {"every small spacer", kNone, 0, SelectionScope{"small-spacer", {}, {}}, {"apps 3"}},
+      {"every link, no argument", kNone, {}, url, {"others 1", "others 3", "others 4"}},
+      {"every normal spacer", kNone, {}, spacers, {"apps 2", "others 5"}},
+      {"every small spacer", kNone, {}, SelectionScope{"small-spacer", {}, {}}, {"apps 3"}},
       {"normal spacers in one section",
        kNone,
-       0,
+       {},
        SelectionScope{"spacer", "persistent-others", {}},
        {"others 5"}},
-      {"an empty label names no spacer", "", 0, spacers, {}},
-      {"a kind ravlin does not know", "Odd", 0, SelectionScope{"dashboard", {}, {}}, {"apps 6"}},
-      {"the kind of an element that is no tile", kNone, 0, SelectionScope{"?", {}, {}}, {"apps 5"}},
-      {"a kind no tile has", kNone, 0, SelectionScope{"grod", {}, {}}, {}},
-      {"any kind by label", "Mail", 0, any, {"apps 1", "others 2"}},
+      {"an empty label names no spacer", "", {}, spacers, {}},
+      {"a kind ravlin does not know", "Odd", {}, SelectionScope{"dashboard", {}, {}}, {"apps 6"}},
+      {"the kind of an element that is no tile", kNone, {}, SelectionScope{"?", {}, {}}, {"apps 5"}},
+      {"a kind no tile has", kNone, {}, SelectionScope{"grod", {}, {}}, {}},
+      {"any kind by label", "Mail", {}, any, {"apps 1", "others 2"}},
       {"any kind, by a stored identifier only", "com.example.odd", kBundle, any, {"apps 6"}},
-      {"files only, by default", "Mail", 0, none, {"apps 1", "others 2"}},
-      {"one section", "Mail", 0, others, {"others 2"}},
+      {"files only, by default", "Mail", {}, none, {"apps 1", "others 2"}},
+      {"one section", "Mail", {}, others, {"others 2"}},
       {"the section replaces the identifier's", "com.example.mail", kBundle, others, {}},
-      {"a position takes any kind", kNone, 0, SelectionScope{{}, "persistent-apps", 5}, {"apps 5"}},
-      {"a position and a kind that differ", kNone, 0, SelectionScope{"url", "persistent-apps", 1}, {}},
-      {"a position and an argument", "Intranet", 0, SelectionScope{{}, "persistent-others", 1}, {"others 1"}},
-      {"a position and an argument that differs", "Wiki", 0, SelectionScope{{}, "persistent-others", 1}, {}},
-      {"a position past the end", kNone, 0, SelectionScope{{}, "persistent-others", 6}, {}},
-      {"a position far past the end", kNone, 0, SelectionScope{{}, "persistent-apps", SIZE_MAX}, {}},
-      {"a section alone", kNone, 0, apps, {"apps 1"}},
+      {"a position takes any kind", kNone, {}, SelectionScope{{}, "persistent-apps", 5}, {"apps 5"}},
+      {"a position and a kind that differ", kNone, {}, SelectionScope{"url", "persistent-apps", 1}, {}},
+      {"a position and an argument",
+       "Intranet",
+       {},
+       SelectionScope{{}, "persistent-others", 1},
+       {"others 1"}},
+      {"a position and an argument that differs", "Wiki", {}, SelectionScope{{}, "persistent-others", 1}, {}},
+      {"a position past the end", kNone, {}, SelectionScope{{}, "persistent-others", 6}, {}},
+      {"a position far past the end", kNone, {}, SelectionScope{{}, "persistent-apps", SIZE_MAX}, {}},
+      {"a section alone", kNone, {}, apps, {"apps 1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,7 +7,7 @@
 namespace ravlin {
 
 Result<std::shared_ptr<TileSelection>> compiledSelection(const Platform& platform,
-                                                         std::optional<std::string> item, unsigned options,
+                                                         std::optional<std::string> item, ItemOptions options,
                                                          SelectionScope scope, std::string_view verb) {
   auto selection = std::make_shared<TileSelection>(platform, std::move(item), options, std::move(scope));
   if (!selection->patternCompiled()) {

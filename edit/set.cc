@@ -50,7 +50,7 @@ Result<DockChange> planSet(TileSelection& selection, const SetChoices& choices,
 
 }  // namespace
 
-Result<DockPlanner> setPlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
+Result<DockPlanner> setPlanner(const Platform& platform, std::optional<std::string> item, ItemOptions options,
                                SelectionScope scope, SetChoices choices) {
   Result<std::shared_ptr<TileSelection>> selection =
       compiledSelection(platform, std::move(item), options, std::move(scope), "set");
