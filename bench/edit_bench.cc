@@ -42,8 +42,9 @@ void removeNothing(benchmark::State& state, const char* item, ItemOptions option
       store,          posixBundleInfo(), posixFileSystem(), posixProcessTable(), posixQuitEvents(),
       posixSignals(), posixUsers(),      posixTerminal()};
   for (auto _ : state) {
+    std::string notes;
     if (!editUnderLock(platform, removeEditSettings(false),
-                       removePlanner(platform, std::string(item), options))) {
+                       removePlanner(platform, std::string(item), options), notes)) {
       state.SkipWithError("remove failed");
       break;
     }

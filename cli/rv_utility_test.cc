@@ -11,6 +11,11 @@
 namespace ravlin {
 namespace {
 
+// The façade's names keep the first release's values, whatever type holds them.
+static_assert(static_cast<unsigned>(RV_OPTION_NO_DUPLICATE) == 1);
+static_assert(static_cast<unsigned>(RV_OPTION_BUNDLE_IDENTIFIER) == 2);
+static_assert(static_cast<unsigned>(RV_OPTION_REGEX) == 4);
+
 // What add and remove refuse before anything is read, and the text each
 // refusal prints; an absent argument (bytes that make no string) is refused
 // in silence.

@@ -124,7 +124,6 @@ Match TileMatcher::matches(const plist::Dictionary& tileData) {
     if (label == nullptr || label->empty()) return Match::kNo;
     return compare(*label);
   }
-  if (mode_ != CompareMode::kPath && mode_ != CompareMode::kBundleIdentifier) return Match::kNo;
   std::optional<std::string> tilePath = tileItemPath(tileData);
   if (!tilePath) return Match::kNo;
   if (mode_ == CompareMode::kPath) {
