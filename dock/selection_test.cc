@@ -22,6 +22,7 @@ using testing::dict;
 using testing::fileTile;
 using testing::spacerTile;
 using testing::tile;
+using testing::urlTile;
 
 // Each selected tile as "SECTION POSITION".
 std::vector<std::string> placesOf(const std::vector<PlacedTile>& selected) {
@@ -30,12 +31,6 @@ std::vector<std::string> placesOf(const std::vector<PlacedTile>& selected) {
     places.push_back(std::string(sectionDisplayName(p.sectionKey)) + " " + std::to_string(p.position));
   }
   return places;
-}
-
-Value urlTile(const std::string& label, const char* url) {
-  return tile("url-tile",
-              dict({{"label", label},
-                    {"url", dict({{"_CFURLString", url}, {"_CFURLStringType", Value::integer(15)}})}}));
 }
 
 // The argument's options and its compare mode are types of their own: a

@@ -25,6 +25,7 @@ using testing::dict;
 using testing::fileTile;
 using testing::spacerTile;
 using testing::tile;
+using testing::urlTile;
 
 using Json = nlohmann::ordered_json;
 
@@ -35,12 +36,6 @@ std::string lines(const plist::Dictionary& dock) {
 // Parsed strictly, as any JSON reader would: invalid UTF-8 fails too.
 Json parsedJson(const plist::Dictionary& dock) {
   return Json::parse(listingJson(dockTiles(dock)), nullptr, false);
-}
-
-Value urlTile(const std::string& label, const char* url) {
-  return tile("url-tile",
-              dict({{"label", label},
-                    {"url", dict({{"_CFURLString", url}, {"_CFURLStringType", Value::integer(15)}})}}));
 }
 
 TEST(Listing, ShowsEveryElementOfTheTwoSectionsInOrder) {
