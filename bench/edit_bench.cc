@@ -35,14 +35,14 @@ class DockHome {
   std::filesystem::path home_;
 };
 
-void removeNothing(benchmark::State& state, const char* item, unsigned options) {
+void removeNothing(benchmark::State& state, const char* item, ItemOptions options) {
   DockHome dock(static_cast<int>(state.range(0)));
   PosixPreferencesStore store(dock.home());
   Platform platform{
       store,          posixBundleInfo(), posixFileSystem(), posixProcessTable(), posixQuitEvents(),
       posixSignals(), posixUsers(),      posixTerminal()};
-  std::string notes;
   for (auto _ : state) {
+    std::string notes;
     if (!editUnderLock(platform, removeEditSettings(false),
                        removePlanner(platform, std::string(item), options), notes)) {
       state.SkipWithError("remove failed");
@@ -52,10 +52,10 @@ void removeNothing(benchmark::State& state, const char* item, unsigned options) 
 }
 
 void BM_RemoveByName(benchmark::State& state) {
-  removeNothing(state, "No Such Label", 0);
+  removeNothing(state, "No Such Label", {});
 }
 void BM_RemoveByPath(benchmark::State& state) {
-  removeNothing(state, "/No/Such/Item.app", 0);
+  removeNothing(state, "/No/Such/Item.app", {});
 }
 void BM_RemoveByRegex(benchmark::State& state) {
   removeNothing(state, "^No Such [Ll]abel$", kRegexOption);

@@ -67,7 +67,7 @@ std::string_view writtenOption(std::string_view word) {
 struct ParsedLine {
   Invocation invocation;
   std::vector<std::optional<std::string>> raw;  // the last value given, by row
-  unsigned missingValues = 0;                   // ValueOption bits given last without a value
+  ValueOptions missingValues{};                 // the value options given last without a value
   // The parser's own lines about options given wrongly, in the words the
   // first release printed them; the driver decides whether they are shown.
   std::string parserLines;
@@ -172,7 +172,7 @@ void parseValues(const VerbEntry& entry, const ParsedLine& line, Invocation& inv
   const std::span<const OptionRow> rows = optionTable();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const OptionRow& row = rows[i];
-    if (row.kind != OptionRow::Kind::kValue || (entry.takes & row.bit) == 0 || !line.raw[i]) continue;
+    if (row.kind != OptionRow::Kind::kValue || !hasAny(entry.takes, row.bit) || !line.raw[i]) continue;
     if (!row.store(*line.raw[i], invocation) && invocation.valueError.empty()) {
       invocation.valueError = invalidValue(entry.name, *line.raw[i], row.name);
     }
@@ -202,18 +202,18 @@ int runLaterVerb(const Platform& platform, const VerbEntry& entry, const ParsedL
     return entry.errorStatus;
   }
   for (const OptionRow& row : optionTable()) {
-    if ((entry.needs & row.bit) != 0 && !row.given(invocation)) {
+    if (hasAny(entry.needs, row.bit) && !row.given(invocation)) {
       terminal.writeError(verbMessage(entry.name, std::string("missing -") + row.name));
       return entry.errorStatus;
     }
   }
-  if ((entry.takes & kAtOption) != 0 && invocation.at && !invocation.section) {
+  if (hasAny(entry.takes, kAtOption) && invocation.at && !invocation.section) {
     terminal.writeError(verbMessage(entry.name, "-at needs -section"));
     return entry.errorStatus;
   }
   // With -kind or -at every tile they select is meant: no argument needed.
   const bool selectsAlone =
-      (entry.takes & kSelectionOptions) != 0 && selectionScope(invocation).argumentOptional();
+      hasAny(entry.takes, kSelectionOptions) && selectionScope(invocation).argumentOptional();
   if (entry.argument != nullptr && invocation.arguments.empty() && !selectsAlone) {
     terminal.writeError(verbMessage(entry.name, std::string("missing <") + entry.argument + ">"));
     return entry.errorStatus;
@@ -228,7 +228,7 @@ std::optional<int> refuseOrBecome(const Platform& platform, const ParsedLine& li
   // The silent pass has put -user's last value aside; a value left out can
   // only be the last word, so it is the last -user given.
   const std::size_t userRow = static_cast<std::size_t>(optionNamed("user") - optionTable().data());
-  const bool valueLeftOut = (line.missingValues & kUserOption) != 0;
+  const bool valueLeftOut = hasAny(line.missingValues, kUserOption);
   const bool userGiven = valueLeftOut || line.raw[userRow].has_value();
   const std::optional<std::string> user = valueLeftOut ? std::nullopt : line.raw[userRow];
 

@@ -116,7 +116,7 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
   // the Dock back unchanged and a check would call it in line: refused
   // before the Dock is touched. -no-duplicate refuses the run anyway, with
   // its own text, and an empty argument names nothing, as for find.
-  if ((invocation.options & (kRegexOption | kNoDuplicateOption)) == kRegexOption && item && !item->empty() &&
+  if ((invocation.options & (kRegexOption | kNoDuplicateOption)) == kRegexOption && item &&
       !TileSelection(platform, *item, invocation.options, scope).patternCompiled()) {
     platform.terminal.writeError(verbMessage("remove", "invalid regular expression"));
     return 1;

@@ -1,6 +1,7 @@
 // A parsed command line, as every verb's handler receives it.
 #pragma once
 
+#include "dock/constants.h"
 #include "dock/words.h"
 #include "edit/positions.h"
 #include "platform/files.h"
@@ -17,7 +18,7 @@ namespace ravlin {
 struct Invocation {
   std::string_view verb;                    // the verb's name as the verb table has it
   std::vector<std::string_view> arguments;  // what followed the verb, options taken out, in order
-  unsigned options = 0;                     // kNoDuplicateOption, kBundleIdentifierOption, kRegexOption bits
+  ItemOptions options{};                    // kNoDuplicateOption, kBundleIdentifierOption, kRegexOption bits
   bool help = false;
   bool noKill = false;
   bool dryRun = false;

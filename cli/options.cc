@@ -19,7 +19,7 @@ void setFlag(Invocation& invocation) {
   invocation.*Field = true;
 }
 
-template <unsigned Bit>
+template <ItemOptions Bit>
 void setOptionBit(Invocation& invocation) {
   invocation.options |= Bit;
 }
@@ -52,11 +52,11 @@ std::optional<std::string> parseAccountName(std::string_view text) {
 }
 
 constexpr OptionRow flag(const char* name, void (*set)(Invocation&)) {
-  return {name, OptionRow::Kind::kFlag, 0, set, nullptr, nullptr};
+  return {name, OptionRow::Kind::kFlag, {}, set, nullptr, nullptr};
 }
 
 template <auto Parse, auto Field>
-constexpr OptionRow value(const char* name, unsigned bit) {
+constexpr OptionRow value(const char* name, ValueOptions bit) {
   return {name, OptionRow::Kind::kValue, bit, nullptr, storeValue<Parse, Field>, hasValue<Field>};
 }
 

@@ -11,15 +11,32 @@
 #include <string>
 #include <string_view>
 
+#include "base/flags.h"
+
 namespace ravlin {
+
+// The options that take a value, as bits of VerbEntry::takes and ::needs.
+enum class ValueOptions : unsigned {};
+template <>
+inline constexpr bool kFlagSet<ValueOptions> = true;
+inline constexpr ValueOptions kPositionOption{1U << 0};
+inline constexpr ValueOptions kLabelOption{1U << 1};
+inline constexpr ValueOptions kViewOption{1U << 2};
+inline constexpr ValueOptions kDisplayOption{1U << 3};
+inline constexpr ValueOptions kSortOption{1U << 4};
+inline constexpr ValueOptions kSectionOption{1U << 5};
+inline constexpr ValueOptions kWaitOption{1U << 6};
+inline constexpr ValueOptions kKindOption{1U << 7};
+inline constexpr ValueOptions kAtOption{1U << 8};
+inline constexpr ValueOptions kUserOption{1U << 9};
 
 struct OptionRow {
   enum class Kind { kFlag, kValue };
 
   const char* name;
   Kind kind;
-  // kValue: the ValueOption bit that VerbEntry::takes and ::needs name it by.
-  unsigned bit;
+  // kValue: the bit that VerbEntry::takes and ::needs name it by.
+  ValueOptions bit;
   // kFlag: records the flag.
   void (*set)(Invocation& invocation);
   // kValue: parses text into the invocation; false when the text is not a

@@ -103,7 +103,7 @@ TEST(OptionTable, ParsesEveryValueOptionIntoItsField) {
 TEST(OptionTable, KeepsTheFirstReleasesOptionsFirstAndEachBitOnce) {
   const char* first[] = {"no-kill", "no-duplicate", "bundle-identifier", "regex", "help"};
   for (std::size_t i = 0; i < std::size(first); ++i) EXPECT_STREQ(optionTable()[i].name, first[i]);
-  std::set<unsigned> bits;
+  std::set<ValueOptions> bits;
   for (const OptionRow& option : optionTable()) {
     if (option.kind == OptionRow::Kind::kValue) {
       EXPECT_TRUE(bits.insert(option.bit).second) << option.name;

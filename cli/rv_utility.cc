@@ -6,8 +6,8 @@
 
 namespace ravlin {
 
-Status addRefusal(const ItemString& path, unsigned options) {
-  if ((options & kBundleIdentifierOption) != 0) return Status::failure(usageAddText());
+Status addRefusal(const ItemString& path, ItemOptions options) {
+  if (hasAny(options, kBundleIdentifierOption)) return Status::failure(usageAddText());
   if (!path) return Status::failure("");
   if (path->empty() || path->front() != '/') {
     return Status::failure("ravlin: add: absolute file or folder path\n");
@@ -15,13 +15,13 @@ Status addRefusal(const ItemString& path, unsigned options) {
   return Status::success();
 }
 
-Status removeRefusal(const ItemString& item, unsigned options) {
-  if ((options & kNoDuplicateOption) != 0) return Status::failure(usageRemoveText());
+Status removeRefusal(const ItemString& item, ItemOptions options) {
+  if (hasAny(options, kNoDuplicateOption)) return Status::failure(usageRemoveText());
   if (!item) return Status::failure("");
   return Status::success();
 }
 
-bool RVUtility::addTileWithItemAtPath(const Platform& platform, const ItemString& path, unsigned options,
+bool RVUtility::addTileWithItemAtPath(const Platform& platform, const ItemString& path, ItemOptions options,
                                       const AddChoices& choices, bool noKill) {
   ChangeSettings settings = addEditSettings(noKill);
   // The first release stops and restarts the Dock around a refused add too.
@@ -34,7 +34,7 @@ bool RVUtility::addTileWithItemAtPath(const Platform& platform, const ItemString
 }
 
 bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemString& item, bool everyTile,
-                                         unsigned options, const SelectionScope& scope, bool noKill) {
+                                         ItemOptions options, const SelectionScope& scope, bool noKill) {
   ChangeSettings settings = removeEditSettings(noKill);
   settings.admit = [&] {
     const Status refused = removeRefusal(item, options);

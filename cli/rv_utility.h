@@ -15,9 +15,9 @@
 
 namespace ravlin {
 
-inline constexpr unsigned RV_OPTION_NO_DUPLICATE = kNoDuplicateOption;
-inline constexpr unsigned RV_OPTION_BUNDLE_IDENTIFIER = kBundleIdentifierOption;
-inline constexpr unsigned RV_OPTION_REGEX = kRegexOption;
+inline constexpr ItemOptions RV_OPTION_NO_DUPLICATE = kNoDuplicateOption;
+inline constexpr ItemOptions RV_OPTION_BUNDLE_IDENTIFIER = kBundleIdentifierOption;
+inline constexpr ItemOptions RV_OPTION_REGEX = kRegexOption;
 
 class RVUtility {
  public:
@@ -27,7 +27,7 @@ class RVUtility {
   // noKill), the refusals of addRefusal, printed, then the item added to the
   // section its extension picks, with the choices of add's later options.
   // False on a refusal or a failed edit, its line printed.
-  static bool addTileWithItemAtPath(const Platform& platform, const ItemString& path, unsigned options,
+  static bool addTileWithItemAtPath(const Platform& platform, const ItemString& path, ItemOptions options,
                                     const AddChoices& choices, bool noKill);
 
   // remove as the first release makes it: inside the Dock bracket (none with
@@ -35,17 +35,17 @@ class RVUtility {
   // item selects within scope removed (with everyTile, every tile the scope
   // selects). False on a refusal or a failed edit, its line printed.
   static bool removeTileWithItemAtPath(const Platform& platform, const ItemString& item, bool everyTile,
-                                       unsigned options, const SelectionScope& scope, bool noKill);
+                                       ItemOptions options, const SelectionScope& scope, bool noKill);
 };
 
 // add's refusals of its argument, in the first release's order and texts:
 // with -bundle-identifier add's usage, nothing for an absent path,
 // "ravlin: add: absolute file or folder path" for a relative one. The text to
 // print is the failure's message (empty for a refusal that prints nothing).
-Status addRefusal(const ItemString& path, unsigned options);
+Status addRefusal(const ItemString& path, ItemOptions options);
 
 // remove's: -no-duplicate gives remove's usage; an absent item ends the run
 // with nothing printed.
-Status removeRefusal(const ItemString& item, unsigned options);
+Status removeRefusal(const ItemString& item, ItemOptions options);
 
 }  // namespace ravlin

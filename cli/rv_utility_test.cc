@@ -11,6 +11,11 @@
 namespace ravlin {
 namespace {
 
+// The façade's names keep the first release's values, whatever type holds them.
+static_assert(static_cast<unsigned>(RV_OPTION_NO_DUPLICATE) == 1);
+static_assert(static_cast<unsigned>(RV_OPTION_BUNDLE_IDENTIFIER) == 2);
+static_assert(static_cast<unsigned>(RV_OPTION_REGEX) == 4);
+
 // What add and remove refuse before anything is read, and the text each
 // refusal prints; an absent argument (bytes that make no string) is refused
 // in silence.
@@ -19,7 +24,7 @@ TEST(FirstVerbRefusals, RefuseBeforeAnythingIsRead) {
     const char* name;
     bool add;
     std::optional<std::string> item;
-    unsigned options;
+    ItemOptions options;
     const char* err;  // nullptr: not refused
   } cases[] = {
       {"add: bundle-identifier, absolute path", true, "/Applications/New.app", kBundleIdentifierOption,
@@ -28,14 +33,14 @@ TEST(FirstVerbRefusals, RefuseBeforeAnythingIsRead) {
        testing::kUsageAddText},
       {"add: bundle-identifier, no path", true, std::nullopt, kBundleIdentifierOption | kNoDuplicateOption,
        testing::kUsageAddText},
-      {"add: relative path", true, "Applications/New.app", 0, "ravlin: add: absolute file or folder path\n"},
+      {"add: relative path", true, "Applications/New.app", {}, "ravlin: add: absolute file or folder path\n"},
       {"add: empty path", true, "", kRegexOption, "ravlin: add: absolute file or folder path\n"},
-      {"add: absent path", true, std::nullopt, 0, ""},
+      {"add: absent path", true, std::nullopt, {}, ""},
       {"add: absolute path", true, "/Applications/New.app", kNoDuplicateOption | kRegexOption, nullptr},
       {"remove: no-duplicate", false, "Editor", kNoDuplicateOption, testing::kUsageRemoveText},
       {"remove: no-duplicate with other options", false, std::nullopt,
        kNoDuplicateOption | kRegexOption | kBundleIdentifierOption, testing::kUsageRemoveText},
-      {"remove: absent argument", false, std::nullopt, 0, ""},
+      {"remove: absent argument", false, std::nullopt, {}, ""},
       {"remove: absent argument with options", false, std::nullopt, kRegexOption | kBundleIdentifierOption,
        ""},
       {"remove: an empty argument", false, "", kRegexOption, nullptr},

@@ -6,30 +6,38 @@ namespace ravlin {
 
 namespace {
 
-constexpr unsigned kAddTakes =
+constexpr ValueOptions kAddTakes =
     kPositionOption | kLabelOption | kViewOption | kDisplayOption | kSortOption | kWaitOption;
-constexpr unsigned kMoveTakes = kPositionOption | kWaitOption | kSelectionOptions;
-constexpr unsigned kSetTakes =
+constexpr ValueOptions kMoveTakes = kPositionOption | kWaitOption | kSelectionOptions;
+constexpr ValueOptions kSetTakes =
     kLabelOption | kViewOption | kDisplayOption | kSortOption | kWaitOption | kSelectionOptions;
-constexpr unsigned kSpacerTakes = kSectionOption | kPositionOption | kWaitOption;
-constexpr unsigned kLinkTakes = kLabelOption | kSectionOption | kPositionOption | kWaitOption;
+constexpr ValueOptions kSpacerTakes = kSectionOption | kPositionOption | kWaitOption;
+constexpr ValueOptions kLinkTakes = kLabelOption | kSectionOption | kPositionOption | kWaitOption;
 
 const VerbEntry kVerbs[] = {
-    {"add", runAddVerb, VerbChecks::kFirstEdit, usage_add, kAddTakes, 0, "path", 1, 1, false},
-    {"remove", runRemoveVerb, VerbChecks::kFirstEdit, usage_remove, kWaitOption | kSelectionOptions, 0,
-     "path|name", 1, 1, false},
-    {"help", runHelpVerb, VerbChecks::kHelp, usage_help, 0, 0, nullptr, 0, 1, false},
-    {"list", runListVerb, VerbChecks::kStrict, usage_list, 0, 0, nullptr, 0, 1, false},
-    {"find", runFindVerb, VerbChecks::kStrict, usage_find, kSelectionOptions, 0, "path|name", 1, 2, false},
+    {"add", runAddVerb, VerbChecks::kFirstEdit, usage_add, kAddTakes, {}, "path", 1, 1, false},
+    {"remove",
+     runRemoveVerb,
+     VerbChecks::kFirstEdit,
+     usage_remove,
+     kWaitOption | kSelectionOptions,
+     {},
+     "path|name",
+     1,
+     1,
+     false},
+    {"help", runHelpVerb, VerbChecks::kHelp, usage_help, {}, {}, nullptr, 0, 1, false},
+    {"list", runListVerb, VerbChecks::kStrict, usage_list, {}, {}, nullptr, 0, 1, false},
+    {"find", runFindVerb, VerbChecks::kStrict, usage_find, kSelectionOptions, {}, "path|name", 1, 2, false},
     {"move", runMoveVerb, VerbChecks::kStrict, usage_move, kMoveTakes, kPositionOption, "path|name", 1, 1,
      false},
-    {"spacer", runSpacerVerb, VerbChecks::kStrict, usage_spacer, kSpacerTakes, 0, nullptr, 1, 1, false},
-    {"link", runLinkVerb, VerbChecks::kStrict, usage_link, kLinkTakes, 0, "url", 1, 1, false},
-    {"save", runSaveVerb, VerbChecks::kStrict, usage_save, 0, 0, "file", 1, 1, false},
-    {"restore", runRestoreVerb, VerbChecks::kStrict, usage_restore, kWaitOption, 0, "file", 1, 1, true},
-    {"apply", runApplyVerb, VerbChecks::kStrict, usage_apply, kWaitOption, 0, "file", 1, 1, true},
-    {"set", runSetVerb, VerbChecks::kStrict, usage_set, kSetTakes, 0, "path|name", 1, 1, false},
-    {"export", runExportVerb, VerbChecks::kStrict, usage_export, 0, 0, nullptr, 0, 1, false},
+    {"spacer", runSpacerVerb, VerbChecks::kStrict, usage_spacer, kSpacerTakes, {}, nullptr, 1, 1, false},
+    {"link", runLinkVerb, VerbChecks::kStrict, usage_link, kLinkTakes, {}, "url", 1, 1, false},
+    {"save", runSaveVerb, VerbChecks::kStrict, usage_save, {}, {}, "file", 1, 1, false},
+    {"restore", runRestoreVerb, VerbChecks::kStrict, usage_restore, kWaitOption, {}, "file", 1, 1, true},
+    {"apply", runApplyVerb, VerbChecks::kStrict, usage_apply, kWaitOption, {}, "file", 1, 1, true},
+    {"set", runSetVerb, VerbChecks::kStrict, usage_set, kSetTakes, {}, "path|name", 1, 1, false},
+    {"export", runExportVerb, VerbChecks::kStrict, usage_export, {}, {}, nullptr, 0, 1, false},
 };
 
 }  // namespace

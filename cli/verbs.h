@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/invocation.h"
+#include "cli/options.h"
 #include "dock/matcher.h"
 #include "edit/engine.h"
 #include "platform/platform.h"
@@ -12,22 +13,8 @@
 
 namespace ravlin {
 
-// The options that take a value, as bits of VerbEntry::takes and ::needs.
-enum ValueOption : unsigned {
-  kPositionOption = 1U << 0,
-  kLabelOption = 1U << 1,
-  kViewOption = 1U << 2,
-  kDisplayOption = 1U << 3,
-  kSortOption = 1U << 4,
-  kSectionOption = 1U << 5,
-  kWaitOption = 1U << 6,
-  kKindOption = 1U << 7,
-  kAtOption = 1U << 8,
-  kUserOption = 1U << 9,
-};
-
 // -kind, -section and -at: what find, move, remove and set select by.
-inline constexpr unsigned kSelectionOptions = kKindOption | kSectionOption | kAtOption;
+inline constexpr ValueOptions kSelectionOptions = kKindOption | kSectionOption | kAtOption;
 
 using VerbHandler = int (*)(const Platform& platform, const Invocation& invocation);
 
@@ -51,8 +38,8 @@ struct VerbEntry {
   VerbHandler run;
   VerbChecks checks;
   void (*help)(Terminal& terminal);
-  unsigned takes;  // ValueOption bits whose values are checked
-  unsigned needs;  // ValueOption bits that must be given (checked before the argument)
+  ValueOptions takes;  // the options whose values are checked
+  ValueOptions needs;  // the options that must be given (checked before the argument)
   // The argument's name in "missing <ARG>", or nullptr when the verb needs none.
   const char* argument;
   // How many arguments its usage names; a strict verb refuses more.

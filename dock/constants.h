@@ -2,20 +2,25 @@
 // the option bits handed to the edit operations.
 #pragma once
 
+#include "base/flags.h"
+
 namespace ravlin {
 
 inline constexpr const char* kDockBundleIdentifier = "com.apple.dock";
 inline constexpr const char* kLionDockVersion = "1.8";
 inline constexpr const char* kDockBundlePath = "/System/Library/CoreServices/Dock.app";
 
-inline constexpr unsigned kNoDuplicateOption = 1;
-inline constexpr unsigned kBundleIdentifierOption = 2;
-inline constexpr unsigned kRegexOption = 4;
+// How add and remove take their argument: -no-duplicate, -bundle-identifier
+// and -regex, as bits.
+enum class ItemOptions : unsigned {};
+template <>
+inline constexpr bool kFlagSet<ItemOptions> = true;
+inline constexpr ItemOptions kNoDuplicateOption{1};
+inline constexpr ItemOptions kBundleIdentifierOption{2};
+inline constexpr ItemOptions kRegexOption{4};
 
 // What the remove verb compares its argument with.
-inline constexpr unsigned kCompareByPath = 0;
-inline constexpr unsigned kCompareByName = 1;
-inline constexpr unsigned kCompareByBundleIdentifier = 2;
+enum class CompareMode { kPath, kName, kBundleIdentifier };
 
 inline constexpr const char* kPersistentAppsSection = "persistent-apps";
 inline constexpr const char* kPersistentOthersSection = "persistent-others";

@@ -92,19 +92,20 @@ class TileMatcher::Pattern {
   Regex regex_;
 };
 
-unsigned selectionMode(const std::string& item, unsigned options) {
-  if ((options & kBundleIdentifierOption) != 0) return kCompareByBundleIdentifier;
-  if (!item.empty() && item.front() == '/') return kCompareByPath;
-  return kCompareByName;
+CompareMode selectionMode(const std::string& item, ItemOptions options) {
+  if (hasAny(options, kBundleIdentifierOption)) return CompareMode::kBundleIdentifier;
+  if (!item.empty() && item.front() == '/') return CompareMode::kPath;
+  return CompareMode::kName;
 }
 
-std::vector<const char*> selectedSections(unsigned mode) {
-  if (mode == kCompareByBundleIdentifier) return {kPersistentAppsSection};
+std::vector<const char*> selectedSections(CompareMode mode) {
+  if (mode == CompareMode::kBundleIdentifier) return {kPersistentAppsSection};
   return {kPersistentAppsSection, kPersistentOthersSection};
 }
 
-TileMatcher::TileMatcher(const Platform& platform, const std::string& item, unsigned mode, unsigned options)
-    : platform_(platform), item_(item), mode_(mode), wantsPattern_((options & kRegexOption) != 0) {
+TileMatcher::TileMatcher(const Platform& platform, const std::string& item, CompareMode mode,
+                         ItemOptions options)
+    : platform_(platform), item_(item), mode_(mode), wantsPattern_(hasAny(options, kRegexOption)) {
   if (wantsPattern_) {
     pattern_ = std::make_unique<Pattern>(item);
     if (!pattern_->compiled()) pattern_.reset();
@@ -118,15 +119,14 @@ bool TileMatcher::patternCompiled() const {
 }
 
 Match TileMatcher::matches(const plist::Dictionary& tileData) {
-  if (mode_ == kCompareByName) {
+  if (mode_ == CompareMode::kName) {
     const plist::String* label = tileData.findString(kFileLabelKey);
     if (label == nullptr || label->empty()) return Match::kNo;
     return compare(*label);
   }
-  if (mode_ != kCompareByPath && mode_ != kCompareByBundleIdentifier) return Match::kNo;
   std::optional<std::string> tilePath = tileItemPath(tileData);
   if (!tilePath) return Match::kNo;
-  if (mode_ == kCompareByPath) {
+  if (mode_ == CompareMode::kPath) {
     if (wantsPattern_) return pattern_ ? pattern_->foundIn(*tilePath) : Match::kNo;
     return comparePaths(*tilePath, item_) != PathComparison::kNotEqual ? Match::kYes : Match::kNo;
   }
@@ -158,13 +158,9 @@ Match TileMatcher::matchesTile(const plist::Value& tile) {
   const plist::Dictionary* record = tile.asDictionary();
   const plist::Dictionary* tileData = record == nullptr ? nullptr : record->findDictionary(kTileDataKey);
   if (tileData == nullptr) return Match::kNo;
-  if (mode_ == kCompareByBundleIdentifier)
+  if (mode_ == CompareMode::kBundleIdentifier)
     return compareEither(tileData->findString(kBundleIdentifierKey), nullptr);
-  if (kind == "url") {
-    const plist::Dictionary* location = tileData->findDictionary(kUrlKey);
-    return compareEither(tileData->findString(kUrlLabelKey),
-                         location == nullptr ? nullptr : location->findString(kUrlStringKey));
-  }
+  if (kind == "url") return compareEither(tileData->findString(kUrlLabelKey), tileUrl(tile));
   const plist::String* label = tileData->findString(kFileLabelKey);
   if (label == nullptr || label->empty()) return Match::kNo;
   return compare(*label);
@@ -179,12 +175,12 @@ std::optional<std::size_t> parseTileNumber(std::string_view text) {
   return number;
 }
 
-TileSelection::TileSelection(const Platform& platform, std::optional<std::string> item, unsigned options,
+TileSelection::TileSelection(const Platform& platform, std::optional<std::string> item, ItemOptions options,
                              SelectionScope scope)
     : TileSelection(platform, item, selectionMode(item.value_or(""), options), options, std::move(scope)) {}
 
-TileSelection::TileSelection(const Platform& platform, std::optional<std::string> item, unsigned mode,
-                             unsigned options, SelectionScope scope)
+TileSelection::TileSelection(const Platform& platform, std::optional<std::string> item, CompareMode mode,
+                             ItemOptions options, SelectionScope scope)
     : item_(std::move(item)), mode_(mode), scope_(std::move(scope)) {
   if (item_) matcher_ = std::make_unique<TileMatcher>(platform, *item_, mode_, options);
 }

@@ -4,6 +4,7 @@
 // as a regular expression.
 #pragma once
 
+#include "dock/constants.h"
 #include "platform/platform.h"
 
 #include <cstddef>
@@ -18,13 +19,13 @@ namespace ravlin {
 
 enum class Match { kYes, kNo, kFailed };
 
-// kCompareByBundleIdentifier with kBundleIdentifierOption, else
-// kCompareByPath for an argument that begins with "/", else kCompareByName.
-unsigned selectionMode(const std::string& item, unsigned options);
+// CompareMode::kBundleIdentifier with kBundleIdentifierOption, else
+// CompareMode::kPath for an argument that begins with "/", else CompareMode::kName.
+CompareMode selectionMode(const std::string& item, ItemOptions options);
 
 // The sections searched in a mode, in order: "persistent-apps" only for a
 // bundle identifier, else both.
-std::vector<const char*> selectedSections(unsigned mode);
+std::vector<const char*> selectedSections(CompareMode mode);
 
 // -kind, -section and -at: which tiles a selection may take at all, beside
 // what its argument asks. Left empty, a selection takes the file and folder
@@ -46,7 +47,7 @@ class TileMatcher {
  public:
   // With kRegexOption, item is an ICU pattern compiled once; item and the
   // services platform names must outlive the matcher.
-  TileMatcher(const Platform& platform, const std::string& item, unsigned mode, unsigned options);
+  TileMatcher(const Platform& platform, const std::string& item, CompareMode mode, ItemOptions options);
   ~TileMatcher();
   TileMatcher(const TileMatcher&) = delete;
   TileMatcher& operator=(const TileMatcher&) = delete;
@@ -76,7 +77,7 @@ class TileMatcher {
   // need not.
   Platform platform_;
   const std::string& item_;
-  unsigned mode_;
+  CompareMode mode_;
   bool wantsPattern_;
   std::unique_ptr<Pattern> pattern_;
 };
@@ -88,18 +89,27 @@ class TileSelection {
  public:
   // item nullopt: no argument, every tile the scope takes. The mode is
   // selectionMode's unless given.
-  TileSelection(const Platform& platform, std::optional<std::string> item, unsigned options,
+  TileSelection(const Platform& platform, std::optional<std::string> item, ItemOptions options,
                 SelectionScope scope = {});
-  TileSelection(const Platform& platform, std::optional<std::string> item, unsigned mode, unsigned options,
-                SelectionScope scope);
+  TileSelection(const Platform& platform, std::optional<std::string> item, CompareMode mode,
+                ItemOptions options, SelectionScope scope);
   TileSelection(const TileSelection&) = delete;
   TileSelection& operator=(const TileSelection&) = delete;
 
   const std::optional<std::string>& item() const { return item_; }
-  unsigned mode() const { return mode_; }
+  CompareMode mode() const { return mode_; }
 
-  // False when an argument was given as a pattern that does not compile.
-  bool patternCompiled() const { return matcher_ == nullptr || matcher_->patternCompiled(); }
+  // An empty pattern would be found in every subject, and an empty
+  // identifier equal a stored empty one: an argument given empty names
+  // nothing to find, move and set (remove takes it as the first release did).
+  bool namesNothing() const { return item_ && item_->empty(); }
+
+  // False when a non-empty argument was given as a pattern that does not
+  // compile; ICU's refusal of an empty pattern is no error, since such an
+  // argument names nothing.
+  bool patternCompiled() const {
+    return matcher_ == nullptr || namesNothing() || matcher_->patternCompiled();
+  }
 
   // The sections searched, in order: the scope's one, else the mode's.
   std::vector<const char*> sections() const;
@@ -113,7 +123,7 @@ class TileSelection {
   bool kindTaken(const plist::Value& tile) const;
 
   std::optional<std::string> item_;
-  unsigned mode_;
+  CompareMode mode_;
   SelectionScope scope_;
   std::unique_ptr<TileMatcher> matcher_;  // null without an argument
 };

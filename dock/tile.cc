@@ -89,7 +89,7 @@ TileSummary summarizeTile(const plist::Value& tile) {
   summary.label = stringMember(tileData, url ? kUrlLabelKey : kFileLabelKey);
   summary.bundleIdentifier = stringMember(tileData, kBundleIdentifierKey);
   if (url) {
-    summary.url = stringMember(dictionaryMember(tileData, kUrlKey), kUrlStringKey);
+    if (const plist::String* location = tileUrl(tile)) summary.url = location->str();
   } else if (const plist::Dictionary* itemData = itemTileData(tile)) {
     summary.path = tileItemPath(*itemData);
     const plist::Dictionary* fileData = dictionaryMember(itemData, kFileDataKey);
@@ -99,6 +99,16 @@ TileSummary summarizeTile(const plist::Value& tile) {
     }
   }
   return summary;
+}
+
+const plist::String* tileUrl(const plist::Value& tile) {
+  const plist::Dictionary* location =
+      dictionaryMember(dictionaryMember(tile.asDictionary(), kTileDataKey), kUrlKey);
+  return location == nullptr ? nullptr : location->findString(kUrlStringKey);
+}
+
+bool isFolderTile(const plist::Value& tile) {
+  return tileKind(tile) == "directory";
 }
 
 const plist::String* tileLabel(const plist::Value& tile) {

@@ -50,6 +50,15 @@ struct TileSummary {
 // way is left out. Looks nothing up.
 TileSummary summarizeTile(const plist::Value& tile);
 
+// The URL string a url tile stores ("tile-data", "url", "_CFURLString");
+// nullptr when a value on the way is missing or of the wrong kind. Reads
+// the place alone: the caller knows the tile is a url tile. Points into tile.
+const plist::String* tileUrl(const plist::Value& tile);
+
+// Whether list's KIND of the tile is "directory": the tile that -view,
+// -display and -sort apply to.
+bool isFolderTile(const plist::Value& tile);
+
 // The label that -position after:/before: and apply compare: "file-label",
 // or a url tile's "label"; nullptr when the tile has none.
 const plist::String* tileLabel(const plist::Value& tile);

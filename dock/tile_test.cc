@@ -81,6 +81,39 @@ TEST(ItemTileData, OnlyFileAndFolderTilesWithDataTakePart) {
   }
 }
 
+// A url tile's URL has one reader, which list, find, apply and the saved
+// layout all go through; a folder tile is the one list calls "directory".
+TEST(TileRecord, ReadsTheURLAndTellsAFolderTile) {
+  const plist::Dictionary location = dict({{"_CFURLString", "https://example.com/"}});
+  const struct {
+    const char* name;
+    Value tile;
+    std::optional<std::string> url;
+    bool folder;
+  } cases[] = {
+      {"url tile", dict({{"tile-type", "url-tile"}, {"tile-data", dict({{"url", location}})}}),
+       "https://example.com/", false},
+      {"url not a record", dict({{"tile-type", "url-tile"}, {"tile-data", dict({{"url", "x"}})}}), {}, false},
+      {"URL string not a string",
+       dict({{"tile-type", "url-tile"},
+             {"tile-data", dict({{"url", dict({{"_CFURLString", Value::integer(1)}})}})}}),
+       {},
+       false},
+      {"no tile-data", dict({{"tile-type", "url-tile"}}), {}, false},
+      {"tile not a record", Value("url-tile"), {}, false},
+      {"folder tile", dict({{"tile-type", "directory-tile"}, {"tile-data", dict({})}}), {}, true},
+      {"folder kind without its ending", dict({{"tile-type", "directory"}}), {}, true},
+      {"file tile", dict({{"tile-type", "file-tile"}, {"tile-data", dict({})}}), {}, false},
+      {"other letter case", dict({{"tile-type", "Directory-Tile"}}), {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const plist::String* url = tileUrl(c.tile);
+    EXPECT_EQ(url == nullptr ? std::nullopt : std::optional<std::string>(url->str()), c.url);
+    EXPECT_EQ(isFolderTile(c.tile), c.folder);
+  }
+}
+
 TEST(TileItemPath, ReadsThePathInTheFormItsTypeNames) {
   const Value url = "file:///Applications/Editor.app/";
   const struct {

@@ -20,7 +20,7 @@ bool isApplication(std::string_view path) {
 // come in the order the first release made them.
 Result<std::optional<plist::Array>> planAddition(const Platform& platform, std::optional<plist::Array> tiles,
                                                  const std::string& sectionKey, const std::string& path,
-                                                 unsigned options, const AddChoices& choices,
+                                                 ItemOptions options, const AddChoices& choices,
                                                  std::string& notes) {
   if (!tiles) return missingSection(sectionKey);
   const bool apps = sectionKey == kPersistentAppsSection;
@@ -37,7 +37,7 @@ Result<std::optional<plist::Array>> planAddition(const Platform& platform, std::
     // Already there: the Dock's preferences stay exactly as stored.
     if (comparison == PathComparison::kEqual) return std::optional<plist::Array>();
     if (comparison == PathComparison::kSlashEqual) replaced.insert(position);
-    if ((options & kNoDuplicateOption) != 0 && identifier &&
+    if (hasAny(options, kNoDuplicateOption) && identifier &&
         bundleIdentifierAt(platform, *tilePath) == identifier) {
       replaced.insert(position);
     }
@@ -77,13 +77,13 @@ ChangeSettings addEditSettings(bool noKill) {
   return settings;
 }
 
-DockPlanner addPlanner(const Platform& platform, std::string path, unsigned options, AddChoices choices) {
+DockPlanner addPlanner(const Platform& platform, std::string path, ItemOptions options, AddChoices choices) {
   std::string key = sectionForItem(path);
   return addPlanner(platform, std::move(key), std::move(path), options, std::move(choices));
 }
 
-DockPlanner addPlanner(const Platform& platform, std::string sectionKey, std::string path, unsigned options,
-                       AddChoices choices) {
+DockPlanner addPlanner(const Platform& platform, std::string sectionKey, std::string path,
+                       ItemOptions options, AddChoices choices) {
   return
       [&platform, key = std::move(sectionKey), path = std::move(path), options, choices = std::move(choices)](
           const plist::Dictionary& stored, std::string& notes) -> Result<DockChange> {

@@ -3,6 +3,7 @@
 // makes the same decision.
 #pragma once
 
+#include "dock/constants.h"
 #include "dock/new_tiles.h"
 #include "dock/tile.h"
 #include "edit/engine.h"
@@ -33,10 +34,10 @@ bool folderOptionsApply(const Platform& platform, const ItemString& path);
 // change when the item is already in its section; else the section without
 // the tiles it replaces and with the new tile placed. A tile made without
 // its alias record is told in notes.
-DockPlanner addPlanner(const Platform& platform, std::string path, unsigned options, AddChoices choices);
+DockPlanner addPlanner(const Platform& platform, std::string path, ItemOptions options, AddChoices choices);
 // The same, for the section stored under sectionKey whatever the item.
-DockPlanner addPlanner(const Platform& platform, std::string sectionKey, std::string path, unsigned options,
-                       AddChoices choices);
+DockPlanner addPlanner(const Platform& platform, std::string sectionKey, std::string path,
+                       ItemOptions options, AddChoices choices);
 
 // The engine's settings for add as the first release makes it: the Dock
 // bracket first, an unreadable store read as one without sections.

@@ -41,7 +41,7 @@ plist::Array baseOthers() {
 
 // add's edit as the first release makes it, under the lock, in the section
 // the item's extension picks.
-bool addAt(const Platform& platform, const std::string& path, unsigned options,
+bool addAt(const Platform& platform, const std::string& path, ItemOptions options,
            const AddChoices& choices = AddChoices{}) {
   std::string told;
   const Status edited =
@@ -86,7 +86,9 @@ struct World {
     fake.bundles.bundles["/System/Library/CoreServices/Dock.app"] =
         dict({{"CFBundleShortVersionString", std::move(version)}});
   }
-  bool add(const std::string& path, unsigned options = 0) { return addAt(fake.platform(), path, options); }
+  bool add(const std::string& path, ItemOptions options = {}) {
+    return addAt(fake.platform(), path, options);
+  }
   bool nothingWritten() const {
     for (const auto& call : fake.preferences.calls) {
       if (call.rfind("set ", 0) == 0 || call == "sync") return false;
@@ -114,7 +116,7 @@ TEST(Add, ChoosesTheSectionByExtensionAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     testing::FakePlatform fake;  // no sections stored: the message names the one chosen
-    EXPECT_FALSE(addAt(fake.platform(), c.path, 0));
+    EXPECT_FALSE(addAt(fake.platform(), c.path, {}));
     EXPECT_EQ(fake.terminal.err, std::string("ravlin: missing section \"") + c.section + "\"\n");
     EXPECT_EQ(fake.preferences.calls, std::vector<std::string>{"copy *"});
   }
@@ -124,14 +126,14 @@ TEST(Add, BuildsEveryKeyOfTheNewTile) {
   const struct {
     const char* name;
     const char* path;
-    unsigned options;
+    ItemOptions options;
     const char* section;
     std::vector<std::string> failCatalog;
     Value tile;
   } cases[] = {
       {"application with identifier and plug-in",
        "/Applications/New.app",
-       0,
+       {},
        "persistent-apps",
        {},
        dict({{"tile-data",
@@ -173,7 +175,7 @@ TEST(Add, BuildsEveryKeyOfTheNewTile) {
              {"tile-type", "file-tile"}})},
       {"folder",
        "/Users/u/Projects",
-       0,
+       {},
        "persistent-others",
        {},
        dict({{"tile-data", dict({{"file-label", "Projects"},
@@ -185,7 +187,7 @@ TEST(Add, BuildsEveryKeyOfTheNewTile) {
              {"tile-type", "directory-tile"}})},
       {"the root folder has no holding folder",
        "/",
-       0,
+       {},
        "persistent-others",
        {},
        dict({{"tile-data", dict({{"file-label", "/"},
@@ -196,7 +198,7 @@ TEST(Add, BuildsEveryKeyOfTheNewTile) {
              {"tile-type", "directory-tile"}})},
       {"item without a reference: no dates, no alias",
        "/Users/u/Unreadable",
-       0,
+       {},
        "persistent-others",
        {},
        dict({{"tile-data", dict({{"file-label", "Unreadable"},
@@ -205,7 +207,7 @@ TEST(Add, BuildsEveryKeyOfTheNewTile) {
              {"tile-type", "file-tile"}})},
       {"item's date unreadable: neither date",
        "/Users/u/notes.txt",
-       0,
+       {},
        "persistent-others",
        {"/Users/u/notes.txt"},
        dict({{"tile-data", dict({{"file-label", "notes"},
@@ -215,7 +217,7 @@ TEST(Add, BuildsEveryKeyOfTheNewTile) {
              {"tile-type", "file-tile"}})},
       {"item's date beyond range: neither date",
        "/Users/u/Far future",
-       0,
+       {},
        "persistent-others",
        {},
        dict(
@@ -226,7 +228,7 @@ TEST(Add, BuildsEveryKeyOfTheNewTile) {
             {"tile-type", "file-tile"}})},
       {"holding folder's date unreadable: the item's only",
        "/Applications/New.app",
-       0,
+       {},
        "persistent-apps",
        {"/Applications"},
        dict({{"tile-data",
@@ -291,35 +293,35 @@ TEST(Add, ReplacesTwinsAndDuplicatesButNeverTheSamePath) {
     const char* name;
     plist::Array apps;
     const char* path;
-    unsigned options;
+    ItemOptions options;
     bool written;
     std::vector<std::size_t> kept;  // positions of apps that stay before the new tile
   } cases[] = {
-      {"same path", baseApps(), "/Applications/Editor.app", 0, false, {}},
+      {"same path", baseApps(), "/Applications/Editor.app", {}, false, {}},
       {"same path in another case", baseApps(), "/APPLICATIONS/editor.APP", kNoDuplicateOption, false, {}},
       {"same path after a twin was marked",
        {plainTile("New", "/Applications/New.app/"), fileTile("New", "/applications/new.app")},
        "/Applications/New.app",
-       0,
+       {},
        false,
        {}},
       {"same path of an item that is gone",
        {fileTile("Gone", "/Applications/Gone.app")},
        "/Applications/gone.app",
-       0,
+       {},
        false,
        {}},
       {"tile with a trailing slash",
        {spacerTile(), plainTile("New", "/Applications/New.app/"),
         appTile("Editor", "/Applications/Editor.app")},
        "/Applications/New.app",
-       0,
+       {},
        true,
        {0, 2}},
       {"new path with a trailing slash",
        {appTile("Mail", "/Applications/Mail.app"), fileTile("Plain", "/Applications/Plain.app")},
        "/Applications/Plain.app/",
-       0,
+       {},
        true,
        {0}},
       {"no-duplicate drops every tile of the same application",
@@ -332,7 +334,7 @@ TEST(Add, ReplacesTwinsAndDuplicatesButNeverTheSamePath) {
       {"duplicates stay without no-duplicate",
        {appTile("New", "/Volumes/Old/New.app"), appTile("New copy", "/Users/u/New copy.app")},
        "/Applications/New.app",
-       0,
+       {},
        true,
        {0, 1}},
       {"a tile's own identifier is not consulted",
@@ -483,7 +485,7 @@ TEST(Add, PlacesTheNewTileAfterTheTilesItReplacesAreDropped) {
     w.setSection("persistent-apps",
                  {spacerTile(), plainTile("Twin", "/Applications/New.app/"),
                   appTile("Editor", "/Applications/Editor.app"), appTile("Mail", "/Applications/Mail.app")});
-    EXPECT_TRUE(addAt(w.fake.platform(), "/Applications/New.app", 0, placedAt(c.position)));
+    EXPECT_TRUE(addAt(w.fake.platform(), "/Applications/New.app", {}, placedAt(c.position)));
     EXPECT_EQ(w.fake.terminal.err, "");
     EXPECT_EQ(testing::labelsOf(w.section("persistent-apps")), c.labels);
   }
@@ -503,7 +505,7 @@ TEST(Add, AnAnchorThatIsMissingOrReplacedWritesNothing) {
     const plist::Array apps = {plainTile("Twin", "/Applications/New.app/"),
                                appTile("Mail", "/Applications/Mail.app")};
     w.setSection("persistent-apps", apps);
-    EXPECT_FALSE(addAt(w.fake.platform(), "/Applications/New.app", 0, placedAt(c.position)));
+    EXPECT_FALSE(addAt(w.fake.platform(), "/Applications/New.app", {}, placedAt(c.position)));
     EXPECT_EQ(w.fake.terminal.err, c.err);
     EXPECT_TRUE(w.nothingWritten());
     EXPECT_EQ(w.section("persistent-apps"), apps);
@@ -515,7 +517,7 @@ TEST(Add, AnItemAlreadyThereIsNotMovedOrRelabelled) {
   World w;
   AddChoices choices = placedAt("beginning");
   choices.tile.label = "Renamed";
-  EXPECT_TRUE(addAt(w.fake.platform(), "/applications/mail.app", 0, choices));
+  EXPECT_TRUE(addAt(w.fake.platform(), "/applications/mail.app", {}, choices));
   EXPECT_TRUE(w.nothingWritten());
   EXPECT_EQ(w.section("persistent-apps"), baseApps());
 }
@@ -549,7 +551,7 @@ TEST(Add, TheLabelAndTheFolderOptionsGoIntoTheNewTile) {
     World w;
     AddChoices choices;
     choices.tile = NewItemOptions{c.label, FolderOptions{c.view, c.display, c.sort}};
-    ASSERT_TRUE(addAt(w.fake.platform(), c.path, 0, choices));
+    ASSERT_TRUE(addAt(w.fake.platform(), c.path, {}, choices));
     const char* section = std::string(c.path).ends_with(".app") ? "persistent-apps" : "persistent-others";
     const plist::Dictionary& data = tileDataOf(w.section(section).back());
     EXPECT_EQ(*data.find("file-label"), Value(c.fileLabel));

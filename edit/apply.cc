@@ -30,10 +30,7 @@ class StoredTiles {
       const plist::String* type = record == nullptr ? nullptr : record->findString(kTileTypeKey);
       if (type == nullptr) continue;
       if (*type == kTileTypeUrl) {
-        const plist::Dictionary* data = record->findDictionary(kTileDataKey);
-        const plist::Dictionary* location = data == nullptr ? nullptr : data->findDictionary(kUrlKey);
-        const plist::String* url = location == nullptr ? nullptr : location->findString(kUrlStringKey);
-        if (url != nullptr) urls_[url->str()].tiles.push_back(i);
+        if (const plist::String* url = tileUrl(tiles[i])) urls_[url->str()].tiles.push_back(i);
       } else if (spacerKindOfType(*type)) {
         spacers_[type->str()].tiles.push_back(i);
       }
@@ -91,12 +88,6 @@ class StoredTiles {
   Index urls_;
   Index spacers_;
 };
-
-bool isFolderTile(const plist::Value& tile) {
-  const plist::Dictionary* record = tile.asDictionary();
-  const plist::String* type = record == nullptr ? nullptr : record->findString(kTileTypeKey);
-  return type != nullptr && *type == kTileTypeDirectory;
-}
 
 // A kept tile, changed only by what the entry gives.
 void giveEntryOptions(const LayoutEntry& entry, plist::Value& tile) {

@@ -2,7 +2,6 @@
 
 #include "dock/messages.h"
 #include "edit/selection.h"
-#include "show/reading.h"
 
 #include <memory>
 #include <vector>
@@ -42,8 +41,8 @@ Result<DockChange> planMove(TileSelection& selection, const Position& position,
 
 }  // namespace
 
-Result<DockPlanner> movePlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
-                                SelectionScope scope, Position position) {
+Result<DockPlanner> movePlanner(const Platform& platform, std::optional<std::string> item,
+                                ItemOptions options, SelectionScope scope, Position position) {
   Result<std::shared_ptr<TileSelection>> selection =
       compiledSelection(platform, std::move(item), options, std::move(scope), "move");
   if (!selection) return selection.status();

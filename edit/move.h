@@ -1,6 +1,7 @@
 // move's planner: tiles that are there, to a new place in their section.
 #pragma once
 
+#include "dock/constants.h"
 #include "dock/matcher.h"
 #include "edit/engine.h"
 #include "edit/positions.h"
@@ -18,7 +19,7 @@ namespace ravlin {
 // section keeping their order. Fails as compiledSelection does. The planner
 // fails on a missing section (each searched one, before anything else), a
 // failed search, no tile selected, a missing anchor.
-Result<DockPlanner> movePlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
-                                SelectionScope scope, Position position);
+Result<DockPlanner> movePlanner(const Platform& platform, std::optional<std::string> item,
+                                ItemOptions options, SelectionScope scope, Position position);
 
 }  // namespace ravlin

@@ -22,7 +22,7 @@ using testing::smallDock;
 constexpr const char* kApps = "persistent-apps";
 constexpr const char* kOthers = "persistent-others";
 
-Planned planMove(const plist::Dictionary& stored, const std::optional<std::string>& item, unsigned options,
+Planned planMove(const plist::Dictionary& stored, const std::optional<std::string>& item, ItemOptions options,
                  const char* position, SelectionScope scope = {}) {
   testing::FakePlatform fake;
   Result<DockPlanner> planner =
@@ -35,18 +35,18 @@ TEST(Move, MovesTheSelectedTilesWithinTheirOwnSections) {
   static const struct {
     const char* name;
     const char* item;
-    unsigned options;
+    ItemOptions options;
     const char* position;
     Sections changed;
   } cases[] = {
       {"by path, to the beginning",
        "/Applications/Notes.app",
-       0,
+       {},
        "beginning",
        {{kApps, {"Notes", "Editor", "_", "Mail", "Mail"}}}},
       {"by label in both sections, each within its own",
        "Mail",
-       0,
+       {},
        "1",
        {{kApps, {"Mail", "Mail", "Editor", "_", "Notes"}},
         {kOthers, {"Mail", "Documents", "Intranet", "Downloads"}}}},
@@ -62,22 +62,22 @@ TEST(Move, MovesTheSelectedTilesWithinTheirOwnSections) {
        {{kApps, {"_", "Mail", "Notes", "Mail", "Editor"}}}},
       {"next to an anchor of the same section",
        "Documents",
-       0,
+       {},
        "after:Intranet",
        {{kOthers, {"Mail", "Intranet", "Documents", "Downloads"}}}},
       {"next to another tile with the moved tile's label",
        "/Applications/Mail.app",
-       0,
+       {},
        "before:Mail",
        {{kApps, {"Editor", "_", "Notes", "Mail", "Mail"}}}},
       {"a position counts every tile of the result",
        "Downloads",
-       0,
+       {},
        "2",
        {{kOthers, {"Documents", "Downloads", "Mail", "Intranet"}}}},
-      {"already first", "Editor", 0, "1", {}},
-      {"already last, a position past the end", "Downloads", 0, "40", {}},
-      {"already next to the anchor", "/Users/u/Mail.txt", 0, "after:Documents", {}},
+      {"already first", "Editor", {}, "1", {}},
+      {"already last, a position past the end", "Downloads", {}, "40", {}},
+      {"already next to the anchor", "/Users/u/Mail.txt", {}, "after:Documents", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,7 +127,7 @@ TEST(Move, TheSelectionOptionsReachEveryTile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Planned planned = planMove(smallDock(), c.item, 0, c.position, c.scope);
+    Planned planned = planMove(smallDock(), c.item, {}, c.position, c.scope);
     EXPECT_EQ(planned.ok, std::string(c.messages).empty());
     EXPECT_EQ(planned.messages, c.messages);
     EXPECT_EQ(planned.changed, c.changed);
@@ -135,25 +135,31 @@ TEST(Move, TheSelectionOptionsReachEveryTile) {
   // With a section given, only that one must be stored.
   plist::Dictionary stored = smallDock();
   stored.erase(kApps);
-  EXPECT_TRUE(planMove(stored, "Intranet", 0, "1", {"url", kOthers, {}}).ok);
+  EXPECT_TRUE(planMove(stored, "Intranet", {}, "1", {"url", kOthers, {}}).ok);
 }
 
 TEST(Move, FailsWithoutAChangeWhenItCannotMove) {
   static const struct {
     const char* name;
     const char* item;
-    unsigned options;
+    ItemOptions options;
     const char* position;
     const char* messages;
   } cases[] = {
-      {"nothing matches", "Calendar", 0, "1", "ravlin: move: no matching tile\n"},
-      {"url tiles are not selected", "Intranet", 0, "1", "ravlin: move: no matching tile\n"},
-      {"an empty argument selects nothing", "", 0, "1", "ravlin: move: no matching tile\n"},
+      {"nothing matches", "Calendar", {}, "1", "ravlin: move: no matching tile\n"},
+      {"url tiles are not selected", "Intranet", {}, "1", "ravlin: move: no matching tile\n"},
+      {"an empty argument selects nothing", "", {}, "1", "ravlin: move: no matching tile\n"},
       {"an empty pattern selects nothing, as for find", "", kRegexOption, "1",
        "ravlin: move: no matching tile\n"},
-      {"the anchor is in the other section only", "Documents", 0, "after:Editor",
+      {"the anchor is in the other section only",
+       "Documents",
+       {},
+       "after:Editor",
        "ravlin: move: no tile labelled \"Editor\" in others\n"},
-      {"the anchor is itself moved", "Mail", 0, "after:Mail",
+      {"the anchor is itself moved",
+       "Mail",
+       {},
+       "after:Mail",
        "ravlin: move: no tile labelled \"Mail\" in apps\n"},
       {"a pattern that does not compile", "(", kRegexOption, "1",
        "ravlin: move: invalid regular expression\n"},
@@ -179,12 +185,20 @@ TEST(Move, EverySearchedSectionMustBeStoredBeforeAnythingIsSelected) {
     const char* missing;
     std::optional<Value> replacement;  // what stands there instead, if anything
     const char* item;
-    unsigned options;
+    ItemOptions options;
     const char* messages;
   } cases[] = {
-      {"applications missing, the tile among the others", kApps, std::nullopt, "Documents", 0,
+      {"applications missing, the tile among the others",
+       kApps,
+       std::nullopt,
+       "Documents",
+       {},
        "ravlin: missing section \"persistent-apps\"\n"},
-      {"others not an array, nothing would match", kOthers, Value("Downloads"), "Calendar", 0,
+      {"others not an array, nothing would match",
+       kOthers,
+       Value("Downloads"),
+       "Calendar",
+       {},
        "ravlin: missing section \"persistent-others\"\n"},
       {"others missing, a bundle identifier searches only the applications", kOthers, std::nullopt,
        "com.example.notes", kBundleIdentifierOption, ""},

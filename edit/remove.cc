@@ -47,7 +47,7 @@ ChangeSettings removeEditSettings(bool noKill) {
   return settings;
 }
 
-DockPlanner removePlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
+DockPlanner removePlanner(const Platform& platform, std::optional<std::string> item, ItemOptions options,
                           SelectionScope scope) {
   return sectionsWithout(
       std::make_shared<TileSelection>(platform, std::move(item), options, std::move(scope)));

@@ -2,6 +2,7 @@
 // searches.
 #pragma once
 
+#include "dock/constants.h"
 #include "dock/matcher.h"
 #include "edit/engine.h"
 #include "platform/platform.h"
@@ -18,7 +19,7 @@ ChangeSettings removeEditSettings(bool noKill);
 // The planner of remove, for an item that remove does not refuse (nullopt:
 // no argument, every tile the scope takes): each searched section that is
 // stored, without the tiles selected.
-DockPlanner removePlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
+DockPlanner removePlanner(const Platform& platform, std::optional<std::string> item, ItemOptions options,
                           SelectionScope scope = {});
 
 }  // namespace ravlin

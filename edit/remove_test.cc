@@ -20,8 +20,8 @@ using testing::fileTile;
 using testing::spacerTile;
 using testing::tile;
 
-constexpr unsigned kRegex = kRegexOption;
-constexpr unsigned kBundle = kBundleIdentifierOption;
+constexpr ItemOptions kRegex = kRegexOption;
+constexpr ItemOptions kBundle = kBundleIdentifierOption;
 
 plist::Array baseApps() {
   return {
@@ -73,7 +73,7 @@ plist::Array keep(const plist::Array& tiles, const std::vector<std::size_t>& pos
 
 // A Dock with both sections, in the likeness of real ones.
 // remove's edit as the first release makes it, under the lock.
-bool removeAt(const Platform& platform, const std::string& item, unsigned options) {
+bool removeAt(const Platform& platform, const std::string& item, ItemOptions options) {
   std::string told;
   const Status edited =
       editUnderLock(platform, removeEditSettings(false), removePlanner(platform, item, options), told);
@@ -104,20 +104,20 @@ TEST(Remove, RemovesEveryMatchingTileByMode) {
   const struct {
     const char* name;
     const char* item;
-    unsigned options;
+    ItemOptions options;
     std::vector<std::size_t> appsKept;
     std::vector<std::size_t> othersKept;
   } cases[] = {
-      {"path", "/Applications/Editor.app", 0, {0, 2, 3, 4, 5, 6}, allOthers},
-      {"path in another case with a slash", "/applications/EDITOR.app/", 0, {0, 2, 3, 4, 5, 6}, allOthers},
-      {"path in the other section", "/Users/u/Downloads/", 0, allApps, {0, 2, 3, 4, 5, 6}},
-      {"plain stored path", "/Applications/Utilities/Terminal.app", 0, {0, 1, 2, 3, 5, 6}, allOthers},
-      {"two slashes are not bridged", "/Applications/Editor.app//", 0, allApps, allOthers},
-      {"name in both sections", "Editor", 0, {0, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
-      {"name is case-sensitive", "editor", 0, {0, 1, 3, 4, 5, 6}, allOthers},
-      {"name of a tile without file-data", "Ghost", 0, {0, 1, 2, 3, 4, 6}, allOthers},
-      {"name matching nothing", "Nothing", 0, allApps, allOthers},
-      {"empty argument takes the name mode", "", 0, allApps, allOthers},
+      {"path", "/Applications/Editor.app", {}, {0, 2, 3, 4, 5, 6}, allOthers},
+      {"path in another case with a slash", "/applications/EDITOR.app/", {}, {0, 2, 3, 4, 5, 6}, allOthers},
+      {"path in the other section", "/Users/u/Downloads/", {}, allApps, {0, 2, 3, 4, 5, 6}},
+      {"plain stored path", "/Applications/Utilities/Terminal.app", {}, {0, 1, 2, 3, 5, 6}, allOthers},
+      {"two slashes are not bridged", "/Applications/Editor.app//", {}, allApps, allOthers},
+      {"name in both sections", "Editor", {}, {0, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+      {"name is case-sensitive", "editor", {}, {0, 1, 3, 4, 5, 6}, allOthers},
+      {"name of a tile without file-data", "Ghost", {}, {0, 1, 2, 3, 4, 6}, allOthers},
+      {"name matching nothing", "Nothing", {}, allApps, allOthers},
+      {"empty argument takes the name mode", "", {}, allApps, allOthers},
       {"own bundle identifier, apps only", "com.example.editor", kBundle, {0, 2, 3, 4, 5, 6}, allOthers},
       {"bundle identifier of the bundle at the path",
        "com.example.lite",
@@ -149,7 +149,7 @@ TEST(Remove, RemovesEveryMatchingTileByMode) {
     EXPECT_EQ(*t.stored("persistent-others"), Value(keep(baseOthers(), c.othersKept)));
     EXPECT_EQ(*t.stored("tilesize"), Value(plist::Real{48, true}));
     std::vector<std::string> calls = {"copy *", "set persistent-apps", "set persistent-others", "sync"};
-    if ((c.options & kBundle) != 0) calls = {"copy *", "set persistent-apps", "sync"};
+    if (hasAny(c.options, kBundle)) calls = {"copy *", "set persistent-apps", "sync"};
     EXPECT_EQ(t.fake.preferences.calls, calls);
   }
 }
@@ -160,7 +160,7 @@ TEST(Remove, DropsCollectedPositionsAndKeepsTheOrder) {
   plist::Array apps = {spacerTile(), fileTile("Target", "/a"), fileTile("Other", "/b"),
                        fileTile("Target", "/c")};
   fake.preferences.stored["com.apple.dock"].set("persistent-apps", apps);
-  EXPECT_TRUE(removeAt(fake.platform(), std::string("Target"), 0));
+  EXPECT_TRUE(removeAt(fake.platform(), std::string("Target"), {}));
   EXPECT_EQ(*t.stored("persistent-apps"), Value(keep(apps, {0, 2})));
 }
 
@@ -187,7 +187,7 @@ TEST(Remove, SectionsThatAreMissingAreNeitherSearchedNorWritten) {
     plist::Dictionary& dock = fake.preferences.stored["com.apple.dock"];
     if (c.apps) dock.set("persistent-apps", *c.apps);
     if (c.others) dock.set("persistent-others", *c.others);
-    EXPECT_TRUE(removeAt(fake.platform(), std::string("Editor"), 0));
+    EXPECT_TRUE(removeAt(fake.platform(), std::string("Editor"), {}));
     EXPECT_EQ(fake.preferences.calls, c.calls);
     EXPECT_EQ(fake.terminal.err, "");
     const plist::Dictionary& after = fake.preferences.stored["com.apple.dock"];
@@ -218,7 +218,7 @@ TEST(Remove, AFailedSaveIsReported) {
   StoredDock t;
   testing::FakePlatform& fake = t.fake;
   fake.preferences.failSynchronize = true;
-  EXPECT_FALSE(removeAt(fake.platform(), std::string("Editor"), 0));
+  EXPECT_FALSE(removeAt(fake.platform(), std::string("Editor"), {}));
   EXPECT_EQ(fake.terminal.err, "ravlin: unable to write the Dock preferences\n");
   EXPECT_EQ(*t.stored("persistent-apps"), Value(baseApps()));
 }
@@ -265,7 +265,7 @@ TEST(Remove, TheSelectionOptionsReachEveryTile) {
     others.push_back(intranet);
     t.fake.preferences.stored["com.apple.dock"].set("persistent-others", others);
     EXPECT_EQ(runDockChange(t.fake.platform(), removeEditSettings(true),
-                            removePlanner(t.fake.platform(), c.item, 0, c.scope)),
+                            removePlanner(t.fake.platform(), c.item, {}, c.scope)),
               0);
     EXPECT_EQ(t.fake.terminal.err, "");
     EXPECT_EQ(*t.stored("persistent-apps"), Value(keep(baseApps(), c.keptApps)));

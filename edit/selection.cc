@@ -7,12 +7,10 @@
 namespace ravlin {
 
 Result<std::shared_ptr<TileSelection>> compiledSelection(const Platform& platform,
-                                                         std::optional<std::string> item, unsigned options,
+                                                         std::optional<std::string> item, ItemOptions options,
                                                          SelectionScope scope, std::string_view verb) {
   auto selection = std::make_shared<TileSelection>(platform, std::move(item), options, std::move(scope));
-  // As for find, an empty argument names nothing, so ICU's refusal of an
-  // empty pattern is no error: the run finds no matching tile.
-  if (selection->item() && !selection->item()->empty() && !selection->patternCompiled()) {
+  if (!selection->patternCompiled()) {
     return verbFailure(verb, "invalid regular expression");
   }
   return selection;

@@ -2,10 +2,11 @@
 // tiles it takes from the stored sections.
 #pragma once
 
+#include "dock/constants.h"
 #include "dock/matcher.h"
+#include "dock/selection.h"
 #include "platform/platform.h"
 #include "plist/value.h"
-#include "show/reading.h"
 
 #include <memory>
 #include <optional>
@@ -21,7 +22,7 @@ namespace ravlin {
 // fails with "ravlin: VERB: invalid regular expression" when a non-empty
 // argument is a pattern that does not compile.
 Result<std::shared_ptr<TileSelection>> compiledSelection(const Platform& platform,
-                                                         std::optional<std::string> item, unsigned options,
+                                                         std::optional<std::string> item, ItemOptions options,
                                                          SelectionScope scope, std::string_view verb);
 
 // The tiles a change selects (selectTiles); fails with "ravlin: VERB:

@@ -18,7 +18,7 @@ Result<DockChange> planSet(TileSelection& selection, const SetChoices& choices,
   if (!selected) return selected.status();
   // Every selected tile is checked before any is changed.
   for (const PlacedTile& placed : *selected) {
-    if (choices.folder.any() && tileKind(*placed.tile) != "directory") {
+    if (choices.folder.any() && !isFolderTile(*placed.tile)) {
       return verbFailure("set", "-view, -display and -sort apply to folders only");
     }
   }
@@ -50,7 +50,7 @@ Result<DockChange> planSet(TileSelection& selection, const SetChoices& choices,
 
 }  // namespace
 
-Result<DockPlanner> setPlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
+Result<DockPlanner> setPlanner(const Platform& platform, std::optional<std::string> item, ItemOptions options,
                                SelectionScope scope, SetChoices choices) {
   Result<std::shared_ptr<TileSelection>> selection =
       compiledSelection(platform, std::move(item), options, std::move(scope), "set");

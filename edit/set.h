@@ -1,6 +1,7 @@
 // set's planner: labels and folder options of tiles that are there.
 #pragma once
 
+#include "dock/constants.h"
 #include "dock/matcher.h"
 #include "dock/new_tiles.h"
 #include "edit/engine.h"
@@ -28,7 +29,7 @@ struct SetChoices {
 // on a failed search, no tile selected, folder options for a selection
 // holding any tile but a "directory-tile", and a selected element that is
 // no dictionary.
-Result<DockPlanner> setPlanner(const Platform& platform, std::optional<std::string> item, unsigned options,
+Result<DockPlanner> setPlanner(const Platform& platform, std::optional<std::string> item, ItemOptions options,
                                SelectionScope scope, SetChoices choices);
 
 }  // namespace ravlin

@@ -45,7 +45,7 @@ struct SetRun {
 };
 
 SetRun runSet(const plist::Dictionary& stored, std::optional<std::string> item, SelectionScope scope,
-              SetChoices choices, unsigned options = 0) {
+              SetChoices choices, ItemOptions options = {}) {
   testing::FakePlatform fake;
   SetRun run;
   Result<DockPlanner> planner =
@@ -155,17 +155,17 @@ TEST(Set, FailsWithoutAChangeWhenItCannotSet) {
     std::optional<std::string> item;
     SelectionScope scope;
     SetChoices choices;
-    unsigned options;
+    ItemOptions options;
     const char* messages;
   } cases[] = {
-      {"nothing matches", "Calendar", {}, SetChoices{"x", {}}, 0, "ravlin: set: no matching tile\n"},
-      {"a link without -kind", "Intranet", {}, SetChoices{"x", {}}, 0, "ravlin: set: no matching tile\n"},
-      {"an empty argument", "", {}, SetChoices{"x", {}}, 0, "ravlin: set: no matching tile\n"},
+      {"nothing matches", "Calendar", {}, SetChoices{"x", {}}, {}, "ravlin: set: no matching tile\n"},
+      {"a link without -kind", "Intranet", {}, SetChoices{"x", {}}, {}, "ravlin: set: no matching tile\n"},
+      {"an empty argument", "", {}, SetChoices{"x", {}}, {}, "ravlin: set: no matching tile\n"},
       {"folder options for a file",
        "Notes",
        {},
        SetChoices{{}, FolderOptions{1, {}, {}}},
-       0,
+       {},
        "ravlin: set: -view, -display and -sort apply to folders only\n"},
       {"folder options for a selection holding a file",
        "^(Notes|Downloads)$",
@@ -177,7 +177,7 @@ TEST(Set, FailsWithoutAChangeWhenItCannotSet) {
        kNone,
        {{}, kApps, 3},
        SetChoices{"x", {}},
-       0,
+       {},
        "ravlin: set: apps 3: not a tile record\n"},
       {"a pattern that does not compile",
        "(",

@@ -78,7 +78,7 @@ class SectionWriter {
   // The entry's JSON text; nullopt when the tile cannot be described.
   std::optional<std::string> entry(const plist::Value& tile) {
     const std::string_view kind = tileKind(tile);
-    if (kind == "file" || kind == "directory") return itemEntry(tile, kind == "directory");
+    if (kind == "file" || kind == "directory") return itemEntry(tile, isFolderTile(tile));
     if (kind == "url") return urlEntry(tile);
     const plist::Dictionary* record = tile.asDictionary();
     const plist::String* type = record == nullptr ? nullptr : record->findString(kTileTypeKey);
@@ -122,8 +122,7 @@ class SectionWriter {
   std::optional<std::string> urlEntry(const plist::Value& tile) {
     const plist::Dictionary* tileData = tile.asDictionary()->findDictionary(kTileDataKey);
     if (tileData == nullptr) return std::nullopt;
-    const plist::Dictionary* location = tileData->findDictionary(kUrlKey);
-    const plist::String* url = location == nullptr ? nullptr : location->findString(kUrlStringKey);
+    const plist::String* url = tileUrl(tile);
     std::optional<std::string> label = entryLabel(*tileData, kUrlLabelKey);
     if (url == nullptr || !label || !describable(*url) || !paths::isAbsoluteURI(*url)) return std::nullopt;
     if (!urls_.insert(url->str()).second) return std::nullopt;

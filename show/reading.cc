@@ -1,6 +1,5 @@
 #include "show/reading.h"
 
-#include "dock/constants.h"
 #include "dock/messages.h"
 #include "dock/tile.h"
 #include "plist/text.h"
@@ -38,31 +37,6 @@ Json tileObject(const PlacedTile& placed) {
 }
 
 }  // namespace
-
-std::vector<PlacedTile> dockTiles(const plist::Dictionary& dock) {
-  std::vector<PlacedTile> tiles;
-  for (const char* key : {kPersistentAppsSection, kPersistentOthersSection}) {
-    const plist::Array* elements = dock.findArray(key);
-    if (elements == nullptr) continue;
-    for (std::size_t i = 0; i < elements->size(); ++i) tiles.push_back({key, i + 1, &(*elements)[i]});
-  }
-  return tiles;
-}
-
-std::optional<std::vector<PlacedTile>> selectTiles(const plist::Dictionary& dock, TileSelection& selection) {
-  std::vector<PlacedTile> selected;
-  // An empty pattern would be found in every subject, and an empty
-  // identifier equal a stored empty one: neither names anything.
-  if (selection.item() && selection.item()->empty()) return selected;
-  for (const char* key : selection.sections()) {
-    const plist::Array* elements = dock.findArray(key);
-    if (elements == nullptr) continue;
-    std::optional<std::vector<std::size_t>> positions = selection.select(*elements);
-    if (!positions) return std::nullopt;
-    for (std::size_t i : *positions) selected.push_back({key, i + 1, &(*elements)[i]});
-  }
-  return selected;
-}
 
 std::string listingLines(std::span<const PlacedTile> tiles) {
   std::string text;

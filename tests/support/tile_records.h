@@ -42,6 +42,14 @@ inline plist::Value appTile(const std::string& label, const std::string& path,
   return tile("file-tile", std::move(data));
 }
 
+// A url tile as the Dock stores one.
+inline plist::Value urlTile(const std::string& label, const std::string& url) {
+  return tile(
+      "url-tile",
+      dict({{"label", label},
+            {"url", dict({{"_CFURLString", url}, {"_CFURLStringType", plist::Value::integer(15)}})}}));
+}
+
 inline plist::Value spacerTile() {
   return dict({{"tile-data", dict({{"file-label", ""}})}, {"tile-type", "spacer-tile"}});
 }
