@@ -264,10 +264,10 @@ TEST_F(PeekTest, PeekReadsWithoutTheLockAndKeepsNothing) {
 TEST_F(PeekTest, AnUnreadableFileFailsWithTheFileAndTheReason) {
   static const struct {
     const char* name;
-    const char* bytes;  // nullptr: no file
+    const char* bytes;    // nullptr: no file
     std::uintmax_t size;  // when nonzero, the file is grown to it
-    bool folder;  // a folder stands where the file would
-    const char* reason;  // nullptr: read as empty
+    bool folder;          // a folder stands where the file would
+    const char* reason;   // nullptr: read as empty
   } cases[] = {
       {"no file", nullptr, 0, false, nullptr},
       {"malformed binary", "bplist00 not really", 0, false, "binary property list: "},
