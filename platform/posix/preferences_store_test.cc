@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -178,13 +179,13 @@ bool isTemporary(const FaultyFileOps::Call& c) {
 }
 
 // Reads the sections, drops the first application tile and adds a value, as
-// an edit does.
-bool edit(PreferencesStore& store) {
+// an edit does; the synchronization's status.
+Status edit(PreferencesStore& store) {
   std::optional<Value> apps = valueOrNone(store.copyAppValue("persistent-apps", kDock));
   plist::Array tiles = apps && apps->asArray() ? *apps->asArray() : plist::Array();
   if (!tiles.empty()) tiles.erase(tiles.begin());
   store.setAppValue("persistent-apps", Value(std::move(tiles)), kDock);
-  return store.appSynchronize(kDock).ok();
+  return store.appSynchronize(kDock);
 }
 
 Value edited(Value dock) {
@@ -261,15 +262,18 @@ TEST(PreferencesStore, UnreadableOrMalformedFileIsNeverReplaced) {
   static const struct {
     const char* name;
     std::string content;
-    int readError;  // injected into the read of the file
+    int readError;       // injected into the read of the file
+    std::string reason;  // what the failure says after the file's name
   } cases[] = {
-      {"garbage", "not a property list", 0},
-      {"empty file", "", 0},
-      {"truncated binary", plist::writeBinary(testing::sampleDock(2)).value().substr(0, 100), 0},
-      {"top level an array", plist::writeBinary(Value(plist::Array{Value("x")})).value(), 0},
-      {"top level a string, XML", plist::writeXml(Value("x")), 0},
-      {"cannot be opened", plist::writeBinary(testing::sampleDock(2)).value(), EACCES},
-      {"read fails", plist::writeBinary(testing::sampleDock(2)).value(), EIO},
+      {"garbage", "not a property list", 0, "XML property list: "},
+      {"empty file", "", 0, "XML property list: "},
+      {"truncated binary", plist::writeBinary(testing::sampleDock(2)).value().substr(0, 100), 0,
+       "binary property list: "},
+      {"top level an array", plist::writeBinary(Value(plist::Array{Value("x")})).value(), 0,
+       "top level is not a dictionary"},
+      {"top level a string, XML", plist::writeXml(Value("x")), 0, "top level is not a dictionary"},
+      {"cannot be opened", plist::writeBinary(testing::sampleDock(2)).value(), EACCES, std::strerror(EACCES)},
+      {"read fails", plist::writeBinary(testing::sampleDock(2)).value(), EIO, std::strerror(EIO)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,9 +289,11 @@ TEST(PreferencesStore, UnreadableOrMalformedFileIsNeverReplaced) {
                  : 0;
     };
     PosixPreferencesStore store(t.home().string(), ops);
-    EXPECT_FALSE(store.copyAppValue("persistent-apps", kDock));
+    Result<std::optional<Value>> apps = store.copyAppValue("persistent-apps", kDock);
+    ASSERT_FALSE(apps.ok());
+    EXPECT_EQ(apps.message().rfind(file + ": " + c.reason, 0), 0u) << apps.message();
     EXPECT_FALSE(store.copyAppValue("version", kDock));
-    EXPECT_FALSE(store.appSynchronize(kDock));
+    EXPECT_EQ(store.appSynchronize(kDock).message(), apps.message());
     EXPECT_FALSE(edit(store));
     EXPECT_EQ(readFile(t.file()), c.content);
     EXPECT_EQ(entries(t.folder()),
@@ -373,7 +379,8 @@ TEST(PreferencesStore, EveryFailedWriteStepLeavesTheOldFile) {
     };
     ops.writeLimit = c.writeLimit;
     PosixPreferencesStore store(t.home().string(), ops);
-    EXPECT_FALSE(edit(store));
+    const Status written = edit(store);
+    EXPECT_EQ(written.message(), t.file().string() + ": " + std::strerror(c.error));
     EXPECT_EQ(readFile(t.file()), old);
     EXPECT_EQ(entries(t.folder()),
               (std::set<std::string>{"com.apple.dock.plist", "com.apple.dock.plist.lock"}));
