@@ -42,9 +42,9 @@ Result<std::string> readNamedFile(const Platform& platform, const Invocation& in
 
 int runSaveVerb(const Platform& platform, const Invocation& invocation) {
   const std::string_view file = invocation.arguments.front();
-  std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
+  Result<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
   if (!stored) {
-    platform.terminal.writeError(verbMessage("save", "unable to read the Dock preferences"));
+    platform.terminal.writeError(unreadableDockPreferences("save", stored.status()).message() + "\n");
     return 1;
   }
   Result<std::string> bytes = savedDockBytes(*stored);
@@ -113,9 +113,9 @@ int runApplyVerb(const Platform& platform, const Invocation& invocation) {
 }
 
 int runExportVerb(const Platform& platform, const Invocation& /*invocation*/) {
-  std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
+  Result<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
   if (!stored) {
-    platform.terminal.writeError(verbMessage("export", "unable to read the Dock preferences"));
+    platform.terminal.writeError(unreadableDockPreferences("export", stored.status()).message() + "\n");
     return 1;
   }
   const ExportedLayout exported = exportLayout(*stored, platform.users.homeFolder());

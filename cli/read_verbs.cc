@@ -14,9 +14,9 @@ namespace ravlin {
 
 namespace {
 
-std::optional<plist::Dictionary> readDock(const Platform& platform, std::string_view verb) {
-  std::optional<plist::Dictionary> dock = platform.preferences.peekAppValues(kDockBundleIdentifier);
-  if (!dock) platform.terminal.writeError(verbMessage(verb, "unable to read the Dock preferences"));
+Result<plist::Dictionary> readDock(const Platform& platform, std::string_view verb) {
+  Result<plist::Dictionary> dock = platform.preferences.peekAppValues(kDockBundleIdentifier);
+  if (!dock) platform.terminal.writeError(unreadableDockPreferences(verb, dock.status()).message() + "\n");
   return dock;
 }
 
@@ -35,7 +35,7 @@ std::string listing(std::span<const PlacedTile> tiles, bool json) {
 }  // namespace
 
 int runListVerb(const Platform& platform, const Invocation& invocation) {
-  std::optional<plist::Dictionary> dock = readDock(platform, invocation.verb);
+  Result<plist::Dictionary> dock = readDock(platform, invocation.verb);
   if (!dock) return 1;
   return writeListing(platform, invocation.verb, listing(dockTiles(*dock), invocation.json)) ? 0 : 1;
 }
@@ -52,7 +52,7 @@ int runFindVerb(const Platform& platform, const Invocation& invocation) {
     platform.terminal.writeError(verbMessage(invocation.verb, "invalid regular expression"));
     return kError;
   }
-  std::optional<plist::Dictionary> dock = readDock(platform, invocation.verb);
+  Result<plist::Dictionary> dock = readDock(platform, invocation.verb);
   if (!dock) return kError;
   std::optional<std::vector<PlacedTile>> found = selectTiles(*dock, selection);
   if (!found) {

@@ -29,6 +29,14 @@ Status missingSection(std::string_view sectionKey) {
   return Status::failure(std::move(line));
 }
 
+Status unreadableDockPreferences(std::string_view verb, const Status& /*reason*/) {
+  return verbFailure(verb, "unable to read the Dock preferences");
+}
+
+Status unwritableDockPreferences(const Status& /*reason*/) {
+  return Status::failure("ravlin: unable to write the Dock preferences");
+}
+
 std::string_view sectionDisplayName(std::string_view key) {
   if (key == kPersistentAppsSection) return kAppsSectionName;
   if (key == kPersistentOthersSection) return kOthersSectionName;

@@ -16,7 +16,7 @@ namespace {
 constexpr long kWaitStepNanoseconds = 250000000;  // four looks a second
 
 bool sectionsReady(const Platform& platform) {
-  std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
+  Result<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
   return stored && stored->findArray(kPersistentAppsSection) != nullptr &&
          stored->findArray(kPersistentOthersSection) != nullptr;
 }
@@ -58,24 +58,25 @@ Status editUnderLock(const Platform& platform, const ChangeSettings& settings, c
                      std::string& notes) {
   // The Dock may have written its own values as it quit: the change is
   // worked out again on what is stored now, under the lock.
-  std::optional<plist::Dictionary> locked = platform.preferences.copyAppValues(kDockBundleIdentifier);
-  if (!locked && settings.unreadableAsEmpty) locked.emplace();
-  if (!locked) {
-    platform.preferences.appSynchronize(kDockBundleIdentifier);
-    return verbFailure(settings.verb, "unable to read the Dock preferences");
+  Result<plist::Dictionary> read = platform.preferences.copyAppValues(kDockBundleIdentifier);
+  if (!read && !settings.unreadableAsEmpty) {
+    // Only to let the lock go: the read's failure is the one to tell.
+    (void)platform.preferences.appSynchronize(kDockBundleIdentifier);
+    return unreadableDockPreferences(settings.verb, read.status());
   }
-  Result<DockChange> change = planner(*locked, notes);
+  plist::Dictionary locked = read ? *std::move(read) : plist::Dictionary();
+  Result<DockChange> change = planner(locked, notes);
   // The first release synchronizes only what it sets, holding the lock to
   // the end of the run otherwise; a later verb lets it go at once.
   if (!change) {
-    if (!settings.bracketFirst) platform.preferences.appSynchronize(kDockBundleIdentifier);
+    if (!settings.bracketFirst) (void)platform.preferences.appSynchronize(kDockBundleIdentifier);
     return change.status();
   }
-  if (!settings.writeUnchanged) dropUnchanged(*locked, *change);
+  if (!settings.writeUnchanged) dropUnchanged(locked, *change);
   if (settings.bracketFirst && !settings.writeUnchanged && change->empty()) return Status::success();
   // What the plan was made from is not needed by the write: it goes before
   // the writer's own tables are made.
-  locked.reset();
+  locked = plist::Dictionary();
   for (auto& [key, tiles] : change->sections) {
     platform.preferences.setAppValue(key, plist::Value(std::move(tiles)), kDockBundleIdentifier);
   }
@@ -90,8 +91,9 @@ Status editUnderLock(const Platform& platform, const ChangeSettings& settings, c
   // From the moment the file may be replaced, a run cut short must not
   // leave the frozen Dock to go on with the old tiles.
   dockEditWriting(platform);
-  if (platform.preferences.appSynchronize(kDockBundleIdentifier)) return Status::success();
-  return Status::failure("ravlin: unable to write the Dock preferences");
+  Status written = platform.preferences.appSynchronize(kDockBundleIdentifier);
+  if (written) return written;
+  return unwritableDockPreferences(written);
 }
 
 namespace {
@@ -109,12 +111,12 @@ struct Look {
 // with it, so that the run never holds two reads of a large file at once.
 Look lookFirst(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner) {
   const bool lookOnly = settings.dryRun || settings.check;
-  std::optional<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
+  Result<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
   // A dry run or a check tells what the edit would: one that reads a
   // broken file as empty fails on that.
-  if (!stored && settings.unreadableAsEmpty) stored.emplace();
+  if (!stored && settings.unreadableAsEmpty) stored = plist::Dictionary();
   if (!stored)
-    return Look{1, verbMessage(settings.verb, "unable to read the Dock preferences"), std::nullopt};
+    return Look{1, unreadableDockPreferences(settings.verb, stored.status()).message() + "\n", std::nullopt};
   std::string notes;
   Result<DockChange> change = planner(*stored, notes);
   if (change) dropUnchanged(*stored, *change);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/status.h"
+
 namespace ravlin {
 
 // The largest preferences file the store reads: some 17,000 tiles with their
@@ -19,24 +21,29 @@ class PreferencesStore {
  public:
   virtual ~PreferencesStore() = default;
 
+  // Every read that can fail says why in its Status: "FILE: REASON", the
+  // file being the one the values live in and the reason the system's, the
+  // parser's or the store's own ("larger than 16 MiB", "top level is not a
+  // dictionary"). A missing file is no failure: it holds no values.
+
   // A copy of the value stored under key for the application, owned by the
-  // caller; nullopt when the key has no value or the application's values
-  // cannot be read. May block: the first read of an application's values
-  // takes the lock that keeps concurrent edits apart, held until
-  // appSynchronize or the end of the process.
-  virtual std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) = 0;
+  // caller; nullopt when the key has no value, a failure when the
+  // application's values cannot be read. May block: the first read of an
+  // application's values takes the lock that keeps concurrent edits apart,
+  // held until appSynchronize or the end of the process.
+  virtual Result<std::optional<plist::Value>> copyAppValue(std::string_view key, std::string_view appId) = 0;
 
   // Every value of the application, as copyAppValue gives each (taking the
-  // lock the same way), owned by the caller; nullopt when the application's
-  // values cannot be read.
-  virtual std::optional<plist::Dictionary> copyAppValues(std::string_view appId) = 0;
+  // lock the same way), owned by the caller; a failure when the
+  // application's values cannot be read.
+  virtual Result<plist::Dictionary> copyAppValues(std::string_view appId) = 0;
 
-  // The application's values as they are stored now, read without taking
-  // the lock and without keeping them, so that a reader never holds up an
-  // edit: empty when nothing is stored; nullopt when what is stored cannot
-  // be read (an unreadable or malformed file, a top level that is not a
-  // dictionary). Blocks on disk I/O only.
-  virtual std::optional<plist::Dictionary> peekAppValues(std::string_view appId) = 0;
+  // The application's values as they are stored now, owned by the caller,
+  // read without taking the lock and without keeping them, so that a reader
+  // never holds up an edit: empty when nothing is stored; a failure when
+  // what is stored cannot be read (an unreadable or malformed file, a top
+  // level that is not a dictionary). Blocks on disk I/O only.
+  virtual Result<plist::Dictionary> peekAppValues(std::string_view appId) = 0;
 
   // Replaces the in-memory value of key; nothing reaches the disk before
   // appSynchronize. The store keeps its own copy. Never fails.
@@ -61,11 +68,13 @@ class PreferencesStore {
   // another run it does nothing. Never waits, never fails.
   virtual void removeLeftovers(std::string_view appId) = 0;
 
-  // Writes the application's values to permanent storage. True when they
-  // reached the disk (or nothing was set); false when the stored values could
-  // not be read, even when nothing was set. False leaves what was stored before
-  // as it was. Releases the application's lock either way. Blocks on disk I/O.
-  virtual bool appSynchronize(std::string_view appId) = 0;
+  // Writes the application's values to permanent storage. Success when they
+  // reached the disk (or nothing was set); a failure, "FILE: REASON", when
+  // they did not, or when the stored values could not be read (that read's
+  // failure, even when nothing was set). A failure leaves what was stored
+  // before as it was. Releases the application's lock either way. Blocks on
+  // disk I/O.
+  virtual Status appSynchronize(std::string_view appId) = 0;
 };
 
 }  // namespace ravlin

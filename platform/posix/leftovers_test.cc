@@ -89,8 +89,8 @@ TEST_F(LeftoversTest, TheLockIsWaitedForNoLongerThanAsked) {
   other.release();
   EXPECT_TRUE(store.lockAppValues(kDock, 0.2));
   EXPECT_TRUE(lockedElsewhere(file() + ".lock")) << "the lock was not kept for the edit";
-  std::optional<plist::Dictionary> values = store.copyAppValues(kDock);
-  ASSERT_TRUE(values.has_value());
+  Result<plist::Dictionary> values = store.copyAppValues(kDock);
+  ASSERT_TRUE(values.ok()) << values.message();
   EXPECT_NE(values->find("version"), nullptr);
   EXPECT_TRUE(store.lockAppValues(kDock, 0.2)) << "a lock already held is no wait";
   EXPECT_TRUE(store.appSynchronize(kDock));
@@ -106,8 +106,8 @@ TEST_F(LeftoversTest, TheLockTakenAheadReadsTheFileAtItsFirstUse) {
   ASSERT_TRUE(store.lockAppValues(kDock, std::numeric_limits<double>::infinity()));
   EXPECT_TRUE(lockedElsewhere(file() + ".lock"));
   put(file(), "<plist><dict><key>version</key><integer>2</integer></dict></plist>");
-  std::optional<plist::Dictionary> values = store.copyAppValues(kDock);
-  ASSERT_TRUE(values.has_value());
+  Result<plist::Dictionary> values = store.copyAppValues(kDock);
+  ASSERT_TRUE(values.ok()) << values.message();
   ASSERT_NE(values->find("version"), nullptr);
   EXPECT_EQ(*values->find("version"), plist::Value::integer(2));
   EXPECT_TRUE(store.appSynchronize(kDock));

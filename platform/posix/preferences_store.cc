@@ -17,8 +17,11 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "base/text.h"
 
 namespace ravlin {
 
@@ -102,12 +105,49 @@ Snapshot readSnapshot(FileOps& ops, const std::string& path, int& error) {
   return nullptr;
 }
 
-// The values the snapshot holds; nullopt when they are not a property list
-// whose top level is a dictionary.
-std::optional<plist::Parsed> parseValues(const Snapshot& snapshot) {
+// "FILE: REASON", the line every failure to read or write the file gives.
+Status fileFailure(const std::string& path, std::string_view reason) {
+  return Status::failure(escapeField(path) + ": " + std::string(reason));
+}
+
+// Why a file could not be read, from the error readSnapshot set: the system's
+// words, except where the store itself refused the file.
+std::string readErrorReason(int error) {
+  switch (error) {
+    case EFBIG:
+      return "larger than " + std::to_string(kMaxPreferencesFileBytes >> 20) + " MiB";
+    case EINVAL:
+      return "not a regular file";
+    case EAGAIN:
+      return "it kept changing while it was read";
+    default:
+      return std::strerror(error);
+  }
+}
+
+// The values stored at path, read whole from one snapshot: an empty
+// dictionary when no file is there; a failure that names the file and why
+// it could not be read, parsed, or taken as values (a top level that is not
+// a dictionary).
+Result<plist::Parsed> readValues(FileOps& ops, const std::string& path) {
+  int error = 0;
+  const Snapshot snapshot = readSnapshot(ops, path, error);
+  if (!snapshot) {
+    if (error == ENOENT) return plist::Parsed{plist::Value(plist::Dictionary()), plist::Format::kBinary};
+    return fileFailure(path, readErrorReason(error));
+  }
   Result<plist::Parsed> parsed = plist::parse(snapshot);
-  if (!parsed || parsed->value.asDictionary() == nullptr) return std::nullopt;
-  return *std::move(parsed);
+  if (!parsed) return fileFailure(path, parsed.message());
+  if (parsed->value.asDictionary() == nullptr) return fileFailure(path, "top level is not a dictionary");
+  return parsed;
+}
+
+// The file that holds the application's values under home; a failure when
+// there is no such file to name.
+Result<std::string> preferencesPath(const std::string& home, std::string_view appId) {
+  if (home.empty()) return Status::failure("no home folder to hold the preferences");
+  if (!isFileName(appId)) return Status::failure(escapeField(appId) + ": not a name for a preferences file");
+  return home + "/Library/Preferences/" + std::string(appId) + ".plist";
 }
 
 // Takes an exclusive flock on fd, trying without blocking until seconds have
@@ -143,7 +183,8 @@ struct PosixPreferencesStore::App {
   ScopedFd homeLockFd;
   bool opened = false;  // the lock tried for, what killed runs left removed
   bool loaded = false;  // the file read
-  bool readable = false;
+  // Why the values could not be read; success once they were.
+  Status readFailure = Status::failure("the preferences were not read");
   bool changed = false;
   plist::Format format = plist::Format::kBinary;
   // Always a dictionary. A caller's copy shares its records with it until
@@ -271,11 +312,13 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
   if (!app.opened) {
     app.opened = true;
     const std::string home = home_.empty() ? homeFromEnvironment() : home_;
-    if (home.empty() || !isFileName(appId)) {
+    Result<std::string> path = preferencesPath(home, appId);
+    if (!path) {
       app.loaded = true;
+      app.readFailure = path.status();
       return;
     }
-    app.path = home + "/Library/Preferences/" + std::string(appId) + ".plist";
+    app.path = *std::move(path);
     app.home = home;
     // Without the lock the run goes on; its write is refused. With it, no
     // other run is writing, so temporary files beside the preferences are
@@ -292,47 +335,37 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
   }
   app.loaded = true;
 
-  int error = 0;
-  Snapshot snapshot = readSnapshot(ops_, app.path, error);
-  if (!snapshot) {
-    app.readable = error == ENOENT;
+  Result<plist::Parsed> parsed = readValues(ops_, app.path);
+  if (!parsed) {
+    app.readFailure = parsed.status();
     return;
   }
-  std::optional<plist::Parsed> parsed = parseValues(snapshot);
-  if (!parsed) return;
   app.values = std::move(parsed->value);
   app.format = parsed->format;
-  app.readable = true;
+  app.readFailure = Status::success();
 }
 
-std::optional<plist::Dictionary> PosixPreferencesStore::peekAppValues(std::string_view appId) {
-  const std::string home = home_.empty() ? homeFromEnvironment() : home_;
-  if (home.empty() || !isFileName(appId)) return std::nullopt;
-  int error = 0;
-  const Snapshot snapshot =
-      readSnapshot(ops_, home + "/Library/Preferences/" + std::string(appId) + ".plist", error);
-  if (!snapshot) {
-    if (error == ENOENT) return plist::Dictionary();
-    return std::nullopt;
-  }
-  std::optional<plist::Parsed> parsed = parseValues(snapshot);
-  if (!parsed) return std::nullopt;
+Result<plist::Dictionary> PosixPreferencesStore::peekAppValues(std::string_view appId) {
+  Result<std::string> path = preferencesPath(home_.empty() ? homeFromEnvironment() : home_, appId);
+  if (!path) return path.status();
+  Result<plist::Parsed> parsed = readValues(ops_, *path);
+  if (!parsed) return parsed.status();
   return std::move(*parsed->value.asDictionary());
 }
 
-std::optional<plist::Dictionary> PosixPreferencesStore::copyAppValues(std::string_view appId) {
+Result<plist::Dictionary> PosixPreferencesStore::copyAppValues(std::string_view appId) {
   App& a = app(appId);
-  if (!a.readable) return std::nullopt;
+  if (!a.readFailure.ok()) return a.readFailure;
   return a.dictionary();
 }
 
-std::optional<plist::Value> PosixPreferencesStore::copyAppValue(std::string_view key,
-                                                                std::string_view appId) {
+Result<std::optional<plist::Value>> PosixPreferencesStore::copyAppValue(std::string_view key,
+                                                                        std::string_view appId) {
   App& a = app(appId);
-  if (!a.readable) return std::nullopt;
+  if (!a.readFailure.ok()) return a.readFailure;
   const plist::Value* value = std::as_const(a.dictionary()).find(key);
-  if (value == nullptr) return std::nullopt;
-  return *value;
+  if (value == nullptr) return std::optional<plist::Value>();
+  return std::optional<plist::Value>(*value);
 }
 
 void PosixPreferencesStore::setAppValue(std::string_view key, plist::Value value, std::string_view appId) {
@@ -346,28 +379,33 @@ void PosixPreferencesStore::removeAppValue(std::string_view key, std::string_vie
   if (a.dictionary().erase(key)) a.changed = true;
 }
 
-bool PosixPreferencesStore::appSynchronize(std::string_view appId) {
+Status PosixPreferencesStore::appSynchronize(std::string_view appId) {
   auto it = apps_.find(appId);
-  if (it == apps_.end()) return true;
+  if (it == apps_.end()) return Status::success();
   App& a = *it->second;
-  if (a.readable && a.changed && a.folderMissing) lockForNewFolder(a);
+  if (a.readFailure.ok() && a.changed && a.folderMissing) lockForNewFolder(a);
   // A file that could not be read is never replaced: what it holds is the
   // user's, whatever it is. Nothing of it was read either, which the caller
   // learns even when it set nothing.
-  const bool ok = a.readable && (!a.changed || (a.lockFd.valid() && writeThrough(a)));
+  Status done = a.readFailure;
+  if (done.ok() && a.changed) {
+    done = a.lockFd.valid() ? writeThrough(a) : fileFailure(a.path, "the edit lock could not be taken");
+  }
   // The values are dropped one synchronization late: the tool synchronizes
   // once and ends, and the system frees a large Dock's values at once, where
   // freeing them one by one would take as long as reading them did.
   retired_ = std::move(a.values);
   apps_.erase(it);
-  return ok;
+  return done;
 }
 
-bool PosixPreferencesStore::writeThrough(const App& app) {
+Status PosixPreferencesStore::writeThrough(const App& app) {
   // The file to replace is the end of any chain of symbolic links, so that
   // the links stay.
   std::optional<LinkTarget> target = resolveLinks(ops_, app.path);
-  if (!target || (target->exists && !S_ISREG(target->info.st_mode))) return false;
+  if (!target) return fileFailure(app.path, std::strerror(errno));
+  if (target->exists && !S_ISREG(target->info.st_mode))
+    return fileFailure(target->path, "not a regular file");
   const mode_t mode = target->exists ? (target->info.st_mode & 07777) : 0600;
 
   // Values XML cannot hold (a NUL in a string, a fractional date) would be
@@ -377,17 +415,29 @@ bool PosixPreferencesStore::writeThrough(const App& app) {
                                    : plist::Format::kBinary;
   if (format == plist::Format::kXml) {
     const std::string bytes = plist::writeXml(app.values);
-    if (bytes.empty()) return false;
-    return replaceFileAtomically(ops_, target->path, bytes, mode);
+    if (bytes.empty()) return fileFailure(target->path, "the values could not be written as XML");
+    if (replaceFileAtomically(ops_, target->path, bytes, mode)) return Status::success();
+    return fileFailure(target->path, std::strerror(errno));
   }
-  return replaceFileAtomically(
+  // Why the temporary file was not filled: the system's words for a write
+  // that failed, the writer's own when it refused the values.
+  Status encoded;
+  int writeError = 0;
+  const bool replaced = replaceFileAtomically(
       ops_, target->path,
-      [this, &app](int fd) {
-        return plist::writeBinary(app.values,
-                                  [this, fd](std::string_view piece) { return writeAll(ops_, fd, piece); })
-            .ok();
+      [this, &app, &encoded, &writeError](int fd) {
+        encoded = plist::writeBinary(app.values, [this, fd, &writeError](std::string_view piece) {
+          if (writeAll(ops_, fd, piece)) return true;
+          writeError = errno;
+          return false;
+        });
+        return encoded.ok();
       },
       mode);
+  if (replaced) return Status::success();
+  const int error = errno;
+  if (writeError != 0) return fileFailure(target->path, std::strerror(writeError));
+  return fileFailure(target->path, encoded.ok() ? std::strerror(error) : encoded.message());
 }
 
 PreferencesStore& posixPreferencesStore() {

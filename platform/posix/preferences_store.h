@@ -42,14 +42,14 @@ class PosixPreferencesStore final : public PreferencesStore {
   // snapshot. A missing file reads as empty; an unreadable or malformed one,
   // one larger than kMaxPreferencesFileBytes (16 MiB), one that never held
   // still while it was read, or one whose top level is not a dictionary,
-  // makes every key absent. A change is seen by the file's size and times:
+  // fails every read with that reason. A change is seen by the file's size and times:
   // a program that changes the file through a shared memory map without
   // moving its times is beyond what a read can see.
-  std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) override;
+  Result<std::optional<plist::Value>> copyAppValue(std::string_view key, std::string_view appId) override;
   void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
   void removeAppValue(std::string_view key, std::string_view appId) override;
-  std::optional<plist::Dictionary> peekAppValues(std::string_view appId) override;
-  std::optional<plist::Dictionary> copyAppValues(std::string_view appId) override;
+  Result<plist::Dictionary> peekAppValues(std::string_view appId) override;
+  Result<plist::Dictionary> copyAppValues(std::string_view appId) override;
   // Polls the lock without blocking, so that the wait ends on time; a wait
   // without end (infinity) blocks in the kernel instead.
   bool lockAppValues(std::string_view appId, double maxSeconds) override;
@@ -58,16 +58,16 @@ class PosixPreferencesStore final : public PreferencesStore {
   // Replaces the file atomically (a temporary file in the same folder,
   // written, flushed, renamed over it, and the folder flushed), keeping its
   // format and permission bits and writing through a symbolic link to its
-  // target; a new file is binary with mode 0600. True without a write when
-  // nothing was set. False, with nothing written, when the file was
-  // unreadable or malformed (even when nothing was set) or, when something
-  // was set, the lock could not be taken;
-  // false when any step fails, and then the old file is as it was and no
+  // target; a new file is binary with mode 0600. Success without a write
+  // when nothing was set. The read's failure, with nothing written, when the
+  // file was unreadable or malformed (even when nothing was set); a failure,
+  // with nothing written, when something was set and the lock could not be
+  // taken; a failure naming the step's reason when any step fails, and then the old file is as it was and no
   // temporary file is left (except when only the final flush of the folder
   // fails: the new file is in place, but not known to be on the disk). Then
   // releases the lock and forgets the values, so that the next use reads the
   // file afresh.
-  bool appSynchronize(std::string_view appId) override;
+  Status appSynchronize(std::string_view appId) override;
 
  private:
   struct App;
@@ -80,7 +80,7 @@ class PosixPreferencesStore final : public PreferencesStore {
   // For a write where no folder held the file: makes the folders and takes
   // the lock file's lock, left untaken when the file has appeared.
   void lockForNewFolder(App& app);
-  bool writeThrough(const App& app);
+  Status writeThrough(const App& app);
   bool makePreferencesFolder(const std::string& home);
 
   std::string home_;

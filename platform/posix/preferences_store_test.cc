@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +35,13 @@ namespace fs = std::filesystem;
 using plist::Value;
 
 constexpr const char* kDock = "com.apple.dock";
+
+// The value read, or nothing when it is absent or the file could not be read
+// (a test that tells the two apart checks the Result itself).
+std::optional<Value> valueOrNone(Result<std::optional<Value>> read) {
+  if (!read) return std::nullopt;
+  return *std::move(read);
+}
 
 std::string readFile(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -171,9 +179,9 @@ bool isTemporary(const FaultyFileOps::Call& c) {
 }
 
 // Reads the sections, drops the first application tile and adds a value, as
-// an edit does.
-bool edit(PreferencesStore& store) {
-  std::optional<Value> apps = store.copyAppValue("persistent-apps", kDock);
+// an edit does; the synchronization's status.
+Status edit(PreferencesStore& store) {
+  std::optional<Value> apps = valueOrNone(store.copyAppValue("persistent-apps", kDock));
   plist::Array tiles = apps && apps->asArray() ? *apps->asArray() : plist::Array();
   if (!tiles.empty()) tiles.erase(tiles.begin());
   store.setAppValue("persistent-apps", Value(std::move(tiles)), kDock);
@@ -191,7 +199,10 @@ Value edited(Value dock) {
 TEST(PreferencesStore, NewFileIsBinary0600InFolders0700) {
   TempHome t;
   PosixPreferencesStore store(t.home().string());
-  EXPECT_FALSE(store.copyAppValue("persistent-apps", kDock));
+  // No file is no failure: the key is merely absent.
+  Result<std::optional<Value>> absent = store.copyAppValue("persistent-apps", kDock);
+  ASSERT_TRUE(absent.ok()) << absent.message();
+  EXPECT_FALSE(*absent);
   store.setAppValue("persistent-others", Value(plist::Array{Value("x")}), kDock);
   ASSERT_TRUE(store.appSynchronize(kDock));
 
@@ -251,15 +262,18 @@ TEST(PreferencesStore, UnreadableOrMalformedFileIsNeverReplaced) {
   static const struct {
     const char* name;
     std::string content;
-    int readError;  // injected into the read of the file
+    int readError;       // injected into the read of the file
+    std::string reason;  // what the failure says after the file's name
   } cases[] = {
-      {"garbage", "not a property list", 0},
-      {"empty file", "", 0},
-      {"truncated binary", plist::writeBinary(testing::sampleDock(2)).value().substr(0, 100), 0},
-      {"top level an array", plist::writeBinary(Value(plist::Array{Value("x")})).value(), 0},
-      {"top level a string, XML", plist::writeXml(Value("x")), 0},
-      {"cannot be opened", plist::writeBinary(testing::sampleDock(2)).value(), EACCES},
-      {"read fails", plist::writeBinary(testing::sampleDock(2)).value(), EIO},
+      {"garbage", "not a property list", 0, "XML property list: "},
+      {"empty file", "", 0, "XML property list: "},
+      {"truncated binary", plist::writeBinary(testing::sampleDock(2)).value().substr(0, 100), 0,
+       "binary property list: "},
+      {"top level an array", plist::writeBinary(Value(plist::Array{Value("x")})).value(), 0,
+       "top level is not a dictionary"},
+      {"top level a string, XML", plist::writeXml(Value("x")), 0, "top level is not a dictionary"},
+      {"cannot be opened", plist::writeBinary(testing::sampleDock(2)).value(), EACCES, std::strerror(EACCES)},
+      {"read fails", plist::writeBinary(testing::sampleDock(2)).value(), EIO, std::strerror(EIO)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,9 +289,11 @@ TEST(PreferencesStore, UnreadableOrMalformedFileIsNeverReplaced) {
                  : 0;
     };
     PosixPreferencesStore store(t.home().string(), ops);
-    EXPECT_FALSE(store.copyAppValue("persistent-apps", kDock));
+    Result<std::optional<Value>> apps = store.copyAppValue("persistent-apps", kDock);
+    ASSERT_FALSE(apps.ok());
+    EXPECT_EQ(apps.message().rfind(file + ": " + c.reason, 0), 0u) << apps.message();
     EXPECT_FALSE(store.copyAppValue("version", kDock));
-    EXPECT_FALSE(store.appSynchronize(kDock));
+    EXPECT_EQ(store.appSynchronize(kDock).message(), apps.message());
     EXPECT_FALSE(edit(store));
     EXPECT_EQ(readFile(t.file()), c.content);
     EXPECT_EQ(entries(t.folder()),
@@ -363,7 +379,8 @@ TEST(PreferencesStore, EveryFailedWriteStepLeavesTheOldFile) {
     };
     ops.writeLimit = c.writeLimit;
     PosixPreferencesStore store(t.home().string(), ops);
-    EXPECT_FALSE(edit(store));
+    const Status written = edit(store);
+    EXPECT_EQ(written.message(), t.file().string() + ": " + std::strerror(c.error));
     EXPECT_EQ(readFile(t.file()), old);
     EXPECT_EQ(entries(t.folder()),
               (std::set<std::string>{"com.apple.dock.plist", "com.apple.dock.plist.lock"}));
@@ -415,7 +432,7 @@ TEST(PreferencesStore, EachReadIsOneSnapshotOfTheFile) {
       return 0;
     };
     PosixPreferencesStore store(t.home().string(), ops);
-    std::optional<Value> apps = store.copyAppValue("persistent-apps", kDock);
+    std::optional<Value> apps = valueOrNone(store.copyAppValue("persistent-apps", kDock));
     if (c.read == nullptr) {
       EXPECT_FALSE(apps);
       EXPECT_LT(rewrites, 20) << "it never gave up";
@@ -501,7 +518,7 @@ TEST(PreferencesStore, AFailedLookUpOfTheLinkLeavesLinkAndTarget) {
       return !reading && call.op == op && call.path == t.file().string() ? EIO : 0;
     };
     PosixPreferencesStore store(t.home().string(), ops);
-    std::optional<Value> apps = store.copyAppValue("persistent-apps", kDock);
+    std::optional<Value> apps = valueOrNone(store.copyAppValue("persistent-apps", kDock));
     ASSERT_TRUE(apps && apps->asArray());
     reading = false;
     store.setAppValue("persistent-apps", Value(plist::Array()), kDock);
@@ -561,7 +578,7 @@ TEST(PreferencesStore, HoldsTheLockFromTheFirstReadToSynchronization) {
   fs::create_directories(t.folder());
   const fs::path lockFile = t.folder() / "com.apple.dock.plist.lock";
   PosixPreferencesStore store(t.home().string());
-  EXPECT_FALSE(store.copyAppValue("persistent-apps", kDock));
+  EXPECT_FALSE(valueOrNone(store.copyAppValue("persistent-apps", kDock)));
   EXPECT_FALSE(lockIsFree(lockFile));
   store.setAppValue("persistent-apps", Value(plist::Array()), kDock);
   EXPECT_FALSE(lockIsFree(lockFile));
@@ -570,7 +587,7 @@ TEST(PreferencesStore, HoldsTheLockFromTheFirstReadToSynchronization) {
 
   // A synchronization with nothing set writes nothing, and also lets go.
   const std::string before = readFile(t.file());
-  EXPECT_TRUE(store.copyAppValue("persistent-apps", kDock));
+  EXPECT_TRUE(valueOrNone(store.copyAppValue("persistent-apps", kDock)));
   EXPECT_FALSE(lockIsFree(lockFile));
   EXPECT_TRUE(store.appSynchronize(kDock));
   EXPECT_TRUE(lockIsFree(lockFile));
@@ -593,7 +610,7 @@ TEST(PreferencesStore, ReadsAfreshAfterSynchronization) {
   plist::Dictionary changed;
   changed.append("version", Value::integer(2));
   writeFile(t.file(), plist::writeBinary(Value(changed)).value());
-  std::optional<Value> version = store.copyAppValue("version", kDock);
+  std::optional<Value> version = valueOrNone(store.copyAppValue("version", kDock));
   ASSERT_TRUE(version);
   EXPECT_TRUE(*version == Value::integer(2));
 }
@@ -611,7 +628,7 @@ TEST(PreferencesStore, WithoutTheLockTheWriteIsRefused) {
       return call.path == t.file().string() + ".lock" ? EACCES : 0;
     };
     PosixPreferencesStore store(t.home().string(), ops);
-    EXPECT_TRUE(store.copyAppValue("persistent-apps", kDock));
+    EXPECT_TRUE(valueOrNone(store.copyAppValue("persistent-apps", kDock)));
     EXPECT_FALSE(edit(store));
     EXPECT_EQ(readFile(t.file()), old);
   }
@@ -643,12 +660,12 @@ TEST(PreferencesStore, NoFolderIsMadeButForAWrite) {
       return c.mkdirFails && call.op == "mkdir" ? EROFS : 0;
     };
     PosixPreferencesStore store(t.home().string(), ops);
-    std::optional<plist::Dictionary> values = store.copyAppValues(kDock);
+    Result<plist::Dictionary> values = store.copyAppValues(kDock);
     ASSERT_TRUE(values);
     EXPECT_TRUE(values->empty());
     EXPECT_EQ(fs::exists(t.folder()), false);
     if (c.set) store.setAppValue("persistent-others", Value(plist::Array{}), kDock);
-    EXPECT_EQ(store.appSynchronize(kDock), c.ok);
+    EXPECT_EQ(store.appSynchronize(kDock).ok(), c.ok);
     EXPECT_EQ(fs::exists(t.folder()), c.made);
     EXPECT_EQ(fs::exists(t.home() / "Library"), c.library || c.made);
     EXPECT_EQ(fs::exists(t.file()), c.made);
@@ -707,13 +724,13 @@ TEST(PreferencesStore, EveryReadGivesTheStoredValueWhateverTheOrder) {
       const Value& apps = set ? replacement : *stored.find("persistent-apps");
       switch (*step) {
         case 'r': {
-          std::optional<Value> got = store.copyAppValue("persistent-apps", kDock);
+          std::optional<Value> got = valueOrNone(store.copyAppValue("persistent-apps", kDock));
           ASSERT_TRUE(got);
           EXPECT_TRUE(*got == apps);
           break;
         }
         case 'R': {
-          std::optional<Value> got = store.copyAppValue("persistent-others", kDock);
+          std::optional<Value> got = valueOrNone(store.copyAppValue("persistent-others", kDock));
           ASSERT_TRUE(got);
           EXPECT_TRUE(*got == *stored.find("persistent-others"));
           break;
@@ -723,7 +740,7 @@ TEST(PreferencesStore, EveryReadGivesTheStoredValueWhateverTheOrder) {
           set = true;
           break;
         case 'a': {
-          std::optional<plist::Dictionary> all = store.copyAppValues(kDock);
+          Result<plist::Dictionary> all = store.copyAppValues(kDock);
           ASSERT_TRUE(all);
           plist::Dictionary expected = stored;
           expected.set("persistent-apps", apps);
@@ -779,7 +796,7 @@ TEST(PreferencesStore, TheLockHolderRemovesTemporaryFilesOfKilledRuns) {
     FaultyFileOps ops;
     ops.inject = [&](const FaultyFileOps::Call& call) { return !locked && call.op == "flock" ? EIO : 0; };
     PosixPreferencesStore store(t.home().string(), ops);
-    EXPECT_TRUE(store.copyAppValue("persistent-apps", kDock));
+    EXPECT_TRUE(valueOrNone(store.copyAppValue("persistent-apps", kDock)));
     const std::set<std::string> left = entries(t.folder());
     for (const auto& c : cases) {
       EXPECT_EQ(left.count(c.name), locked && c.removed ? 0u : 1u) << c.name;
@@ -800,7 +817,7 @@ TEST(PreferencesStore, RemovesTemporaryFilesBesideTheLinksTarget) {
   writeFile(t.home() / "dotfiles/.dock.plist.Ab3dEfGh9j", "left behind");
   writeFile(t.folder() / ".com.apple.dock.plist.Ab3dEfGh9j", "not this run's pattern here");
   PosixPreferencesStore store(t.home().string());
-  EXPECT_TRUE(store.copyAppValue("persistent-apps", kDock));
+  EXPECT_TRUE(valueOrNone(store.copyAppValue("persistent-apps", kDock)));
   EXPECT_EQ(entries(t.home() / "dotfiles"), (std::set<std::string>{"dock.plist"}));
   EXPECT_EQ(entries(t.folder()).count(".com.apple.dock.plist.Ab3dEfGh9j"), 1u);
 }

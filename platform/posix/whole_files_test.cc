@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -241,8 +242,8 @@ TEST_F(PeekTest, PeekReadsWithoutTheLockAndKeepsNothing) {
   values.set("tilesize", plist::Value::integer(48));
   put("Library/Preferences/com.apple.dock.plist", plist::writeBinary(plist::Value(values)).value());
   PosixPreferencesStore store(root_);
-  std::optional<plist::Dictionary> peeked = store.peekAppValues("com.apple.dock");
-  ASSERT_TRUE(peeked.has_value());
+  Result<plist::Dictionary> peeked = store.peekAppValues("com.apple.dock");
+  ASSERT_TRUE(peeked.ok()) << peeked.message();
   EXPECT_EQ(*peeked, values);
   EXPECT_FALSE(fs::exists(prefs() + ".lock")) << "a reader took the edit lock";
 
@@ -250,36 +251,69 @@ TEST_F(PeekTest, PeekReadsWithoutTheLockAndKeepsNothing) {
   plist::Dictionary changed = values;
   changed.set("tilesize", plist::Value::integer(64));
   put("Library/Preferences/com.apple.dock.plist", plist::writeBinary(plist::Value(changed)).value());
-  std::optional<plist::Dictionary> copied = store.copyAppValues("com.apple.dock");
-  ASSERT_TRUE(copied.has_value());
+  Result<plist::Dictionary> copied = store.copyAppValues("com.apple.dock");
+  ASSERT_TRUE(copied.ok()) << copied.message();
   EXPECT_EQ(*copied, changed);
   EXPECT_TRUE(fs::exists(prefs() + ".lock")) << "an edit's read takes the lock";
   EXPECT_TRUE(store.appSynchronize("com.apple.dock"));
 }
 
-TEST_F(PeekTest, PeekTellsAMissingFileFromAnUnreadableOne) {
+// Every read names the file and why it failed, the same way for the peek,
+// the locked read and the synchronization that follows it; a missing file is
+// no failure.
+TEST_F(PeekTest, AnUnreadableFileFailsWithTheFileAndTheReason) {
   static const struct {
     const char* name;
-    const char* bytes;  // nullptr: no file
-    bool readable;
+    const char* bytes;    // nullptr: no file
+    std::uintmax_t size;  // when nonzero, the file is grown to it
+    bool folder;          // a folder stands where the file would
+    const char* reason;   // nullptr: read as empty
   } cases[] = {
-      {"no file", nullptr, true},
-      {"garbage", "bplist00 not really", false},
-      {"top level an array", "<plist><array/></plist>", false},
+      {"no file", nullptr, 0, false, nullptr},
+      {"malformed binary", "bplist00 not really", 0, false, "binary property list: "},
+      {"malformed XML", "<plist><dict><key>a</key></plist>", 0, false, "XML property list: "},
+      {"top level an array", "<plist><array/></plist>", 0, false, "top level is not a dictionary"},
+      {"too large", "<plist><dict/></plist>", kMaxPreferencesFileBytes + 1, false, "larger than 16 MiB"},
+      {"a folder", nullptr, 0, true, "not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(path("Library"));
+    fs::create_directories(path("Library/Preferences"));
     if (c.bytes != nullptr) put("Library/Preferences/com.apple.dock.plist", c.bytes);
+    if (c.size != 0) fs::resize_file(prefs(), c.size);
+    if (c.folder) fs::create_directory(prefs());
     PosixPreferencesStore store(root_);
-    std::optional<plist::Dictionary> peeked = store.peekAppValues("com.apple.dock");
-    EXPECT_EQ(peeked.has_value(), c.readable);
-    if (peeked) {
+    Result<plist::Dictionary> peeked = store.peekAppValues("com.apple.dock");
+    Result<plist::Dictionary> copied = store.copyAppValues("com.apple.dock");
+    const Status synchronized = store.appSynchronize("com.apple.dock");
+    if (c.reason == nullptr) {
+      ASSERT_TRUE(peeked.ok()) << peeked.message();
       EXPECT_TRUE(peeked->empty());
+      ASSERT_TRUE(copied.ok()) << copied.message();
+      EXPECT_TRUE(copied->empty());
+      EXPECT_TRUE(synchronized.ok()) << synchronized.message();
+      continue;
     }
-    EXPECT_EQ(store.copyAppValues("com.apple.dock").has_value(), c.readable);
-    EXPECT_EQ(store.appSynchronize("com.apple.dock"), c.readable);
+    ASSERT_FALSE(peeked.ok());
+    const std::string& message = peeked.message();
+    EXPECT_EQ(message.rfind(prefs() + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    ASSERT_FALSE(copied.ok());
+    EXPECT_EQ(copied.message(), message);
+    EXPECT_EQ(synchronized.message(), message);
   }
+}
+
+// Without a file to name, the failure says why there is none.
+TEST_F(PeekTest, AnIdThatNamesNoFileFailsWithItsReason) {
+  PosixPreferencesStore store(root_);
+  Result<plist::Dictionary> peeked = store.peekAppValues("../escape");
+  ASSERT_FALSE(peeked.ok());
+  EXPECT_EQ(peeked.message(), "../escape: not a name for a preferences file");
+  Result<std::optional<plist::Value>> copied = store.copyAppValue("key", "../escape");
+  ASSERT_FALSE(copied.ok());
+  EXPECT_EQ(copied.message(), peeked.message());
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 
 namespace ravlin::testing {
 
-std::optional<plist::Value> FakePreferences::copyAppValue(std::string_view key, std::string_view appId) {
+Status FakePreferences::unreadableFailure(std::string_view appId) {
+  return Status::failure(std::string(appId) + ".plist: unreadable");
+}
+
+Result<std::optional<plist::Value>> FakePreferences::copyAppValue(std::string_view key,
+                                                                  std::string_view appId) {
   calls.push_back("copy " + std::string(key));
-  if (unreadable.count(appId) != 0) return std::nullopt;
+  if (unreadable.count(appId) != 0) return unreadableFailure(appId);
   auto pending = pending_.find(appId);
   const plist::Dictionary* values = nullptr;
   if (pending != pending_.end()) {
@@ -16,10 +21,9 @@ std::optional<plist::Value> FakePreferences::copyAppValue(std::string_view key, 
   } else if (auto it = stored.find(appId); it != stored.end()) {
     values = &it->second;
   }
-  if (values == nullptr) return std::nullopt;
-  const plist::Value* v = values->find(key);
-  if (v == nullptr) return std::nullopt;
-  return *v;
+  const plist::Value* v = values == nullptr ? nullptr : values->find(key);
+  if (v == nullptr) return std::optional<plist::Value>();
+  return std::optional<plist::Value>(*v);
 }
 
 void FakePreferences::setAppValue(std::string_view key, plist::Value value, std::string_view appId) {
@@ -42,17 +46,17 @@ void FakePreferences::removeAppValue(std::string_view key, std::string_view appI
   it->second.erase(key);
 }
 
-std::optional<plist::Dictionary> FakePreferences::copyAppValues(std::string_view appId) {
+Result<plist::Dictionary> FakePreferences::copyAppValues(std::string_view appId) {
   calls.emplace_back("copy *");
-  if (unreadable.count(appId) != 0) return std::nullopt;
+  if (unreadable.count(appId) != 0) return unreadableFailure(appId);
   if (auto pending = pending_.find(appId); pending != pending_.end()) return pending->second;
   auto it = stored.find(appId);
   return it == stored.end() ? plist::Dictionary() : it->second;
 }
 
-std::optional<plist::Dictionary> FakePreferences::peekAppValues(std::string_view appId) {
+Result<plist::Dictionary> FakePreferences::peekAppValues(std::string_view appId) {
   calls.emplace_back("peek");
-  if (unreadable.count(appId) != 0) return std::nullopt;
+  if (unreadable.count(appId) != 0) return unreadableFailure(appId);
   auto it = stored.find(appId);
   return it == stored.end() ? plist::Dictionary() : it->second;
 }
@@ -68,23 +72,24 @@ void FakePreferences::removeLeftovers(std::string_view /*appId*/) {
   calls.emplace_back("tidy");
 }
 
-bool FakePreferences::appSynchronize(std::string_view appId) {
+Status FakePreferences::appSynchronize(std::string_view appId) {
   calls.emplace_back("sync");
   ++synchronizations;
   if (unreadable.count(appId) != 0) {
     pending_.erase(std::string(appId));
-    return false;
+    return unreadableFailure(appId);
   }
+  const Status refused = Status::failure(std::string(appId) + ".plist: refused");
   auto it = pending_.find(appId);
-  if (it == pending_.end()) return !failSynchronize;
+  if (it == pending_.end()) return failSynchronize ? refused : Status::success();
   if (failSynchronize) {
     pending_.erase(it);
-    return false;
+    return refused;
   }
   ++writes;
   stored[std::string(appId)] = std::move(it->second);
   pending_.erase(it);
-  return true;
+  return Status::success();
 }
 
 std::optional<plist::Value> FakeBundles::infoValue(std::string_view bundlePath, std::string_view key) {

@@ -17,12 +17,12 @@ namespace ravlin::testing {
 
 class FakePreferences final : public PreferencesStore {
  public:
-  std::optional<plist::Value> copyAppValue(std::string_view key, std::string_view appId) override;
+  Result<std::optional<plist::Value>> copyAppValue(std::string_view key, std::string_view appId) override;
   void setAppValue(std::string_view key, plist::Value value, std::string_view appId) override;
   void removeAppValue(std::string_view key, std::string_view appId) override;
-  bool appSynchronize(std::string_view appId) override;
-  std::optional<plist::Dictionary> copyAppValues(std::string_view appId) override;
-  std::optional<plist::Dictionary> peekAppValues(std::string_view appId) override;
+  Status appSynchronize(std::string_view appId) override;
+  Result<plist::Dictionary> copyAppValues(std::string_view appId) override;
+  Result<plist::Dictionary> peekAppValues(std::string_view appId) override;
   // "lock SECONDS"; false for an application in busy.
   bool lockAppValues(std::string_view appId, double maxSeconds) override;
   // "tidy".
@@ -31,12 +31,14 @@ class FakePreferences final : public PreferencesStore {
   // Applications whose edit lock another run holds for longer than any wait.
   std::set<std::string, std::less<>> busy;
 
-  // Applications whose stored values cannot be read: every copy gives
-  // nothing, a peek gives nullopt, and a synchronization fails.
+  // Applications whose stored values cannot be read: every copy, peek and
+  // synchronization fails with "APP.plist: unreadable".
   std::set<std::string, std::less<>> unreadable;
 
   // What is "on disk" for each application; tests seed it and read it back.
   std::map<std::string, plist::Dictionary, std::less<>> stored;
+  // Every synchronization fails with "APP.plist: refused", what was set
+  // dropped.
   bool failSynchronize = false;
 
   // "copy KEY", "copy *", "peek", "set KEY", "sync", "lock SECONDS",
@@ -46,6 +48,8 @@ class FakePreferences final : public PreferencesStore {
   int writes = 0;
 
  private:
+  static Status unreadableFailure(std::string_view appId);
+
   std::map<std::string, plist::Dictionary, std::less<>> pending_;
 };
 
