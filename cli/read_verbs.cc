@@ -46,9 +46,8 @@ int runFindVerb(const Platform& platform, const Invocation& invocation) {
   const std::optional<std::string> item = selectionItem(platform, invocation);
   TileSelection selection(platform, item, invocation.options, selectionScope(invocation));
   // Nothing is written, so a pattern that cannot work is an error to report
-  // before the Dock is read, not an empty result. ICU refuses an empty
-  // pattern, but an empty argument is no error: it names nothing.
-  if (item && !item->empty() && !selection.patternCompiled()) {
+  // before the Dock is read, not an empty result.
+  if (!selection.patternCompiled()) {
     platform.terminal.writeError(verbMessage(invocation.verb, "invalid regular expression"));
     return kError;
   }

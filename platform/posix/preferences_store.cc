@@ -1,5 +1,6 @@
 #include "platform/posix/preferences_store.h"
 
+#include "platform/posix/linux_only.h"
 #include "platform/posix/posix_services.h"
 #include "plist/codec.h"
 
@@ -77,7 +78,7 @@ bool readsTheSame(FileOps& ops, int fd, std::string_view bytes) {
 Snapshot readSnapshot(FileOps& ops, const std::string& path, int& error) {
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     struct timespec began {};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+    ::clock_gettime(linux_only::kTickRealtimeClock, &began);
     struct stat before {};
     ScopedFd fd(ops, openRegularFile(ops, path, before, error));
     if (!fd.valid()) return nullptr;
