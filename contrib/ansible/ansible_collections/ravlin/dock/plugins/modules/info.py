@@ -14,23 +14,13 @@ description:
     (C(ravlin export)), which C(ravlin.dock.layout) takes back. Changes nothing.
 version_added: 0.4.0
 author: the ravlin authors
-options:
-  user:
-    description:
-      - The account whose Dock is read, for a task that runs as root (C(ravlin -user)).
-    type: str
-  executable:
-    description:
-      - The ravlin to run - a name looked up on PATH and then in C(/usr/local/bin),
-        C(/opt/homebrew/bin) and C(/usr/bin), or a path.
-    type: path
-    default: ravlin
+extends_documentation_fragment:
+  - ravlin.dock.ravlin
+options: {}
 notes:
   - Supports check mode; it never changes anything.
   - A tile that a layout cannot describe is left out of C(layout) with a warning (ravlin's
     message); C(tiles) still lists it.
-requirements:
-  - ravlin 0.4.0 or later on the managed host
 """
 
 EXAMPLES = r"""

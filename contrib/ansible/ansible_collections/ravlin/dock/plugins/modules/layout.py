@@ -17,6 +17,9 @@ description:
     C(ravlin apply) does; a section that it does not name is left as it is.
 version_added: 0.4.0
 author: the ravlin authors
+extends_documentation_fragment:
+  - ravlin.dock.ravlin
+  - ravlin.dock.ravlin.change
 options:
   layout:
     description:
@@ -32,28 +35,8 @@ options:
       - Seconds to wait, at most 3600, for the Dock to write its preferences first (a new
         account's Dock writes them only when it first starts). C(ravlin -wait).
     type: float
-  user:
-    description:
-      - The account whose Dock is changed, for a task that runs as root (C(ravlin -user)).
-      - Without it ravlin acts for the account that runs the task.
-    type: str
-  restart:
-    description:
-      - Whether the Dock is restarted around a change, so that it shows it at once.
-      - With C(false) the change is written with C(-no-kill) and shows at the Dock's next start.
-    type: bool
-    default: true
-  executable:
-    description:
-      - The ravlin to run - a name looked up on PATH and then in C(/usr/local/bin),
-        C(/opt/homebrew/bin) and C(/usr/bin), or a path.
-    type: path
-    default: ravlin
 notes:
   - Supports check mode and diff mode; the diff is the dry-run output of C(ravlin apply).
-  - A failure of ravlin fails the task with ravlin's message as C(msg) and its exit status as C(rc).
-requirements:
-  - ravlin 0.4.0 or later on the managed host
 """
 
 EXAMPLES = r"""

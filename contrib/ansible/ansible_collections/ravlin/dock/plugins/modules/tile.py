@@ -20,6 +20,9 @@ description:
     is restarted at most once for the task (every step but the last is written with C(-no-kill)).
 version_added: 0.4.0
 author: the ravlin authors
+extends_documentation_fragment:
+  - ravlin.dock.ravlin
+  - ravlin.dock.ravlin.change
 options:
   path:
     description:
@@ -66,27 +69,8 @@ options:
     description: How a folder tile sorts its items.
     type: str
     choices: [name, added, modified, created, kind]
-  user:
-    description:
-      - The account whose Dock is changed, for a task that runs as root (C(ravlin -user)).
-    type: str
-  restart:
-    description:
-      - Whether the Dock is restarted after a change. With C(false) every step is written with
-        C(-no-kill) and the change shows at the Dock's next start.
-    type: bool
-    default: true
-  executable:
-    description:
-      - The ravlin to run - a name looked up on PATH and then in C(/usr/local/bin),
-        C(/opt/homebrew/bin) and C(/usr/bin), or a path.
-    type: path
-    default: ravlin
 notes:
   - Supports check mode and diff mode; the diff is the dry-run output of each step.
-  - A failure of ravlin fails the task with ravlin's message as C(msg) and its exit status as C(rc).
-requirements:
-  - ravlin 0.4.0 or later on the managed host
 """
 
 EXAMPLES = r"""
