@@ -60,8 +60,10 @@ TEST(UserEndToEnd, AnEditForAnAccountIsTheAccounts) {
       "    os.chown(p, int(sys.argv[2]), int(sys.argv[3]))\n",
       {dock, std::to_string(account.uid()), std::to_string(account.gid())});
   ASSERT_EQ(seeded.status, 0) << seeded.err;
-  for (const std::string& who :
-       {account.name(), std::to_string(account.uid()), "+" + std::to_string(account.uid())}) {
+  // Appended, not concatenated: GCC 12 sees a false overlap in "+" + text.
+  std::string plusUid(1, '+');
+  plusUid += std::to_string(account.uid());
+  for (const std::string& who : {account.name(), std::to_string(account.uid()), plusUid}) {
     SCOPED_TRACE(who);
     struct stat before {};
     ASSERT_EQ(::stat(dock.c_str(), &before), 0);
