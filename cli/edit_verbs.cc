@@ -84,8 +84,9 @@ int runAddVerb(const Platform& platform, const Invocation& invocation) {
   }
   if (invocation.dryRun || invocation.check) {
     if (refused(platform, addRefusal(item, invocation.options))) return 1;
-    return runDockChange(platform, lookaheadSettings("add", invocation, addEditSettings(invocation.noKill)),
-                         addPlanner(platform, *item, invocation.options, choices));
+    return runAndTellDockChange(platform,
+                                lookaheadSettings("add", invocation, addEditSettings(invocation.noKill)),
+                                addPlanner(platform, *item, invocation.options, choices));
   }
   return RVUtility::addTileWithItemAtPath(platform, item, invocation.options, choices, invocation.noKill) ? 0
                                                                                                           : 1;
@@ -133,7 +134,7 @@ int runRemoveVerb(const Platform& platform, const Invocation& invocation) {
   }
   if (invocation.dryRun || invocation.check) {
     if (refused(platform, removeRefusal(item, invocation.options))) return 1;
-    return runDockChange(
+    return runAndTellDockChange(
         platform, lookaheadSettings("remove", invocation, removeEditSettings(invocation.noKill)), planner());
   }
   return RVUtility::removeTileWithItemAtPath(platform, item, everyTile, invocation.options, scope,

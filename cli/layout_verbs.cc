@@ -86,7 +86,7 @@ int runRestoreVerb(const Platform& platform, const Invocation& invocation) {
     platform.terminal.writeError(verbMessage("restore", fileInMessage(file) + ": " + saved.message()));
     return 1;
   }
-  return runDockChange(
+  return runAndTellDockChange(
       platform, changeSettings("restore", invocation),
       [&saved](const plist::Dictionary& stored, std::string& /*notes*/) -> Result<DockChange> {
         return keepingStoredRecords(*saved, stored);
@@ -106,10 +106,10 @@ int runApplyVerb(const Platform& platform, const Invocation& invocation) {
     return 1;
   }
   const Layout& layout = *reading;
-  return runDockChange(platform, changeSettings("apply", invocation),
-                       [&](const plist::Dictionary& stored, std::string& notes) {
-                         return planLayout(platform, layout, file, stored, notes);
-                       });
+  return runAndTellDockChange(platform, changeSettings("apply", invocation),
+                              [&](const plist::Dictionary& stored, std::string& notes) {
+                                return planLayout(platform, layout, file, stored, notes);
+                              });
 }
 
 int runExportVerb(const Platform& platform, const Invocation& /*invocation*/) {

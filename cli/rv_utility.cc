@@ -1,6 +1,7 @@
 #include "cli/rv_utility.h"
 
 #include "cli/usage.h"
+#include "cli/verbs.h"
 #include "dock/constants.h"
 #include "edit/engine.h"
 
@@ -30,7 +31,8 @@ bool RVUtility::addTileWithItemAtPath(const Platform& platform, const ItemString
     if (!refused) platform.terminal.writeError(refused.message());
     return refused.ok();
   };
-  return runDockChange(platform, settings, addPlanner(platform, path.value_or(""), options, choices)) == 0;
+  return runAndTellDockChange(platform, settings,
+                              addPlanner(platform, path.value_or(""), options, choices)) == 0;
 }
 
 bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemString& item, bool everyTile,
@@ -41,7 +43,7 @@ bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemStr
     if (!refused) platform.terminal.writeError(refused.message());
     return refused.ok();
   };
-  return runDockChange(
+  return runAndTellDockChange(
              platform, settings,
              removePlanner(platform, everyTile ? std::nullopt : std::optional<std::string>(item.value_or("")),
                            options, scope)) == 0;

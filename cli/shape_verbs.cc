@@ -25,7 +25,7 @@ int runMoveVerb(const Platform& platform, const Invocation& invocation) {
     reportFailure(platform.terminal, planner.status());
     return 1;
   }
-  return runDockChange(platform, changeSettings("move", invocation), *planner);
+  return runAndTellDockChange(platform, changeSettings("move", invocation), *planner);
 }
 
 int runSpacerVerb(const Platform& platform, const Invocation& invocation) {
@@ -39,9 +39,9 @@ int runSpacerVerb(const Platform& platform, const Invocation& invocation) {
     }
     kind = *named;
   }
-  return runDockChange(platform, changeSettings("spacer", invocation),
-                       spacerPlanner(kind, invocation.section.value_or(kPersistentAppsSection),
-                                     invocation.position.value_or(Position{})));
+  return runAndTellDockChange(platform, changeSettings("spacer", invocation),
+                              spacerPlanner(kind, invocation.section.value_or(kPersistentAppsSection),
+                                            invocation.position.value_or(Position{})));
 }
 
 int runLinkVerb(const Platform& platform, const Invocation& invocation) {
@@ -51,7 +51,7 @@ int runLinkVerb(const Platform& platform, const Invocation& invocation) {
     return 1;
   }
   std::string label = invocation.label.value_or(url);
-  return runDockChange(
+  return runAndTellDockChange(
       platform, changeSettings("link", invocation),
       linkPlanner(std::move(url), std::move(label), invocation.section.value_or(kPersistentOthersSection),
                   invocation.position.value_or(Position{})));
@@ -69,7 +69,7 @@ int runSetVerb(const Platform& platform, const Invocation& invocation) {
     reportFailure(platform.terminal, planner.status());
     return 1;
   }
-  return runDockChange(platform, changeSettings("set", invocation), *planner);
+  return runAndTellDockChange(platform, changeSettings("set", invocation), *planner);
 }
 
 }  // namespace ravlin

@@ -1,6 +1,7 @@
 #include "cli/verbs.h"
 
 #include "cli/usage.h"
+#include "dock/messages.h"
 
 namespace ravlin {
 
@@ -54,6 +55,17 @@ ChangeSettings changeSettings(const char* verb, const Invocation& invocation) {
   settings.noKill = invocation.noKill;
   settings.waitSeconds = invocation.waitSeconds;
   return settings;
+}
+
+int runAndTellDockChange(const Platform& platform, const ChangeSettings& settings,
+                         const DockPlanner& planner) {
+  const DockChangeOutcome outcome = runDockChange(platform, settings, planner);
+  if (!outcome.told.empty()) platform.terminal.writeError(outcome.told);
+  if (outcome.output && !platform.terminal.writeOutput(*outcome.output)) {
+    platform.terminal.writeError(verbMessage(settings.verb, "unable to write to standard output"));
+    return 1;
+  }
+  return outcome.status;
 }
 
 SelectionScope selectionScope(const Invocation& invocation) {

@@ -57,6 +57,11 @@ std::span<const VerbEntry> verbTable();
 // The engine's settings for a verb's invocation.
 ChangeSettings changeSettings(const char* verb, const Invocation& invocation);
 
+// Runs the change (runDockChange) and prints what it gives back: its lines on
+// standard error, a dry run's on standard output. The run's exit status.
+int runAndTellDockChange(const Platform& platform, const ChangeSettings& settings,
+                         const DockPlanner& planner);
+
 // The selection options of an invocation.
 SelectionScope selectionScope(const Invocation& invocation);
 

@@ -4,7 +4,6 @@
 #include "dock/messages.h"
 #include "dock/words.h"
 #include "dockproc/dock_process.h"
-#include "platform/terminal.h"
 #include "show/dry_run.h"
 
 #include <cmath>
@@ -136,22 +135,25 @@ Look lookFirst(const Platform& platform, const ChangeSettings& settings, const D
   return look;
 }
 
-// Tells what a step said: its notes, then its failure's line if it has one.
-void tell(const Platform& platform, const std::string& notes, const Status& status) {
-  std::string lines = notes;
-  if (!status.ok() && !status.message().empty()) lines += status.message() + "\n";
-  if (!lines.empty()) platform.terminal.writeError(lines);
+// What a step said: its notes, then its failure's line if it has one.
+void tell(std::string& told, const std::string& notes, const Status& status) {
+  told += notes;
+  if (!status.ok() && !status.message().empty()) told += status.message() + "\n";
 }
 
 }  // namespace
 
-// The one place of the engine that writes to the terminal: every step below
-// it gives what it has to say back.
-int runDockChange(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner) {
+DockChangeOutcome runDockChange(const Platform& platform, const ChangeSettings& settings,
+                                const DockPlanner& planner) {
+  DockChangeOutcome outcome;
+  auto ending = [&outcome](bool ok) {
+    outcome.status = ok ? 0 : 1;
+    return outcome;
+  };
   if (settings.waitSeconds) {
     if (Status ready = waitForDockSections(platform, settings.verb, *settings.waitSeconds); !ready) {
-      tell(platform, "", ready);
-      return 1;
+      tell(outcome.told, "", ready);
+      return ending(false);
     }
   }
   const bool lookOnly = settings.dryRun || settings.check;
@@ -161,43 +163,39 @@ int runDockChange(const Platform& platform, const ChangeSettings& settings, cons
       // admit tells its own refusal.
       if (settings.admit && !settings.admit()) return Status::failure("");
       Status edited = editUnderLock(platform, settings, planner, notes);
-      // Told as soon as it is known, before the Dock is restarted.
-      tell(platform, notes, edited);
-      notes.clear();
+      tell(outcome.told, notes, edited);
       return edited.ok() ? edited : Status::failure("");
     });
-    tell(platform, "", done);
-    return done.ok() ? 0 : 1;
+    tell(outcome.told, "", done);
+    return ending(done.ok());
   }
 
   Look look = lookFirst(platform, settings, planner);
   if (look.status) {
-    if (!look.told.empty()) platform.terminal.writeError(look.told);
-    if (look.output && !platform.terminal.writeOutput(*look.output)) {
-      platform.terminal.writeError(verbMessage(settings.verb, "unable to write to standard output"));
-      return 1;
-    }
-    return *look.status;
+    outcome.status = *look.status;
+    outcome.told = std::move(look.told);
+    outcome.output = std::move(look.output);
+    return outcome;
   }
 
   if (settings.noKill) {
     Status edited = editUnderLock(platform, settings, planner, notes);
-    tell(platform, notes, edited);
-    return edited.ok() ? 0 : 1;
+    tell(outcome.told, notes, edited);
+    return ending(edited.ok());
   }
   if (Status stopped = quitAndStopDock(platform, DockRestart::kPrompt); !stopped) {
-    tell(platform, "", stopped);
-    return 1;
+    tell(outcome.told, "", stopped);
+    return ending(false);
   }
   Status edited = editUnderLock(platform, settings, planner, notes);
-  tell(platform, notes, edited);
+  tell(outcome.told, notes, edited);
   // No Dock left to restart is no failure: the write stands, and the next
   // Dock to start reads it.
   if (Result<bool> restarted = resumeAndKillDock(platform); !restarted) {
-    tell(platform, "", restarted.status());
-    return 1;
+    tell(outcome.told, "", restarted.status());
+    return ending(false);
   }
-  return edited.ok() ? 0 : 1;
+  return ending(edited.ok());
 }
 
 std::optional<double> parseWaitSeconds(std::string_view text) {

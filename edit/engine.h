@@ -48,7 +48,7 @@ struct ChangeSettings {
   bool writeUnchanged = false;
 };
 
-// Runs a planned change and gives the exit status:
+// Runs a planned change and gives back its exit status and what it tells:
 // - with waitSeconds, first waits for the Dock's sections (waitForDockSections);
 // - with bracketFirst (and neither dryRun nor check), runs editUnderLock
 //   inside the Dock bracket (runInDockBracket) and nothing else;
@@ -57,7 +57,7 @@ struct ChangeSettings {
 // - plans; a plan that fails (status 1), or changes nothing (0), ends the
 //   run there (one that changes nothing, outside a dry run or a check,
 //   first has the store remove what killed runs left: removeLeftovers);
-// - a dry run prints the change (describeChange) on standard output and
+// - a dry run gives back the change (describeChange) as its output and
 //   writes nothing; check writes nothing either and gives 2 when the plan
 //   changes something, 0 when not;
 // - else, unless noKill, stops the Dock (quitAndStopDock, the lock first and
@@ -65,9 +65,16 @@ struct ChangeSettings {
 //   (resumeAndKillDock). A Dock that cannot be found to restart (none ran,
 //   or it went) leaves the change standing: a Dock that starts later reads
 //   it.
-// Every failure prints its one message; the steps below print nothing, and
-// this is where what they give back is told.
-int runDockChange(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner);
+// Prints nothing: every line it has to tell (each failure's one message, the
+// plan's notes) is given back in the order its steps gave them, for the
+// caller to print.
+struct DockChangeOutcome {
+  int status = 0;                     // the run's exit status
+  std::string told;                   // for standard error, each line with its newline
+  std::optional<std::string> output;  // a dry run's lines, for standard output
+};
+DockChangeOutcome runDockChange(const Platform& platform, const ChangeSettings& settings,
+                                const DockPlanner& planner);
 
 // The edit itself, for a caller that holds the Dock bracket: reads the
 // values again under the lock, plans again on them, sets what changed and

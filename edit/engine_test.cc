@@ -291,8 +291,17 @@ struct EngineRun {
       journal.emplace_back("plan");
       return planner(stored, notes);
     };
-    return runDockChange(fake.platform(), settings, journaled);
+    outcome = runDockChange(fake.platform(), settings, journaled);
+    // The engine prints nothing itself; what it gives back is kept where
+    // the assertions read what a run tells.
+    told = outcome.told;
+    printed = outcome.output.value_or("");
+    return outcome.status;
   }
+
+  DockChangeOutcome outcome;
+  std::string told;     // the lines for standard error
+  std::string printed;  // a dry run's lines for standard output
 
   plist::Dictionary& dock() { return fake.preferences.stored[kDockBundleIdentifier]; }
 };
@@ -316,7 +325,7 @@ TEST(RunDockChange, NothingToChangeLeavesTheDockAndTheFileAlone) {
   // Only what killed runs left is cleared, as a write would have.
   EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan", "tidy"}));
   EXPECT_EQ(e.fake.preferences.writes, 0);
-  EXPECT_EQ(e.fake.terminal.out, "");
+  EXPECT_EQ(e.printed, "");
 }
 
 // The lock comes first, waited for with the Dock running; from the write on
@@ -329,7 +338,7 @@ TEST(RunDockChange, LocksStopsReadsPlansAgainWritesAndRestartsInThatOrder) {
             (std::vector<std::string>{"peek", "plan", "lock inf", "stop", "copy *", "plan",
                                       "set persistent-apps", "end on interrupt", "sync", "restart"}));
   EXPECT_EQ(*e.dock().find(kPersistentAppsSection), Value(plist::Array{kMail, kNotes}));
-  EXPECT_EQ(e.fake.terminal.err, "");
+  EXPECT_EQ(e.told, "");
 }
 
 TEST(RunDockChange, ThePlanUnderTheLockSeesWhatTheDockWroteAsItQuit) {
@@ -398,7 +407,7 @@ TEST(RunDockChange, FailuresEndTheRunWithOneMessage) {
     if (c.failUnderLock) planner = failsUnderLock;
 
     EXPECT_EQ(e.run(planner), 1);
-    EXPECT_EQ(e.fake.terminal.err, c.err);
+    EXPECT_EQ(e.told, c.err);
     EXPECT_EQ(e.journal, c.journal);
     EXPECT_EQ(e.fake.preferences.writes, 0);
     if (!c.failUnderLock) {
@@ -413,16 +422,15 @@ TEST(RunDockChange, ADryRunShowsTheChangeAndTouchesNothing) {
   ChangeSettings settings;
   settings.dryRun = true;
   EXPECT_EQ(e.run(appendNotes, settings), 0);
-  EXPECT_EQ(e.fake.terminal.out,
+  EXPECT_EQ(e.printed,
             "  apps\t1\tfile\tMail\t/Applications/Mail.app\n"
             "+ apps\t2\tfile\tNotes\t/Applications/Notes.app\n");
   EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan"}));
 
-  EngineRun closed;
-  closed.dock() = dockOf({kMail});
-  closed.fake.terminal.failOutput = true;
-  EXPECT_EQ(closed.run(appendNotes, settings), 1);
-  EXPECT_EQ(closed.fake.terminal.err, "ravlin: apply: unable to write to standard output\n");
+  // What the run tells is for its caller to print (where an output that
+  // cannot be written is reported): the engine writes to no terminal.
+  EXPECT_EQ(e.fake.terminal.out, "");
+  EXPECT_EQ(e.fake.terminal.err, "");
 }
 
 TEST(RunDockChange, NoKillWritesWithoutTheBracket) {
@@ -440,7 +448,7 @@ TEST(RunDockChange, WaitsForTheSectionsFirst) {
   ChangeSettings settings;
   settings.waitSeconds = 1;
   EXPECT_EQ(e.run(appendNotes, settings), 1);
-  EXPECT_EQ(e.fake.terminal.err, "ravlin: apply: the Dock's preferences are not ready\n");
+  EXPECT_EQ(e.told, "ravlin: apply: the Dock's preferences are not ready\n");
   EXPECT_EQ(std::count(e.journal.begin(), e.journal.end(), "plan"), 0);
 }
 
@@ -487,7 +495,7 @@ TEST(RunDockChange, NoDockToRestartLeavesTheChangeStanding) {
     EXPECT_EQ(e.run(appendNotes, settings), c.status);
     EXPECT_EQ(e.journal, c.journal);
     EXPECT_EQ(*e.dock().find(kPersistentAppsSection), Value(plist::Array{kMail, kNotes}));
-    EXPECT_EQ(e.fake.terminal.err, "");
+    EXPECT_EQ(e.told, "");
     EXPECT_EQ(e.fake.preferences.writes, 1);
   }
 }
@@ -526,10 +534,10 @@ TEST(RunDockChange, ACheckTellsWhetherTheChangeWouldChangeAnything) {
     settings.dryRun = c.dryRun;
     const DockPlanner planners[] = {unchanged, appendNotes, failing};
     EXPECT_EQ(e.run(planners[c.planner], settings), c.status);
-    EXPECT_EQ(e.fake.terminal.err, c.err);
-    EXPECT_EQ(e.fake.terminal.out, c.printed ? "  apps\t1\tfile\tMail\t/Applications/Mail.app\n"
-                                               "+ apps\t2\tfile\tNotes\t/Applications/Notes.app\n"
-                                             : "");
+    EXPECT_EQ(e.told, c.err);
+    EXPECT_EQ(e.printed, c.printed ? "  apps\t1\tfile\tMail\t/Applications/Mail.app\n"
+                                     "+ apps\t2\tfile\tNotes\t/Applications/Notes.app\n"
+                                   : "");
     EXPECT_EQ(e.journal, (std::vector<std::string>{"peek", "plan"}));
     EXPECT_EQ(e.dock(), before);
     EXPECT_TRUE(e.fake.signals.sent.empty());
@@ -563,7 +571,7 @@ TEST(RunDockChange, TellsAPlansNotesOnceBeforeItsFailure) {
     e.dock() = dockOf({kMail});
     if (c.dockWritesAsItQuits) e.whileStopped = [&] { e.dock() = dockOf({kMail, kEditor}); };
     EXPECT_EQ(e.run(noting), c.status);
-    EXPECT_EQ(e.fake.terminal.err, c.err);
+    EXPECT_EQ(e.told, c.err);
   }
 }
 

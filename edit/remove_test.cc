@@ -264,10 +264,10 @@ TEST(Remove, TheSelectionOptionsReachEveryTile) {
     plist::Array others = baseOthers();
     others.push_back(intranet);
     t.fake.preferences.stored["com.apple.dock"].set("persistent-others", others);
-    EXPECT_EQ(runDockChange(t.fake.platform(), removeEditSettings(true),
-                            removePlanner(t.fake.platform(), c.item, {}, c.scope)),
-              0);
-    EXPECT_EQ(t.fake.terminal.err, "");
+    const DockChangeOutcome outcome = runDockChange(t.fake.platform(), removeEditSettings(true),
+                                                    removePlanner(t.fake.platform(), c.item, {}, c.scope));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.told, "");
     EXPECT_EQ(*t.stored("persistent-apps"), Value(keep(baseApps(), c.keptApps)));
     EXPECT_EQ(*t.stored("persistent-others"), Value(keep(others, c.keptOthers)));
   }
