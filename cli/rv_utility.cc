@@ -26,11 +26,7 @@ bool RVUtility::addTileWithItemAtPath(const Platform& platform, const ItemString
                                       const AddChoices& choices, bool noKill) {
   ChangeSettings settings = addEditSettings(noKill);
   // The first release stops and restarts the Dock around a refused add too.
-  settings.admit = [&] {
-    const Status refused = addRefusal(path, options);
-    if (!refused) platform.terminal.writeError(refused.message());
-    return refused.ok();
-  };
+  settings.admit = [&] { return addRefusal(path, options); };
   return runAndTellDockChange(platform, settings,
                               addPlanner(platform, path.value_or(""), options, choices)) == 0;
 }
@@ -38,11 +34,7 @@ bool RVUtility::addTileWithItemAtPath(const Platform& platform, const ItemString
 bool RVUtility::removeTileWithItemAtPath(const Platform& platform, const ItemString& item, bool everyTile,
                                          ItemOptions options, const SelectionScope& scope, bool noKill) {
   ChangeSettings settings = removeEditSettings(noKill);
-  settings.admit = [&] {
-    const Status refused = removeRefusal(item, options);
-    if (!refused) platform.terminal.writeError(refused.message());
-    return refused.ok();
-  };
+  settings.admit = [&] { return removeRefusal(item, options); };
   return runAndTellDockChange(
              platform, settings,
              removePlanner(platform, everyTile ? std::nullopt : std::optional<std::string>(item.value_or("")),

@@ -160,8 +160,12 @@ DockChangeOutcome runDockChange(const Platform& platform, const ChangeSettings& 
   std::string notes;
   if (settings.bracketFirst && !lookOnly) {
     Status done = runInDockBracket(platform, settings.noKill, [&]() -> Status {
-      // admit tells its own refusal.
-      if (settings.admit && !settings.admit()) return Status::failure("");
+      if (settings.admit) {
+        if (Status admitted = settings.admit(); !admitted) {
+          outcome.told += admitted.message();
+          return Status::failure("");
+        }
+      }
       Status edited = editUnderLock(platform, settings, planner, notes);
       tell(outcome.told, notes, edited);
       return edited.ok() ? edited : Status::failure("");

@@ -36,9 +36,11 @@ struct ChangeSettings {
   // add and remove as the first release makes them. The Dock is quit and
   // frozen before anything is read and restarted even when nothing
   // changes; no Dock to bring back fails the run. admit, when set, runs
-  // first inside the bracket; false ends the edit as failed, nothing read.
+  // first inside the bracket; a failure ends the edit, nothing read, and its
+  // message is told as it stands (the first verbs' refusals carry their own
+  // newlines, or nothing at all).
   bool bracketFirst = false;
-  std::function<bool()> admit;
+  std::function<Status()> admit;
   // Values that cannot be read under the lock read as a store without
   // sections, rather than stopping the edit with their own message.
   bool unreadableAsEmpty = false;
