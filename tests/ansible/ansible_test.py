@@ -180,15 +180,26 @@ class Host(object):
 
     def settled(self):
         """Waits until one Dock runs, not frozen (a Dock ended by an edit is
-        started again by the relauncher a moment later); gives its events."""
+        started again by the relauncher a moment later); gives its events.
+        A Dock frozen as soon as it was seen may have been ended before it
+        recorded its start."""
         for _ in range(600):
             events = self.events()
-            started = sum(1 for e in events if e[1] == "start")
-            ended = sum(1 for e in events if e[1] in ("exited", "killed"))
-            if started == ended + 1 and events[-1][1] == "start":
+            if events and events[-1][1] == "start" and self.alive(events) == {int(events[-1][0])}:
                 return events
             time.sleep(0.05)
         raise RuntimeError("the Dock of %s did not settle: %s" % (self.name, self.events()))
+
+    @staticmethod
+    def alive(events):
+        """The Docks that recorded a start and no end."""
+        pids = set()
+        for e in events:
+            if e[1] == "start":
+                pids.add(int(e[0]))
+            elif e[1] in ("exited", "killed"):
+                pids.discard(int(e[0]))
+        return pids
 
     def shown(self):
         """What the running Dock shows."""
@@ -205,13 +216,7 @@ class Host(object):
             self.relauncher.send_signal(signal.SIGTERM)
             self.relauncher.wait()
         # A Dock that outlived its relauncher.
-        alive = set()
-        for e in self.events():
-            if e[1] == "start":
-                alive.add(int(e[0]))
-            elif e[1] in ("exited", "killed"):
-                alive.discard(int(e[0]))
-        for pid in alive:
+        for pid in self.alive(self.events()):
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:

@@ -489,8 +489,12 @@ bool waitsForAFlock(pid_t pid) {
 // What befell a Dock without its "continued": a continue that the end
 // follows at once may never be seen by the relauncher, and a stopped
 // process ends by SIGHUP only once it has been let run.
-std::vector<std::string> withoutContinued(std::vector<std::string> seen) {
+// What befell a Dock that an edit froze, without its resumes and without
+// its start: a Dock frozen as soon as it is seen may be ended before it has
+// read its preferences and so before it records a start.
+std::vector<std::string> asFrozen(std::vector<std::string> seen) {
   std::erase(seen, "continued");
+  std::erase(seen, "start");
   return seen;
 }
 
@@ -528,14 +532,27 @@ TEST_F(DockE2e, ALaterVerbWaitsForTheLockWithTheDockRunningThenRestartsItInOrder
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
 
-  std::optional<Event> relaunched = nextStart(1);
-  ASSERT_TRUE(relaunched.has_value());
-  EXPECT_EQ(relaunched->detail, "apps=[Editor] others=[Documents]") << "the write came before the freeze";
+  // The relaunched Dock is the first one frozen; if it read its preferences
+  // before the freeze, it read the old ones.
+  std::string relaunched;
+  ASSERT_TRUE(waitUntil([&] {
+    for (const Event& e : events()) {
+      if (e.what == "stopped") relaunched = e.pid;
+      if (!relaunched.empty()) return true;
+    }
+    return false;
+  }));
+  for (const Event& e : events()) {
+    if (e.pid != relaunched) continue;
+    if (e.what == "stopped") break;
+    if (e.what == "start") {
+      EXPECT_EQ(e.detail, "apps=[Editor] others=[Documents]") << "the write came before the freeze";
+    }
+  }
   EXPECT_EQ(eventsOf(first->pid), (std::vector<std::string>{"start", "quit", "exited 0"}));
   std::size_t ended = 0;
-  ASSERT_TRUE(waitUntil([&] { return (ended = endOf(events(), relaunched->pid)) != 0; }));
-  EXPECT_EQ(withoutContinued(eventsOf(relaunched->pid)),
-            (std::vector<std::string>{"start", "stopped", "killed SIGHUP"}));
+  ASSERT_TRUE(waitUntil([&] { return (ended = endOf(events(), relaunched)) != 0; }));
+  EXPECT_EQ(asFrozen(eventsOf(relaunched)), (std::vector<std::string>{"stopped", "killed SIGHUP"}));
   std::optional<Event> next = nextStart(ended);
   ASSERT_TRUE(next.has_value()) << "no Dock started after the restart";
   EXPECT_EQ(next->detail, "apps=[Editor][] others=[Documents]");
@@ -703,8 +720,7 @@ TEST_F(DockE2e, AnInterruptOnceTheWriteBeganEndsTheFrozenDock) {
       std::size_t ended = 0;
       ASSERT_TRUE(waitUntil([&] { return (ended = endOf(events(), frozen)) != 0; }))
           << "the frozen Dock was never ended";
-      EXPECT_EQ(withoutContinued(eventsOf(frozen)),
-                (std::vector<std::string>{"start", "stopped", "killed SIGHUP"}));
+      EXPECT_EQ(asFrozen(eventsOf(frozen)), (std::vector<std::string>{"stopped", "killed SIGHUP"}));
       std::optional<Event> next = nextStart(std::max(ended, before));
       ASSERT_TRUE(next.has_value()) << "no Dock started after the frozen one";
       // Whether or not the rename was made, the next Dock shows the file.

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -191,14 +192,12 @@ for folder, names, files in os.walk(home):
     return lines;
   }
 
-  // Waits up to 20 seconds for the record to hold `count` starts.
-  bool waitForStarts(std::size_t count) const {
+  // Waits up to 20 seconds for the record's last line to be `line`.
+  bool waitForLast(const std::string& line) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
-      std::size_t starts = 0;
-      for (const std::string& line : record())
-        if (line.rfind("start", 0) == 0) ++starts;
-      if (starts >= count) return true;
+      const std::vector<std::string> seen = record();
+      if (!seen.empty() && seen.back() == line) return true;
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -218,20 +217,21 @@ TEST(UserEndToEnd, AnEditForAnAccountRestartsItsDock) {
   Sandbox bystanderHome;
   HomeDock bystander(bystanderHome.home(), testUserId(), testGroupId());
   HomeDock dock(account.home(), account.uid(), account.gid());
-  ASSERT_TRUE(bystander.waitForStarts(1));
-  ASSERT_TRUE(dock.waitForStarts(1));
+  ASSERT_TRUE(bystander.waitForLast("start apps= others="));
+  ASSERT_TRUE(dock.waitForLast("start apps= others="));
 
   RunResult r = account.runForAccount({"spacer"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  // The first Dock quits; its successor is frozen through the edit and
-  // ended; the one after it shows the spacer.
-  ASSERT_TRUE(dock.waitForStarts(3)) << "the account's Dock was not restarted";
+  // The first Dock quits; its successor is frozen through the edit (maybe
+  // before it records its start) and ended; the one after it shows the
+  // spacer.
+  EXPECT_TRUE(dock.waitForLast("start apps=[] others=")) << ::testing::PrintToString(dock.record());
   std::vector<std::string> seen = dock.record();
   ASSERT_GE(seen.size(), 2U);
   EXPECT_EQ(seen[0], "start apps= others=");
   EXPECT_EQ(seen[1], "quit");
-  EXPECT_EQ(seen.back(), "start apps=[] others=") << ::testing::PrintToString(seen);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "killed SIGHUP"), 1) << ::testing::PrintToString(seen);
   EXPECT_EQ(bystander.record(), std::vector<std::string>{"start apps= others="});
 }
 
