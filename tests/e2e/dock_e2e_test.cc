@@ -234,6 +234,22 @@ char stateOf(const std::string& pid) {
   return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
 }
 
+// A stopped child of the relauncher other than `besides`; empty if none is.
+std::string frozenChild(pid_t relauncher, const std::string& besides = "") {
+  for (const std::string& child : childrenOf(relauncher)) {
+    if (child != besides && stateOf(child) == 'T') return child;
+  }
+  return "";
+}
+
+// Waits for the relaunched Dock, any but `besides`, to be frozen; its pid,
+// empty if none is.
+std::string waitForFrozen(pid_t relauncher, const std::string& besides) {
+  std::string frozen;
+  waitUntil([&] { return !(frozen = frozenChild(relauncher, besides)).empty(); });
+  return frozen;
+}
+
 // Holds the preferences' edit lock, as a concurrent edit would, so that the
 // test can look at the Dock while ravlin's edit waits for it.
 class EditLock {
@@ -286,13 +302,8 @@ TEST_F(DockE2e, AddAndRemoveRestartTheDockAroundTheEdit) {
     RunResult r;
     std::thread run([&] { r = sandbox_.run(args); });
     // With the edit held up, the relaunched Dock must be there and frozen.
-    std::string frozen;
-    bool sawFrozen = waitUntil([&] {
-      for (const std::string& child : childrenOf(relauncher->pid())) {
-        if (child != runningDock && stateOf(child) == 'T') frozen = child;
-      }
-      return !frozen.empty();
-    });
+    const std::string frozen = waitForFrozen(relauncher->pid(), runningDock);
+    bool sawFrozen = !frozen.empty();
     bool sawStopRecorded = sawFrozen && waitUntil([&] {
                              std::vector<std::string> seen = eventsOf(frozen);
                              return std::find(seen.begin(), seen.end(), "stopped") != seen.end();
@@ -375,13 +386,8 @@ TEST_F(DockE2e, ARunEndedBySignalLetsTheFrozenDockRunAgain) {
     ASSERT_TRUE(lock.held());
     RunResult r;
     std::thread run([&] { r = sandbox_.run({"remove", "Editor"}); });
-    std::string frozen;
-    bool sawFrozen = waitUntil([&] {
-      for (const std::string& child : childrenOf(relauncher->pid())) {
-        if (child != runningDock && stateOf(child) == 'T') frozen = child;
-      }
-      return !frozen.empty();
-    });
+    const std::string frozen = waitForFrozen(relauncher->pid(), runningDock);
+    bool sawFrozen = !frozen.empty();
     pid_t ravlin = sawFrozen ? runningRavlin() : -1;
     if (ravlin > 0) ::kill(ravlin, c.signal);
     bool resumed = sawFrozen && waitUntil([&] { return stateOf(frozen) != 'T'; }, 1);
@@ -409,13 +415,8 @@ TEST_F(DockE2e, StopSignalsFromTheTerminalDoNotStopARunThatHoldsTheDockFrozen) {
   ASSERT_TRUE(lock.held());
   RunResult r;
   std::thread run([&] { r = sandbox_.run({"remove", "Editor"}); });
-  std::string frozen;
-  bool sawFrozen = waitUntil([&] {
-    for (const std::string& child : childrenOf(relauncher->pid())) {
-      if (child != first->pid && stateOf(child) == 'T') frozen = child;
-    }
-    return !frozen.empty();
-  });
+  const std::string frozen = waitForFrozen(relauncher->pid(), first->pid);
+  bool sawFrozen = !frozen.empty();
   pid_t ravlin = sawFrozen ? runningRavlin() : -1;
   static const struct {
     const char* name;
@@ -579,13 +580,8 @@ TEST_F(DockE2e, EndingEveryRavlinByNameLeavesTheGuardianToLetTheDockRun) {
     ASSERT_TRUE(lock.held());
     RunResult r;
     std::thread run([&] { r = sandbox_.run({"add", sandbox_.path("Downloads")}); });
-    std::string frozen;
-    const bool sawFrozen = waitUntil([&] {
-      for (const std::string& child : childrenOf(relauncher->pid())) {
-        if (child != runningDock && stateOf(child) == 'T') frozen = child;
-      }
-      return !frozen.empty();
-    });
+    const std::string frozen = waitForFrozen(relauncher->pid(), runningDock);
+    const bool sawFrozen = !frozen.empty();
     const RunResult killed = sawFrozen ? sandbox_.runAsUser(c.command) : RunResult{};
     const bool resumed = sawFrozen && waitUntil([&] { return stateOf(frozen) != 'T'; });
     lock.release();
@@ -621,13 +617,8 @@ TEST_F(DockE2e, ARunStartedWithClosedStandardDescriptorsKeepsItsGuardian) {
     r = sandbox_.runAsUser(
         {"/bin/sh", "-c", "exec \"$0\" add \"$1\" <&- >&-", ravlinBinary(), sandbox_.path("Downloads")});
   });
-  std::string frozen;
-  const bool sawFrozen = waitUntil([&] {
-    for (const std::string& child : childrenOf(relauncher->pid())) {
-      if (child != first->pid && stateOf(child) == 'T') frozen = child;
-    }
-    return !frozen.empty();
-  });
+  const std::string frozen = waitForFrozen(relauncher->pid(), first->pid);
+  const bool sawFrozen = !frozen.empty();
   pid_t ravlin = -1;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::error_code error;
@@ -702,10 +693,7 @@ TEST_F(DockE2e, AnInterruptOnceTheWriteBeganEndsTheFrozenDock) {
       }
       if (created) ::kill(ravlin, SIGSTOP);
       ::close(watch);
-      std::string frozen;
-      for (const std::string& child : childrenOf(relauncher->pid())) {
-        if (stateOf(child) == 'T') frozen = child;
-      }
+      const std::string frozen = frozenChild(relauncher->pid());
       caught = created && !frozen.empty();
       if (caught) ::kill(ravlin, c.signal);
       if (created) ::kill(ravlin, SIGCONT);
