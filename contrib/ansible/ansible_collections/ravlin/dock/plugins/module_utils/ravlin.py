@@ -16,11 +16,13 @@ import os
 # over SSH gets a short PATH).
 SEARCH_DIRS = ["/usr/local/bin", "/opt/homebrew/bin", "/usr/bin"]
 
-# The options every module takes.
+# The options every module takes, and those of the modules that change a
+# Dock, as the doc fragment documents them.
 COMMON_ARGS = dict(
     user=dict(type="str"),
     executable=dict(type="path", default="ravlin"),
 )
+CHANGE_ARGS = dict(COMMON_ARGS, restart=dict(type="bool", default=True))
 
 # -check's answer when the Dock would change.
 CHANGES = 2

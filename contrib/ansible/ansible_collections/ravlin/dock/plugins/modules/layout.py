@@ -94,7 +94,7 @@ dry_run:
 import json
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.ravlin.dock.plugins.module_utils.ravlin import COMMON_ARGS, Ravlin
+from ansible_collections.ravlin.dock.plugins.module_utils.ravlin import CHANGE_ARGS, Ravlin
 
 
 def seconds(value):
@@ -109,9 +109,8 @@ def main():
         layout=dict(type="dict"),
         src=dict(type="path"),
         wait=dict(type="float"),
-        restart=dict(type="bool", default=True),
     )
-    args.update(COMMON_ARGS)
+    args.update(CHANGE_ARGS)
     module = AnsibleModule(
         argument_spec=args,
         mutually_exclusive=[("layout", "src")],

@@ -128,7 +128,7 @@ import os
 import pwd
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.ravlin.dock.plugins.module_utils.ravlin import COMMON_ARGS, Ravlin
+from ansible_collections.ravlin.dock.plugins.module_utils.ravlin import CHANGE_ARGS, Ravlin
 
 FOLDER_OPTIONS = ("view", "display", "sort")
 
@@ -183,9 +183,8 @@ def main():
         view=dict(type="str", choices=["auto", "fan", "grid", "list"]),
         display=dict(type="str", choices=["stack", "folder"]),
         sort=dict(type="str", choices=["name", "added", "modified", "created", "kind"]),
-        restart=dict(type="bool", default=True),
     )
-    args.update(COMMON_ARGS)
+    args.update(CHANGE_ARGS)
     module = AnsibleModule(
         argument_spec=args,
         mutually_exclusive=[("path", "url")],
@@ -199,17 +198,15 @@ def main():
 
     if params["url"] is not None:
         item = params["url"]
-        selection = ["-kind", "url", item]
+        anywhere = ["-kind", "url", item]
     else:
         item = expand_home(module, params["path"])
-        selection = [item]
-    if params["section"] is not None:
-        selection = ["-section", params["section"]] + selection
+        anywhere = [item]
+    selection = anywhere if params["section"] is None else ["-section", params["section"]] + anywhere
 
     if params["state"] == "absent":
         # Every tile of the item goes, in whichever section it stands.
-        removal = ["-kind", "url", item] if params["url"] is not None else [item]
-        steps = [("remove", removal)] if ravlin.check("remove", removal) else []
+        steps = [("remove", anywhere)] if ravlin.check("remove", anywhere) else []
     else:
         steps = present_steps(ravlin, params, item, selection)
 
