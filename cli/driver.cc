@@ -71,11 +71,8 @@ struct ParsedLine {
   // The parser's own lines about options given wrongly, in the words the
   // first release printed them; the driver decides whether they are shown.
   std::string parserLines;
-  // An option was unknown, ambiguous, left without its value or, a flag,
-  // given one: add and remove stop there, since -dry-run=yes, say, would
-  // otherwise make the change it was meant to show.
-  bool unusableOption = false;
-  // The first option given wrongly, as a strict verb words it. Empty when
+  // The first option given wrongly (unknown, ambiguous, left without its
+  // value or, a flag, given one), as a strict verb words it. Empty when
   // there is none.
   std::string refusal;
   std::vector<char*> words;  // argv as the parser left it: options first
@@ -87,7 +84,6 @@ struct ParsedLine {
 struct Complaint {
   std::string parserLine;
   std::string refusal;
-  bool unusable;
 };
 
 Complaint complain(std::string_view program, std::string_view word, const OptionRow* row) {
@@ -97,11 +93,11 @@ Complaint complain(std::string_view program, std::string_view word, const Option
   const std::string head = std::string(program) + ": ";
   if (row != nullptr && row->kind == OptionRow::Kind::kValue) {
     return {head + "option '" + std::string(prefix) + row->name + "' requires an argument\n",
-            "option \"" + written + "\" needs a value", true};
+            "option \"" + written + "\" needs a value"};
   }
   if (row != nullptr) {
     return {head + "option '" + std::string(prefix) + row->name + "' doesn't allow an argument\n",
-            "option \"" + written + "\" takes no value", true};
+            "option \"" + written + "\" takes no value"};
   }
   const std::string_view name = writtenOption(rest);
   if (optionsMatching(name) > 1) {
@@ -111,10 +107,9 @@ Complaint complain(std::string_view program, std::string_view word, const Option
         line += " '" + std::string(prefix) + candidate.name + "'";
       }
     }
-    return {line + "\n", "ambiguous option \"" + written + "\"", true};
+    return {line + "\n", "ambiguous option \"" + written + "\""};
   }
-  return {head + "unrecognized option '" + std::string(word) + "'\n", "unknown option \"" + written + "\"",
-          true};
+  return {head + "unrecognized option '" + std::string(word) + "'\n", "unknown option \"" + written + "\""};
 }
 
 // Runs the parser, silent, over a copy of argv, keeping what it would have
@@ -139,7 +134,6 @@ ParsedLine parseLine(int argc, char* argv[]) {
       if (row != nullptr && row->kind == OptionRow::Kind::kValue) line.missingValues |= row->bit;
       Complaint complaint = complain(program, line.words[static_cast<std::size_t>(optind - 1)], row);
       line.parserLines += complaint.parserLine;
-      line.unusableOption = line.unusableOption || complaint.unusable;
       if (line.refusal.empty()) line.refusal = std::move(complaint.refusal);
       continue;
     }
@@ -313,7 +307,9 @@ int ravlinMain(const Platform& platform, int argc, char* argv[]) {
     usage_verb(terminal, "verb not recognized");
     return 1;
   }
-  if (entry->checks == VerbChecks::kFirstEdit && line.unusableOption) return 1;
+  // add and remove stop at an option given wrongly, since -dry-run=yes, say,
+  // would otherwise make the change it was meant to show.
+  if (entry->checks == VerbChecks::kFirstEdit && !line.refusal.empty()) return 1;
   invocation.verb = entry->name;
   for (int a = line.firstOperand + 1; a < argc; ++a) {
     invocation.arguments.emplace_back(line.words[static_cast<std::size_t>(a)]);

@@ -44,7 +44,7 @@ int runSaveVerb(const Platform& platform, const Invocation& invocation) {
   const std::string_view file = invocation.arguments.front();
   Result<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
   if (!stored) {
-    platform.terminal.writeError(unreadableDockPreferences("save", stored.status()).message() + "\n");
+    reportFailure(platform.terminal, unreadableDockPreferences("save", stored.status()));
     return 1;
   }
   Result<std::string> bytes = savedDockBytes(*stored);
@@ -115,7 +115,7 @@ int runApplyVerb(const Platform& platform, const Invocation& invocation) {
 int runExportVerb(const Platform& platform, const Invocation& /*invocation*/) {
   Result<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
   if (!stored) {
-    platform.terminal.writeError(unreadableDockPreferences("export", stored.status()).message() + "\n");
+    reportFailure(platform.terminal, unreadableDockPreferences("export", stored.status()));
     return 1;
   }
   const ExportedLayout exported = exportLayout(*stored, platform.users.homeFolder());

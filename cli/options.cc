@@ -1,6 +1,5 @@
 #include "cli/options.h"
 
-#include "cli/rv_utility.h"
 #include "cli/verbs.h"
 #include "dock/constants.h"
 #include "dock/matcher.h"
@@ -62,9 +61,9 @@ constexpr OptionRow value(const char* name, ValueOptions bit) {
 
 constexpr OptionRow kOptions[] = {
     flag("no-kill", setFlag<&Invocation::noKill>),
-    flag("no-duplicate", setOptionBit<RV_OPTION_NO_DUPLICATE>),
-    flag("bundle-identifier", setOptionBit<RV_OPTION_BUNDLE_IDENTIFIER>),
-    flag("regex", setOptionBit<RV_OPTION_REGEX>),
+    flag("no-duplicate", setOptionBit<kNoDuplicateOption>),
+    flag("bundle-identifier", setOptionBit<kBundleIdentifierOption>),
+    flag("regex", setOptionBit<kRegexOption>),
     flag("help", setFlag<&Invocation::help>),
     flag("json", setFlag<&Invocation::json>),
     value<parsePosition, &Invocation::position>("position", kPositionOption),

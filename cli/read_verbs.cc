@@ -16,7 +16,7 @@ namespace {
 
 Result<plist::Dictionary> readDock(const Platform& platform, std::string_view verb) {
   Result<plist::Dictionary> dock = platform.preferences.peekAppValues(kDockBundleIdentifier);
-  if (!dock) platform.terminal.writeError(unreadableDockPreferences(verb, dock.status()).message() + "\n");
+  if (!dock) reportFailure(platform.terminal, unreadableDockPreferences(verb, dock.status()));
   return dock;
 }
 

@@ -82,7 +82,6 @@ def collection_test(source):
         check(rc == 0, "galaxy.yml's version is VERSION's: " + out.strip())
 
         for module in MODULES:
-            path = os.path.join(source, COLLECTION, "plugins/modules", module + ".py")
             rc, out = run(["ansible-doc", "-t", "module", "ravlin.dock." + module], env=env)
             check(rc == 0 and "> RAVLIN.DOCK.%s" % module.upper() in out and "OPTIONS" in out
                   and "EXAMPLES:" in out and "RETURN VALUES:" in out,

@@ -619,14 +619,8 @@ TEST_F(DockE2e, ARunStartedWithClosedStandardDescriptorsKeepsItsGuardian) {
   });
   const std::string frozen = waitForFrozen(relauncher->pid(), first->pid);
   const bool sawFrozen = !frozen.empty();
-  pid_t ravlin = -1;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::error_code error;
-    if (fs::read_symlink(entry.path() / "exe", error) == ravlinBinary() && !error &&
-        childrenOf(static_cast<pid_t>(std::stol(entry.path().filename()))).size() == 1) {
-      ravlin = static_cast<pid_t>(std::stol(entry.path().filename()));
-    }
-  }
+  // The shell has made itself ravlin.
+  const pid_t ravlin = sawFrozen ? runningRavlin() : -1;
   const std::vector<std::string> guardians = ravlin > 0 ? childrenOf(ravlin) : std::vector<std::string>{};
   std::string guardianName;
   if (guardians.size() == 1) std::getline(std::ifstream("/proc/" + guardians[0] + "/comm"), guardianName);

@@ -26,24 +26,23 @@ Result<std::optional<plist::Value>> FakePreferences::copyAppValue(std::string_vi
   return std::optional<plist::Value>(*v);
 }
 
-void FakePreferences::setAppValue(std::string_view key, plist::Value value, std::string_view appId) {
-  calls.push_back("set " + std::string(key));
+plist::Dictionary& FakePreferences::pendingFor(std::string_view appId) {
   auto it = pending_.find(appId);
   if (it == pending_.end()) {
     auto s = stored.find(appId);
     it = pending_.emplace(std::string(appId), s == stored.end() ? plist::Dictionary() : s->second).first;
   }
-  it->second.set(std::string(key), std::move(value));
+  return it->second;
+}
+
+void FakePreferences::setAppValue(std::string_view key, plist::Value value, std::string_view appId) {
+  calls.push_back("set " + std::string(key));
+  pendingFor(appId).set(std::string(key), std::move(value));
 }
 
 void FakePreferences::removeAppValue(std::string_view key, std::string_view appId) {
   calls.push_back("remove " + std::string(key));
-  auto it = pending_.find(appId);
-  if (it == pending_.end()) {
-    auto s = stored.find(appId);
-    it = pending_.emplace(std::string(appId), s == stored.end() ? plist::Dictionary() : s->second).first;
-  }
-  it->second.erase(key);
+  pendingFor(appId).erase(key);
 }
 
 Result<plist::Dictionary> FakePreferences::copyAppValues(std::string_view appId) {

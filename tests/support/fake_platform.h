@@ -49,6 +49,8 @@ class FakePreferences final : public PreferencesStore {
 
  private:
   static Status unreadableFailure(std::string_view appId);
+  // The values set since the last synchronize, seeded from what is stored.
+  plist::Dictionary& pendingFor(std::string_view appId);
 
   std::map<std::string, plist::Dictionary, std::less<>> pending_;
 };
