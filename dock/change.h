@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,5 +20,18 @@ struct DockChange {
 
   bool empty() const { return sections.empty() && settings.empty(); }
 };
+
+// Whether setting a section to tiles leaves what is stored as it is.
+inline bool keepsSection(const plist::Dictionary& stored, std::string_view key, const plist::Array& tiles) {
+  const plist::Array* old = stored.findArray(key);
+  return old != nullptr && *old == tiles;
+}
+
+// Whether a setting (none: the key removed) leaves what is stored as it is.
+inline bool keepsSetting(const plist::Dictionary& stored, std::string_view key,
+                         const std::optional<plist::Value>& value) {
+  const plist::Value* old = stored.find(key);
+  return value ? old != nullptr && *old == *value : old == nullptr;
+}
 
 }  // namespace ravlin

@@ -20,25 +20,19 @@ bool sectionsReady(const Platform& platform) {
          stored->findArray(kPersistentOthersSection) != nullptr;
 }
 
-// What a plan tells the user: its notes, then the failure's line if it
-// failed, in one write.
-std::string toldOf(std::string notes, const Status& plan) {
-  if (!plan.ok()) notes += plan.message() + "\n";
-  return notes;
+// What a step said: its notes, then its failure's line if it has one.
+void tell(std::string& told, const std::string& notes, const Status& status) {
+  told += notes;
+  if (!status.ok() && !status.message().empty()) told += status.message() + "\n";
 }
 
 }  // namespace
 
 void dropUnchanged(const plist::Dictionary& stored, DockChange& change) {
-  std::erase_if(change.sections, [&](const auto& section) {
-    const plist::Array* old = stored.findArray(section.first);
-    return old != nullptr && *old == section.second;
-  });
-  std::erase_if(change.settings, [&](const auto& setting) {
-    const plist::Value* old = stored.find(setting.first);
-    if (!setting.second) return old == nullptr;
-    return old != nullptr && *old == *setting.second;
-  });
+  std::erase_if(change.sections,
+                [&](const auto& section) { return keepsSection(stored, section.first, section.second); });
+  std::erase_if(change.settings,
+                [&](const auto& setting) { return keepsSetting(stored, setting.first, setting.second); });
 }
 
 Status waitForDockSections(const Platform& platform, const char* verb, double seconds) {
@@ -97,48 +91,40 @@ Status editUnderLock(const Platform& platform, const ChangeSettings& settings, c
 
 namespace {
 
-// What the look at the stored values settled: the status to end with (a
-// plan that fails or changes nothing, a dry run, a check), the lines to tell
-// first, and for a dry run what goes to standard output.
-struct Look {
-  std::optional<int> status;  // nullopt: the change is to be made
-  std::string told;
-  std::optional<std::string> output;
-};
-
-// The look at what is stored now, without the lock. Its read and plan end
-// with it, so that the run never holds two reads of a large file at once.
-Look lookFirst(const Platform& platform, const ChangeSettings& settings, const DockPlanner& planner) {
+// The look at what is stored now, without the lock: nullopt when the change
+// is to be made, else how the run ends (a plan that fails or changes
+// nothing, a dry run, a check). Its read and plan end with it, so that the
+// run never holds two reads of a large file at once.
+std::optional<DockChangeOutcome> lookFirst(const Platform& platform, const ChangeSettings& settings,
+                                           const DockPlanner& planner) {
   const bool lookOnly = settings.dryRun || settings.check;
   Result<plist::Dictionary> stored = platform.preferences.peekAppValues(kDockBundleIdentifier);
   // A dry run or a check tells what the edit would: one that reads a
   // broken file as empty fails on that.
   if (!stored && settings.unreadableAsEmpty) stored = plist::Dictionary();
-  if (!stored)
-    return Look{1, unreadableDockPreferences(settings.verb, stored.status()).message() + "\n", std::nullopt};
+  DockChangeOutcome outcome;
+  if (!stored) {
+    outcome.status = 1;
+    tell(outcome.told, "", unreadableDockPreferences(settings.verb, stored.status()));
+    return outcome;
+  }
   std::string notes;
   Result<DockChange> change = planner(*stored, notes);
   if (change) dropUnchanged(*stored, *change);
-  if (change && !change->empty() && !lookOnly) return Look{};
-  Look look{0, toldOf(std::move(notes), change.status()), std::nullopt};
+  if (change && !change->empty() && !lookOnly) return std::nullopt;
+  tell(outcome.told, notes, change.status());
   if (!change) {
-    look.status = 1;
-    return look;
+    outcome.status = 1;
+    return outcome;
   }
-  if (settings.dryRun) look.output = describeChange(*stored, *change);
+  if (settings.dryRun) outcome.output = describeChange(*stored, *change);
   if (lookOnly) {
-    look.status = settings.check && !change->empty() ? 2 : 0;
+    outcome.status = settings.check && !change->empty() ? 2 : 0;
   } else {
     // Without a write to make, nothing else would clear what killed runs left.
     platform.preferences.removeLeftovers(kDockBundleIdentifier);
   }
-  return look;
-}
-
-// What a step said: its notes, then its failure's line if it has one.
-void tell(std::string& told, const std::string& notes, const Status& status) {
-  told += notes;
-  if (!status.ok() && !status.message().empty()) told += status.message() + "\n";
+  return outcome;
 }
 
 }  // namespace
@@ -166,21 +152,17 @@ DockChangeOutcome runDockChange(const Platform& platform, const ChangeSettings& 
           return Status::failure("");
         }
       }
+      // The edit's failure is told after its notes, with the restart's.
       Status edited = editUnderLock(platform, settings, planner, notes);
-      tell(outcome.told, notes, edited);
-      return edited.ok() ? edited : Status::failure("");
+      outcome.told += notes;
+      return edited;
     });
     tell(outcome.told, "", done);
     return ending(done.ok());
   }
 
-  Look look = lookFirst(platform, settings, planner);
-  if (look.status) {
-    outcome.status = *look.status;
-    outcome.told = std::move(look.told);
-    outcome.output = std::move(look.output);
-    return outcome;
-  }
+  if (std::optional<DockChangeOutcome> looked = lookFirst(platform, settings, planner))
+    return *std::move(looked);
 
   if (settings.noKill) {
     Status edited = editUnderLock(platform, settings, planner, notes);

@@ -1,5 +1,6 @@
 #include "layout/export.h"
 
+#include "base/text.h"
 #include "dock/constants.h"
 #include "dock/messages.h"
 #include "dock/new_tiles.h"
@@ -7,7 +8,6 @@
 #include "layout/known_settings.h"
 #include "layout/layout.h"
 #include "platform/paths.h"
-#include "plist/text.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "layout/known_settings.h"
 
-#include "plist/text.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "show/dry_run.h"
 
+#include "base/text.h"
 #include "dock/messages.h"
 #include "plist/calendar.h"
 #include "plist/hash.h"
-#include "plist/text.h"
 #include "show/listing.h"
 
 #include <nlohmann/json.hpp>
@@ -154,14 +154,13 @@ std::string plistValueAsJson(const plist::Value& value) {
 std::string describeChange(const plist::Dictionary& stored, const DockChange& change) {
   std::string text;
   for (const auto& [key, tiles] : change.sections) {
-    const plist::Array* old = stored.findArray(key);
-    if (old != nullptr && *old == tiles) continue;
-    describeSection(key, old, tiles, text);
+    if (keepsSection(stored, key, tiles)) continue;
+    describeSection(key, stored.findArray(key), tiles, text);
   }
   std::string replaced;
   for (const auto& [key, value] : change.settings) {
+    if (keepsSetting(stored, key, value)) continue;
     const plist::Value* old = stored.find(key);
-    if (value ? old != nullptr && *old == *value : old == nullptr) continue;
     // JSON text holds no control character: it needs no escaping of its own,
     // and a second escaping would make it JSON no more. A key removed has
     // only the value it had to show.

@@ -1,8 +1,8 @@
 #include "show/reading.h"
 
+#include "base/text.h"
 #include "dock/messages.h"
 #include "dock/tile.h"
-#include "plist/text.h"
 #include "show/listing.h"
 
 #include <nlohmann/json.hpp>
