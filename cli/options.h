@@ -4,14 +4,13 @@
 // over it; which verbs check a value option is said by the verb table.
 #pragma once
 
+#include "base/flags.h"
 #include "cli/invocation.h"
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "base/flags.h"
 
 namespace ravlin {
 

@@ -5,13 +5,12 @@
 // says more than a boolean can.
 #pragma once
 
+#include "base/status.h"
 #include "dock/constants.h"
 #include "dock/tile.h"
 #include "edit/add.h"
 #include "edit/remove.h"
 #include "platform/platform.h"
-
-#include "base/status.h"
 
 namespace ravlin {
 

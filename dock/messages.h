@@ -2,11 +2,11 @@
 // them is escaped with escapeField, base/text.h).
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "base/status.h"
 #include "base/text.h"
+
+#include <string>
+#include <string_view>
 
 namespace ravlin {
 

@@ -3,6 +3,7 @@
 // here, so that a tile made by one is the tile the others would make.
 #pragma once
 
+#include "base/status.h"
 #include "platform/platform.h"
 #include "plist/value.h"
 
@@ -10,8 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "base/status.h"
 
 namespace ravlin {
 

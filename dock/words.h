@@ -2,13 +2,13 @@
 // display and sort, and the sections. A word it does not know is refused whole.
 #pragma once
 
+#include "base/text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "base/text.h"
 
 namespace ravlin {
 

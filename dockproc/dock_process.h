@@ -3,12 +3,11 @@
 // fresh Dock reads the edited preferences.
 #pragma once
 
+#include "base/status.h"
 #include "platform/platform.h"
 
 #include <cstdint>
 #include <functional>
-
-#include "base/status.h"
 
 namespace ravlin {
 

@@ -1,6 +1,7 @@
 // The change that brings the Dock to a layout.
 #pragma once
 
+#include "base/status.h"
 #include "edit/engine.h"
 #include "layout/layout.h"
 #include "platform/platform.h"
@@ -8,8 +9,6 @@
 
 #include <optional>
 #include <string>
-
-#include "base/status.h"
 
 namespace ravlin {
 

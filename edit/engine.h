@@ -3,6 +3,7 @@
 // the Dock bracket, working it out again on what the lock then lets it read.
 #pragma once
 
+#include "base/status.h"
 #include "dock/change.h"
 #include "platform/platform.h"
 #include "plist/value.h"
@@ -11,8 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "base/status.h"
 
 namespace ravlin {
 

@@ -1,6 +1,7 @@
 // move's planner: tiles that are there, to a new place in their section.
 #pragma once
 
+#include "base/status.h"
 #include "dock/constants.h"
 #include "dock/matcher.h"
 #include "edit/engine.h"
@@ -9,8 +10,6 @@
 
 #include <optional>
 #include <string>
-
-#include "base/status.h"
 
 namespace ravlin {
 

@@ -2,6 +2,7 @@
 // spacer and link share, so that a position means the same to each.
 #pragma once
 
+#include "base/status.h"
 #include "dock/change.h"
 #include "plist/value.h"
 
@@ -9,8 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "base/status.h"
 
 namespace ravlin {
 

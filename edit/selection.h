@@ -2,6 +2,7 @@
 // tiles it takes from the stored sections.
 #pragma once
 
+#include "base/status.h"
 #include "dock/constants.h"
 #include "dock/matcher.h"
 #include "dock/selection.h"
@@ -13,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "base/status.h"
 
 namespace ravlin {
 

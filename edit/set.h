@@ -1,6 +1,7 @@
 // set's planner: labels and folder options of tiles that are there.
 #pragma once
 
+#include "base/status.h"
 #include "dock/constants.h"
 #include "dock/matcher.h"
 #include "dock/new_tiles.h"
@@ -9,8 +10,6 @@
 
 #include <optional>
 #include <string>
-
-#include "base/status.h"
 
 namespace ravlin {
 

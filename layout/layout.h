@@ -2,6 +2,7 @@
 // of the same shape, checked whole before the Dock is looked at.
 #pragma once
 
+#include "base/status.h"
 #include "dock/new_tiles.h"
 #include "plist/value.h"
 
@@ -12,8 +13,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "base/status.h"
 
 namespace ravlin {
 

@@ -2,14 +2,13 @@
 // as stored.
 #pragma once
 
+#include "base/status.h"
 #include "dock/change.h"
 #include "plist/value.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "base/status.h"
 
 namespace ravlin {
 

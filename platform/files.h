@@ -1,6 +1,8 @@
 // Files: existence, kinds, file URLs, modification dates and alias records.
 #pragma once
 
+#include "base/status.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,8 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "base/status.h"
 
 namespace ravlin {
 

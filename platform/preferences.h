@@ -1,13 +1,12 @@
 // The preferences store: property-list values kept by application id and key.
 #pragma once
 
+#include "base/status.h"
 #include "plist/value.h"
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
-
-#include "base/status.h"
 
 namespace ravlin {
 

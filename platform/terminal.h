@@ -1,13 +1,12 @@
 // Standard output, standard error, standard input and the process exit.
 #pragma once
 
+#include "base/status.h"
 #include "platform/files.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include "base/status.h"
 
 namespace ravlin {
 

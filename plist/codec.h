@@ -2,6 +2,7 @@
 // formats. Pure functions over bytes: no file or other system access.
 #pragma once
 
+#include "base/status.h"
 #include "plist/value.h"
 
 #include <cstdint>
@@ -10,8 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "base/status.h"
 
 namespace ravlin::plist {
 

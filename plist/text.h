@@ -2,12 +2,12 @@
 // the generalized UTF-8 (WTF-8) that String holds, and what XML 1.0 can hold.
 #pragma once
 
+#include "base/text.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "base/text.h"
 
 namespace ravlin::plist {
 

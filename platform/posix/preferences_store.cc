@@ -1,5 +1,6 @@
 #include "platform/posix/preferences_store.h"
 
+#include "base/text.h"
 #include "platform/posix/linux_only.h"
 #include "platform/posix/posix_services.h"
 #include "plist/codec.h"
@@ -21,8 +22,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "base/text.h"
 
 namespace ravlin {
 

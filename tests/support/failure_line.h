@@ -3,9 +3,9 @@
 // user sees.
 #pragma once
 
-#include <string>
-
 #include "base/status.h"
+
+#include <string>
 
 namespace ravlin::testing {
 
