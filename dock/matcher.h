@@ -97,7 +97,6 @@ class TileSelection {
   TileSelection& operator=(const TileSelection&) = delete;
 
   const std::optional<std::string>& item() const { return item_; }
-  CompareMode mode() const { return mode_; }
 
   // An empty pattern would be found in every subject, and an empty
   // identifier equal a stored empty one: an argument given empty names

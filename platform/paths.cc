@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "base/text.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <uriparser/Uri.h>
@@ -60,13 +62,6 @@ bool asciiCaseEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool isAsciiText(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 std::string_view rangeText(const UriTextRangeA& range) {
   if (range.first == nullptr || range.afterLast == nullptr) return {};
   return std::string_view(range.first, static_cast<std::size_t>(range.afterLast - range.first));
@@ -100,7 +95,7 @@ bool caseInsensitiveEqual(std::string_view a, std::string_view b) {
   // Two ASCII strings are equal under full case folding exactly when they are
   // under ASCII's: the common case needs no conversion, and a path search of
   // a large Dock compares every tile's path.
-  if (isAsciiText(a) && isAsciiText(b)) return asciiCaseEqual(a, b);
+  if (isAscii(a) && isAscii(b)) return asciiCaseEqual(a, b);
   auto a16 = toUtf16(a, IllFormed::kRefuse);
   auto b16 = toUtf16(b, IllFormed::kRefuse);
   // Bytes that are not UTF-8 have no letter case to fold; only the same bytes

@@ -50,9 +50,7 @@ KeyPool& KeyPool::current() {
   if (KeyPool* pool = currentPool.load(std::memory_order_acquire)) return *pool;
   // Never destroyed, so that keys in values that outlive main stay valid.
   static KeyPool* const process = new KeyPool;
-  KeyPool* expected = nullptr;
-  currentPool.compare_exchange_strong(expected, process, std::memory_order_acq_rel);
-  return *currentPool.load(std::memory_order_acquire);
+  return *process;
 }
 
 const std::string* KeyPool::share(std::string_view text) {

@@ -207,6 +207,14 @@ Status systemFailure(int error) {
   return Status::failure(std::strerror(error));
 }
 
+// The absolute path of the file that the descriptor link names (an opened
+// descriptor's /proc entry): where the kernel's open led.
+Result<std::string> openedFilePath(FileOps& ops, const std::string& descriptor) {
+  std::optional<std::string> real = linkText(ops, descriptor);
+  if (!real || real->empty() || real->front() != '/') return systemFailure(real ? EIO : errno);
+  return *std::move(real);
+}
+
 // Writes a system file in place. Standard output or standard error, however
 // it is named, is written through the descriptor itself, so that a shell's
 // ">>" keeps appending and a pipe gets the bytes; any other regular file is
@@ -333,8 +341,8 @@ class PosixFileSystem final : public FileSystem {
     if (ops.fstat(target.get(), &info) != 0) return systemFailure(errno);
     if (S_ISDIR(info.st_mode)) return systemFailure(EISDIR);
     if (!S_ISREG(info.st_mode)) return Status::success();
-    std::optional<std::string> real = linkText(ops, linux_only::descriptorPath(target.get()));
-    if (!real || real->empty() || real->front() != '/') return systemFailure(real ? EIO : errno);
+    Result<std::string> real = openedFilePath(ops, linux_only::descriptorPath(target.get()));
+    if (!real) return real.status();
     return folderTakesNewFile(ops, holdingFolder(*real).value_or("/"));
   }
 
@@ -375,8 +383,8 @@ class PosixFileSystem final : public FileSystem {
     }
     // The file the kernel opened, wherever the links led: the temporary
     // file goes beside it and is renamed over it.
-    std::optional<std::string> real = linkText(ops, opened);
-    if (!real || real->empty() || real->front() != '/') return systemFailure(real ? EIO : errno);
+    Result<std::string> real = openedFilePath(ops, opened);
+    if (!real) return real.status();
     // The name must still be the file that was opened, or the rename would
     // replace something else (the file was moved or removed meanwhile).
     struct stat named {};

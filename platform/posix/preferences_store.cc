@@ -142,12 +142,17 @@ Result<plist::Parsed> readValues(FileOps& ops, const std::string& path) {
   return parsed;
 }
 
+// The folder that holds an account's preferences files.
+std::string preferencesFolder(const std::string& home) {
+  return home + "/Library/Preferences";
+}
+
 // The file that holds the application's values under home; a failure when
 // there is no such file to name.
 Result<std::string> preferencesPath(const std::string& home, std::string_view appId) {
   if (home.empty()) return Status::failure("no home folder to hold the preferences");
   if (!isFileName(appId)) return Status::failure(escapeField(appId) + ": not a name for a preferences file");
-  return home + "/Library/Preferences/" + std::string(appId) + ".plist";
+  return preferencesFolder(home) + "/" + std::string(appId) + ".plist";
 }
 
 // Takes an exclusive flock on fd, trying without blocking until seconds have
@@ -227,8 +232,12 @@ PosixPreferencesStore::App& PosixPreferencesStore::app(std::string_view appId) {
   return app;
 }
 
+std::string PosixPreferencesStore::home() const {
+  return home_.empty() ? homeFromEnvironment() : home_;
+}
+
 bool PosixPreferencesStore::makePreferencesFolder(const std::string& home) {
-  for (const std::string& folder : {home + "/Library", home + "/Library/Preferences"}) {
+  for (const std::string& folder : {home + "/Library", preferencesFolder(home)}) {
     if (ops_.mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
   return true;
@@ -253,7 +262,7 @@ bool PosixPreferencesStore::lock(App& app, const std::string& home) {
   // the folder and takes the lock file's lock too, and one that waited
   // finds the folder there and moves on to the lock file.
   ScopedFd homeLock(ops_, -1);
-  const std::string folder = home + "/Library/Preferences";
+  const std::string folder = preferencesFolder(home);
   struct stat info {};
   if (!app.folderMissing && ops_.lstat(folder.c_str(), &info) != 0 && errno == ENOENT) {
     homeLock.adopt(ops_.open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
@@ -298,9 +307,9 @@ void PosixPreferencesStore::removeLeftovers(std::string_view appId) {
   // A run that has used the application holds its lock already, or could
   // not have it; it has done what can be done.
   if (apps_.find(appId) != apps_.end()) return;
-  const std::string home = home_.empty() ? homeFromEnvironment() : home_;
-  if (home.empty() || !isFileName(appId)) return;
-  const std::string path = home + "/Library/Preferences/" + std::string(appId) + ".plist";
+  Result<std::string> found = preferencesPath(home(), appId);
+  if (!found) return;
+  const std::string& path = *found;
   // Without a lock file no run has written here; none is made for nothing.
   ScopedFd fd(ops_, ops_.open((path + ".lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0));
   if (!fd.valid() || ops_.flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
@@ -311,7 +320,7 @@ void PosixPreferencesStore::removeLeftovers(std::string_view appId) {
 void PosixPreferencesStore::load(App& app, std::string_view appId) {
   if (!app.opened) {
     app.opened = true;
-    const std::string home = home_.empty() ? homeFromEnvironment() : home_;
+    const std::string home = this->home();
     Result<std::string> path = preferencesPath(home, appId);
     if (!path) {
       app.loaded = true;
@@ -346,7 +355,7 @@ void PosixPreferencesStore::load(App& app, std::string_view appId) {
 }
 
 Result<plist::Dictionary> PosixPreferencesStore::peekAppValues(std::string_view appId) {
-  Result<std::string> path = preferencesPath(home_.empty() ? homeFromEnvironment() : home_, appId);
+  Result<std::string> path = preferencesPath(home(), appId);
   if (!path) return path.status();
   Result<plist::Parsed> parsed = readValues(ops_, *path);
   if (!parsed) return parsed.status();

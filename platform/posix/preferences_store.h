@@ -82,6 +82,8 @@ class PosixPreferencesStore final : public PreferencesStore {
   void lockForNewFolder(App& app);
   Status writeThrough(const App& app);
   bool makePreferencesFolder(const std::string& home);
+  // The home given, else the environment's now.
+  std::string home() const;
 
   std::string home_;
   FileOps& ops_;

@@ -238,7 +238,7 @@ void releaseFrozen(pid_t frozen, bool end) {
   }
   // Nothing of the run stays open in it: not its standard output (a reader
   // of the pipe would wait on it), not the edit lock.
-  if (socket == 3 || ::dup2(socket, 3) == 3) linux_only::closeDescriptorsFrom(4);
+  if (::dup2(socket, 3) == 3) linux_only::closeDescriptorsFrom(4);
   // Named and in place: the run may freeze the Dock now.
   (void)!::write(3, &kReady, 1);
   bool end = false;
