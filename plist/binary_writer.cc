@@ -244,15 +244,10 @@ class BinaryWriter {
     // Walked in the order of the containers that hold them, as the third
     // walk meets them.
     std::sort(largeCounts_.begin(), largeCounts_.end());
-    Status status = Status::success();
-    if (tooLarge_) {
-      status = Status::failure("binary property list: more objects than 32-bit references reach");
-    } else if (broken_ == nullptr) {
-      status = layOut(top, sink);
-    }
-    if (broken_ != nullptr) {
-      status = Status::failure(std::string("binary property list: internal error: ") + broken_);
-    }
+    Status status = broken_ != nullptr ? brokenStatus()
+                    : tooLarge_
+                        ? Status::failure("binary property list: more objects than 32-bit references reach")
+                        : layOut(top, sink);
     if (counts_out_ != nullptr) counts_out_->probes = probes_;
     return status;
   }
@@ -589,6 +584,10 @@ class BinaryWriter {
     return nullptr;
   }
 
+  Status brokenStatus() const {
+    return Status::failure(std::string("binary property list: internal error: ") + broken_);
+  }
+
   // Records the first invariant found broken; gives a number no object has.
   std::uint32_t breaks(const char* what) {
     if (broken_ == nullptr) broken_ = what;
@@ -841,11 +840,10 @@ class BinaryWriter {
       writing.scalar(scalarSource(top));
     }
     // The two walks agree, or what was written is not finished as a list.
-    if (broken_ != nullptr) return Status::success();  // write() reports it
-    if (writing.written() != count || writing.end() != tableStart) {
+    if (broken_ == nullptr && (writing.written() != count || writing.end() != tableStart)) {
       breaks("the walks counted different objects");
-      return Status::success();
     }
+    if (broken_ != nullptr) return brokenStatus();
     writing.writeOffsets(offsetWidth);
     out.append(std::string_view("\0\0\0\0\0\0", 6));
     out.push(static_cast<char>(offsetWidth));
