@@ -1,10 +1,10 @@
-#include "plist/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace ravlin::plist {
+namespace ravlin {
 namespace {
 
 // The check, the repair and the WTF-8 decoder read a sequence alike: what
@@ -55,4 +55,4 @@ TEST(Utf8, CheckRepairAndDecoderAgreeOnEveryPart) {
 }
 
 }  // namespace
-}  // namespace ravlin::plist
+}  // namespace ravlin
