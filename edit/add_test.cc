@@ -2,6 +2,7 @@
 
 #include "dock/constants.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/planned_change.h"
 #include "tests/support/tile_records.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +44,8 @@ plist::Array baseOthers() {
 // the item's extension picks.
 bool addAt(const Platform& platform, const std::string& path, ItemOptions options,
            const AddChoices& choices = AddChoices{}) {
-  std::string told;
-  const Status edited =
-      editUnderLock(platform, addEditSettings(false),
-                    addPlanner(platform, sectionForItem(path), path, options, choices), told);
-  // What the run prints, as the engine tells it.
-  if (!edited) told += edited.message() + "\n";
-  if (!told.empty()) platform.terminal.writeError(told);
-  return edited.ok();
+  return testing::editAndTell(platform, addEditSettings(false),
+                              addPlanner(platform, sectionForItem(path), path, options, choices));
 }
 
 // A Dock, the items it may be given and the bundles among them.

@@ -2,6 +2,7 @@
 
 #include "dock/constants.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/planned_change.h"
 #include "tests/support/tile_records.h"
 
 #include <gtest/gtest.h>
@@ -71,18 +72,12 @@ plist::Array keep(const plist::Array& tiles, const std::vector<std::size_t>& pos
   return kept;
 }
 
-// A Dock with both sections, in the likeness of real ones.
 // remove's edit as the first release makes it, under the lock.
 bool removeAt(const Platform& platform, const std::string& item, ItemOptions options) {
-  std::string told;
-  const Status edited =
-      editUnderLock(platform, removeEditSettings(false), removePlanner(platform, item, options), told);
-  // What the run prints, as the engine tells it.
-  if (!edited) told += edited.message() + "\n";
-  if (!told.empty()) platform.terminal.writeError(told);
-  return edited.ok();
+  return testing::editAndTell(platform, removeEditSettings(false), removePlanner(platform, item, options));
 }
 
+// A Dock with both sections, in the likeness of real ones.
 struct StoredDock {
   StoredDock() {
     plist::Dictionary& dock = fake.preferences.stored["com.apple.dock"];

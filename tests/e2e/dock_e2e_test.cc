@@ -487,11 +487,21 @@ bool waitsForAFlock(pid_t pid) {
   return false;
 }
 
-// What befell a Dock without its "continued": a continue that the end
-// follows at once may never be seen by the relauncher, and a stopped
-// process ends by SIGHUP only once it has been let run.
-// What befell a Dock that an edit froze, without its resumes and without
-// its start: a Dock frozen as soon as it is seen may be ended before it has
+// Waits for the copy of ravlin this test started to wait for a flock; its
+// pid, -1 if it never does.
+pid_t waitForRavlinAtALock() {
+  pid_t ravlin = -1;
+  const bool waiting = waitUntil([&] {
+    ravlin = runningRavlin();
+    return ravlin > 0 && waitsForAFlock(ravlin);
+  });
+  return waiting ? ravlin : -1;
+}
+
+// What befell a Dock that an edit froze, without its "continued" and its
+// "start". A continue that the end follows at once may never be seen by the
+// relauncher (a stopped process ends by SIGHUP only once it has been let
+// run), and a Dock frozen as soon as it is seen may be ended before it has
 // read its preferences and so before it records a start.
 std::vector<std::string> asFrozen(std::vector<std::string> seen) {
   std::erase(seen, "continued");
@@ -518,11 +528,8 @@ TEST_F(DockE2e, ALaterVerbWaitsForTheLockWithTheDockRunningThenRestartsItInOrder
   ASSERT_TRUE(lock.held());
   RunResult r;
   std::thread run([&] { r = sandbox_.run({"spacer"}); });
-  pid_t ravlin = -1;
-  const bool waiting = waitUntil([&] {
-    ravlin = runningRavlin();
-    return ravlin > 0 && waitsForAFlock(ravlin);
-  });
+  const pid_t ravlin = waitForRavlinAtALock();
+  const bool waiting = ravlin > 0;
   const std::vector<std::string> whileWaiting = eventsOf(first->pid);
   const char stateWhileWaiting = stateOf(first->pid);
   lock.release();
@@ -666,11 +673,8 @@ TEST_F(DockE2e, AnInterruptOnceTheWriteBeganEndsTheFrozenDock) {
       ASSERT_TRUE(lock.held());
       RunResult r;
       std::thread run([&] { r = sandbox_.run({"spacer"}); });
-      pid_t ravlin = -1;
-      const bool waiting = waitUntil([&] {
-        ravlin = runningRavlin();
-        return ravlin > 0 && waitsForAFlock(ravlin);
-      });
+      const pid_t ravlin = waitForRavlinAtALock();
+      const bool waiting = ravlin > 0;
       lock.release();
       // The first file made there once the lock is free is the new copy.
       bool created = false;

@@ -57,4 +57,16 @@ inline Planned plan(const DockPlanner& planner, const plist::Dictionary& stored)
   return planned;
 }
 
+// A planner's edit under the lock, the Dock left alone, with what the run
+// prints written to the terminal as the engine tells it; true when it
+// succeeded.
+inline bool editAndTell(const Platform& platform, const ChangeSettings& settings,
+                        const DockPlanner& planner) {
+  std::string told;
+  const Status edited = editUnderLock(platform, settings, planner, told);
+  told += failureLine(edited);
+  if (!told.empty()) platform.terminal.writeError(told);
+  return edited.ok();
+}
+
 }  // namespace ravlin::testing
