@@ -521,7 +521,8 @@ def main():
                         continue
                     result["times"].append(seconds)
                     result["peaks"].append(peak)
-        restart_times, restart_notes = Restarts(args.build, bin_dir, work, runner).measure(bin_dir, args.runs)
+        restarts = Restarts(args.build, bin_dir, work, runner)
+        restart_times, restart_notes = restarts.measure(bin_dir, args.runs)
     finally:
         shutil.rmtree(work, ignore_errors=True)
         if made_user:
@@ -572,9 +573,7 @@ def main():
     print("| run | time | ratio to the relaunch |")
     print("|---|---|---|")
     print("| the relaunch alone: quit event to the new Dock's process | %s | 1.0\u00d7 |" % ms(relaunch))
-    restarts = [("spacer", "`ravlin spacer`"), ("apply", "`ravlin apply` changing one tile"),
-                ("add", "`ravlin add` of a folder")]
-    for key, title in restarts:
+    for key, title, _ in restarts.cases:
         if key in restart_notes:
             print("| %s | %s | |" % (title, restart_notes[key]))
             continue
@@ -620,7 +619,7 @@ def main():
             if t and listed:
                 print("- %s tiles, `%s`: %.2f\u00d7 list's time (at most 1.5\u00d7): %s"
                       % (format(tiles, ","), key, t / listed, verdict(t / listed <= 1.5)))
-    for key, title in restarts[:2]:
+    for key, title, _ in restarts.cases[:2]:
         t = None if key in restart_notes else median(restart_times[key])
         if t:
             print("- %d tiles with the Dock's restart, %s: %s (at most %d + 40 ms): %s"

@@ -114,8 +114,11 @@ sort >"$work/expected" <<'EOF'
 /usr/share/man/man1/ravlin.1.gz
 /usr/share/zsh/vendor-completions/_ravlin
 EOF
+# Whether ICU is a shared library of the program, or linked into it.
+icu_shared=false
+if readelf -d "$build/ravlin" | grep -q 'NEEDED.*libicuuc'; then icu_shared=true; fi
 # lintian's overrides are for ICU's own words, when ICU is linked in.
-if ! readelf -d "$build/ravlin" | grep -q 'NEEDED.*libicuuc'; then
+if ! $icu_shared; then
   echo /usr/share/lintian/overrides/ravlin >>"$work/expected"
   sort -o "$work/expected" "$work/expected"
 fi
@@ -125,7 +128,7 @@ copyright=$work/unpacked/usr/share/doc/ravlin/copyright
 grep -q '^License: Apache-2.0$' "$copyright" || fail "copyright names no Apache-2.0 licence"
 grep -qF '/usr/share/common-licenses/Apache-2.0' "$copyright" || fail "copyright does not point at Debian's Apache-2.0"
 # ICU is named where it is linked in, and only there.
-if readelf -d "$build/ravlin" | grep -q 'NEEDED.*libicuuc'; then
+if $icu_shared; then
   if grep -q 'Unicode, Inc' "$copyright"; then fail "copyright names ICU, which the program does not hold"; fi
 else
   grep -q 'Unicode, Inc' "$copyright" || fail "copyright does not name ICU, which is linked into the program"
